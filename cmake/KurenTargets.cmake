@@ -1,0 +1,18 @@
+# Each source folder is one library made of every .cpp file in it, so that a new file needs
+# no edit here. A folder without sources yet becomes an empty interface library.
+function(kuren_library name dir)
+    cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS "${dir}/*.cpp")
+    if(sources)
+        add_library(${name} STATIC ${sources})
+        target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+        target_link_libraries(${name} PUBLIC kuren_options ${ARG_DEPS})
+        if(ARG_QT)
+            set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
+        endif()
+    else()
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+        target_link_libraries(${name} INTERFACE kuren_options ${ARG_DEPS})
+    endif()
+endfunction()

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kuren {
+
+// Reads a whole file as bytes; nothing when it cannot be opened or read.
+std::optional<std::string> ReadWholeFile(const std::string& path);
+
+// Writes `content` to `tempPath`, flushes it to disk and renames it over `target`, so that
+// `target` is either the old file or the complete new one, never a partial one. On failure the
+// temporary file is removed, `target` is untouched, and false is returned.
+bool WriteThenReplace(const std::string& tempPath, std::string_view content,
+                      const std::string& target);
+
+// WriteThenReplace through a temporary file beside `target`.
+bool WriteFileAtomically(const std::string& target, std::string_view content);
+
+// Joins a folder and a name with exactly one "/" between them.
+std::string JoinPath(std::string_view folder, std::string_view name);
+
+}  // namespace kuren
