@@ -27,29 +27,29 @@ enum EnvFlag2 : uint32_t {
 // The settings record: section ENV of KUREN.INI plus values that live only while the program
 // runs. One per process, owned by the application object.
 struct CAppSettings {
-    uint32_t envFlags = 0;         // ENVFLAG
-    uint32_t envFlags2 = 0;        // ENVFLAG2
-    int connectionCount = 3;       // CONNUM, 1-5
-    int timeoutSeconds = 30;       // TMOSEC, 1-300
-    int proxyPort = 0;             // PROXYPORTNO
-    int konjouCount = 1;           // KONJOU, 0-5
-    int userAgentId = 0;           // UAID, 0-2
-    int dropDialogMode = 0;        // DANDDDLG, 0-2
-    std::string proxyName;         // PROXYNAME
-    std::string noProxyDomain;     // NOPROXYDOMAIN
-    std::string storageFolder;     // LOCALDIR
-    std::string moveFolder;        // MOVEDIR
-    std::string acceptLanguage;    // ACCLANG
-    int completionAction = 0;      // not stored: 0 nothing, 1 hang up, 3 hang up and shut down
-    int autosaveList = 1;          // not stored
-    int autoStart = 0;             // not stored: option DL
-    int exitWhenDone = 0;          // not stored: option DE
-    std::string handoverText;      // not stored: option TEXT:
-    int generatorDigits = 2;       // not stored
-    int generatorFrom = 1;         // not stored
-    int generatorTo = 10;          // not stored
-    int managerShown = 1;          // DLMANAGER / SHOW
-    std::vector<std::string> handoverUrls;  // options URL:, later the extraction history
+    uint32_t envFlags = 0;       // ENVFLAG
+    uint32_t envFlags2 = 0;      // ENVFLAG2
+    int connectionCount = 3;     // CONNUM, 1-5
+    int timeoutSeconds = 30;     // TMOSEC, 1-300
+    int proxyPort = 0;           // PROXYPORTNO
+    int konjouCount = 1;         // KONJOU, 0-5
+    int userAgentId = 0;         // UAID, 0-2
+    int dropDialogMode = 0;      // DANDDDLG, 0-2
+    std::string proxyName;       // PROXYNAME
+    std::string noProxyDomain;   // NOPROXYDOMAIN
+    std::string storageFolder;   // LOCALDIR
+    std::string moveFolder;      // MOVEDIR
+    std::string acceptLanguage;  // ACCLANG
+    int completionAction = 0;    // not stored: 0 nothing, 1 hang up, 3 hang up and shut down
+    int autosaveList = 1;        // not stored
+    int autoStart = 0;           // not stored: option DL
+    int exitWhenDone = 0;        // not stored: option DE
+    std::string handoverText;    // not stored: option TEXT:
+    int generatorDigits = 2;     // not stored
+    int generatorFrom = 1;       // not stored
+    int generatorTo = 10;        // not stored
+    int managerShown = 1;        // DLMANAGER / SHOW
+    std::vector<std::string> handoverUrls;            // options URL:, later the extraction history
     int columnSortAscending[6] = {1, 1, 1, 1, 1, 1};  // not stored
 
     bool Has(EnvFlag flag) const { return (envFlags & flag) != 0; }

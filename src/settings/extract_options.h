@@ -22,13 +22,13 @@ enum TypeFlag : uint32_t {
 
 // The extraction options record: section IMPORT of KUREN.INI.
 struct CExtractOptions {
-    uint32_t typeFlags = TypeLinks | TypeImageGroup;  // TYPE
-    std::string imageExtensions = ".gif;.jpg;.jpeg";  // IMAGE_EXT
-    std::string htmlExtensions = ".htm;.html";        // HTML_EXT
+    uint32_t typeFlags = TypeLinks | TypeImageGroup;    // TYPE
+    std::string imageExtensions = ".gif;.jpg;.jpeg";    // IMAGE_EXT
+    std::string htmlExtensions = ".htm;.html";          // HTML_EXT
     std::string avExtensions = ".wav;.mp3;.mpg;.mpeg";  // AV_EXT
-    std::string archiveExtensions = ".zip;.lzh";      // ARC_EXT
-    std::string otherExtensions;                      // OTHER_EXT
-    std::string combinedExtensions;                   // not stored; rebuilt before every use
+    std::string archiveExtensions = ".zip;.lzh";        // ARC_EXT
+    std::string otherExtensions;                        // OTHER_EXT
+    std::string combinedExtensions;                     // not stored; rebuilt before every use
 
     bool Has(TypeFlag flag) const { return (typeFlags & flag) != 0; }
 

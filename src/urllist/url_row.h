@@ -19,7 +19,7 @@ enum UrlColumn : int {
 // Row states (the row's image index).
 enum UrlState : int {
     StateNew = 0,
-    StateRetry = 1,     // "再"
+    StateRetry = 1,  // "再"
     StateFailed = 2,
     StateDisabled = 3,  // "無効"
     StateDone = 4,      // "済"

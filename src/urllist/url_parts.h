@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kuren {
+
+// A URL taken apart. Only "http://" URLs split; on failure `error` holds "URLｴﾗｰ" and no
+// other field is to be used.
+struct CUrlParts {
+    std::string host;       // between "http://" and the next "/", as written (port included)
+    std::string url;        // fragment removed, "/" appended when there is no path
+    std::string path;       // from the first "/" after the host, query included
+    std::string fileName;   // after the last "/" of plainPath
+    std::string plainPath;  // path cut at its first "?"
+    std::string error;      // empty on success
+
+    bool ok() const { return error.empty(); }
+
+    static CUrlParts Split(std::string_view text);
+};
+
+}  // namespace kuren
