@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "urllist/url_parts.h"
+
+namespace kuren {
+
+struct CAppSettings;
+
+// Folder steps below the storage folder for a URL, joined by "/": host with port, then the
+// directories of the path (query cut off), e.g. "h_8080/_x" for "h:8080" and "//x/y.gif".
+// Bytes * " : , ; ? | and control characters become "_", the second and later "/" of a run
+// begin the next step with "_", and a step "." or ".." becomes "_" or "__", so the steps never
+// leave the storage folder.
+std::string FolderStepsFor(const CUrlParts& urlParts);
+
+// A file name made safe to create inside a folder: control characters become "_", and "." or
+// ".." become "_" or "__".
+std::string SafeFileName(std::string_view name);
+
+// Opens (creating level by level) the folder `steps` below `base`, which itself is not created.
+// A level that is a symbolic link or cannot be created sends the file straight into `base`.
+// Returns a descriptor of the folder reached (close it) or -1 when `base` cannot be opened;
+// `reached` receives that folder's path.
+int OpenFolderLevels(const std::string& base, std::string_view steps, std::string* reached);
+
+// Before a download run. When the storage folder is empty it becomes `workingFolder` (in
+// memory) and `notice` receives the text to show with an OK button. Returns empty when a probe
+// file can be written there, else the message that refuses the run.
+std::string CheckStorageFolder(CAppSettings& settings, const std::string& workingFolder,
+                               std::string* notice);
+
+// Moves a finished file into the move folder (with EnvPrefixParentDir, the name of its folder
+// in front of the file name). Never replaces an existing file and never leaves the move folder.
+// Returns true when moved (`movedTo` then receives the new path); false, touching nothing, when
+// EnvMoveFiles is clear or the move folder is empty or missing.
+bool MoveFinishedFile(const CAppSettings& settings, const std::string& savedPath,
+                      std::string* movedTo = nullptr);
+
+}  // namespace kuren
