@@ -1,0 +1,56 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace kuren {
+
+// The figures of one panel refresh, read from the worker's progress.
+struct ProgressSnapshot {
+    int64_t expectedTotal = -1;  // existing size + Content-Length; -1 without Content-Length
+    int64_t received = 0;        // bytes in the file
+    int64_t responseLength = -1;
+    int64_t responseReceived = 0;
+    double elapsed = 0;  // seconds since the body started
+};
+
+// Progress of the current URL. Written by the worker only; the panel reads the shared figures
+// from another thread, so those are atomics (relaxed: neighbouring chunks may mix, the next
+// refresh corrects them).
+struct TransferProgress {
+    std::atomic<double> elapsed{0};
+    std::atomic<int64_t> expectedTotal{-1};
+    std::atomic<int64_t> received{0};
+    std::atomic<int64_t> responseLength{-1};
+    std::atomic<int64_t> responseReceived{0};
+    // Worker-only bookkeeping.
+    int64_t startSeconds = 0;
+    int startMilliseconds = 0;
+    double previousElapsed = 0;
+    double chunkInterval = 0;
+    int postCounter = 1;
+    int postEvery = 2;
+
+    ProgressSnapshot Snapshot() const;
+};
+
+// What a progress panel shows.
+struct PanelFigures {
+    std::string statusLine;
+    std::string percentText;
+    std::string timeText;
+    std::string bytesLine;
+    std::string receivedText;
+    std::string totalText;
+    double barPosition = 0;  // 0 to 10000
+};
+
+// Start of a new URL: clears the figures but keeps the status line and the bytes line until
+// the next status line and the next refresh.
+void ResetFigures(PanelFigures& figures);
+
+// Recomputes the figures from the progress of the current response.
+void ComputeFigures(PanelFigures& figures, const ProgressSnapshot& progress);
+
+}  // namespace kuren
