@@ -26,6 +26,10 @@ std::string SafeFileName(std::string_view name);
 // `reached` receives that folder's path.
 int OpenFolderLevels(const std::string& base, std::string_view steps, std::string* reached);
 
+// Renames `from` in folder `fromFolder` to `to` in folder `toFolder` (descriptors, or AT_FDCWD
+// for paths) only when nothing is called `to` yet. False when that fails.
+bool RenameNoReplace(int fromFolder, const std::string& from, int toFolder, const std::string& to);
+
 // Before a download run. When the storage folder is empty it becomes `workingFolder` (in
 // memory) and `notice` receives the text to show with an OK button. Returns empty when a probe
 // file can be written there, else the message that refuses the run.
