@@ -1,0 +1,66 @@
+#include "settings/app_settings.h"
+
+#include <utility>
+
+#include "platform/ini_file.h"
+#include "settings/ini_section.h"
+
+namespace kuren {
+namespace {
+
+int Clamp(int value, int low, int high, int fallback) {
+    return (value < low || value > high) ? fallback : value;
+}
+
+}  // namespace
+
+void CAppSettings::Load(const std::string& settingsPath) {
+    CIniSection ini(settingsPath, "APPLICATION");
+    if (ini.GetString("VERSION", "").empty()) {
+        ini.WriteString("VERSION", "1.7");
+    }
+
+    ini.SetSection("ENV");
+    connectionCount = ini.GetInt("CONNUM", 3);
+    envFlags = static_cast<uint32_t>(ini.GetInt("ENVFLAG", 0));
+    envFlags2 = static_cast<uint32_t>(ini.GetInt("ENVFLAG2", 0));
+    proxyName = ini.GetString("PROXYNAME", "");
+    proxyPort = ini.GetInt("PROXYPORTNO", 0);
+    noProxyDomain = ini.GetString("NOPROXYDOMAIN", "");
+    storageFolder = ini.GetString("LOCALDIR", "");
+    timeoutSeconds = ini.GetInt("TMOSEC", 30);
+    konjouCount = ini.GetInt("KONJOU", 1);
+    userAgentId = ini.GetInt("UAID", 0);
+    dropDialogMode = ini.GetInt("DANDDDLG", 0);
+    moveFolder = ini.GetString("MOVEDIR", "");
+    acceptLanguage = ini.GetString("ACCLANG", "");
+
+    // Out-of-range values fall back each on its own value; nothing is written back.
+    connectionCount = Clamp(connectionCount, 1, 5, 3);
+    timeoutSeconds = Clamp(timeoutSeconds, 1, 300, 300);
+    konjouCount = Clamp(konjouCount, 0, 5, 0);
+    userAgentId = Clamp(userAgentId, 0, 2, 0);
+    dropDialogMode = Clamp(dropDialogMode, 0, 2, 0);
+}
+
+void CAppSettings::Save(const std::string& settingsPath) const {
+    auto number = [](auto value) { return std::to_string(static_cast<int>(value)); };
+    IniWriteStrings(settingsPath, "ENV",
+                    {
+                        {"CONNUM", number(connectionCount)},
+                        {"ENVFLAG", number(envFlags)},
+                        {"ENVFLAG2", number(envFlags2)},
+                        {"PROXYNAME", proxyName},
+                        {"PROXYPORTNO", number(proxyPort)},
+                        {"NOPROXYDOMAIN", noProxyDomain},
+                        {"LOCALDIR", storageFolder},
+                        {"TMOSEC", number(timeoutSeconds)},
+                        {"KONJOU", number(konjouCount)},
+                        {"UAID", number(userAgentId)},
+                        {"DANDDDLG", number(dropDialogMode)},
+                        {"MOVEDIR", moveFolder},
+                        {"ACCLANG", acceptLanguage},
+                    });
+}
+
+}  // namespace kuren

@@ -1,0 +1,165 @@
+#include "settings/app_settings.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "platform/file_util.h"
+#include "settings/extract_options.h"
+#include "settings/ini_section.h"
+
+namespace kuren {
+namespace {
+
+class SettingsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kuren-settings-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        path_ = dir_ + "/KUREN.INI";
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    void Write(const std::string& content) { std::ofstream(path_, std::ios::binary) << content; }
+    std::string Read() { return ReadWholeFile(path_).value_or("<missing>"); }
+
+    std::string dir_;
+    std::string path_;
+};
+
+TEST_F(SettingsTest, NoFileGivesDefaultsAndWritesTheVersion) {
+    CAppSettings s;
+    s.Load(path_);
+    EXPECT_EQ(s.connectionCount, 3);
+    EXPECT_EQ(s.envFlags, 0u);
+    EXPECT_EQ(s.envFlags2, 0u);
+    EXPECT_EQ(s.timeoutSeconds, 30);
+    EXPECT_EQ(s.konjouCount, 1);
+    EXPECT_EQ(s.userAgentId, 0);
+    EXPECT_EQ(s.dropDialogMode, 0);
+    EXPECT_EQ(s.proxyPort, 0);
+    EXPECT_EQ(s.storageFolder, "");
+    EXPECT_EQ(s.completionAction, 0);
+    EXPECT_EQ(s.autosaveList, 1);
+    EXPECT_EQ(Read(), "[APPLICATION]\nVERSION=1.7\n");
+
+    CExtractOptions o;
+    o.Load(path_);
+    EXPECT_EQ(o.typeFlags, 17u);
+    EXPECT_EQ(o.imageExtensions, ".gif;.jpg;.jpeg");
+    EXPECT_EQ(o.htmlExtensions, ".htm;.html");
+    EXPECT_EQ(o.avExtensions, ".wav;.mp3;.mpg;.mpeg");
+    EXPECT_EQ(o.archiveExtensions, ".zip;.lzh");
+    EXPECT_EQ(o.otherExtensions, "");
+}
+
+TEST_F(SettingsTest, OutOfRangeValuesFallBackWithoutWritingBack) {
+    struct Case {
+        const char* line;
+        int CAppSettings::*field;
+        int expected;
+    } cases[] = {
+        {"CONNUM=9", &CAppSettings::connectionCount, 3},
+        {"CONNUM=0", &CAppSettings::connectionCount, 3},
+        {"CONNUM=5", &CAppSettings::connectionCount, 5},
+        {"CONNUM=x", &CAppSettings::connectionCount, 3},
+        {"TMOSEC=0", &CAppSettings::timeoutSeconds, 300},
+        {"TMOSEC=999", &CAppSettings::timeoutSeconds, 300},
+        {"TMOSEC=1", &CAppSettings::timeoutSeconds, 1},
+        {"KONJOU=7", &CAppSettings::konjouCount, 0},
+        {"KONJOU=-1", &CAppSettings::konjouCount, 0},
+        {"KONJOU=5", &CAppSettings::konjouCount, 5},
+        {"UAID=3", &CAppSettings::userAgentId, 0},
+        {"UAID=2", &CAppSettings::userAgentId, 2},
+        {"DANDDDLG=3", &CAppSettings::dropDialogMode, 0},
+        {"DANDDDLG=-1", &CAppSettings::dropDialogMode, 0},
+        {"DANDDDLG=1", &CAppSettings::dropDialogMode, 1},
+        {"PROXYPORTNO=8080", &CAppSettings::proxyPort, 8080},
+    };
+    for (const auto& c : cases) {
+        std::string content = std::string("[APPLICATION]\nVERSION=1.7\n[ENV]\n") + c.line + "\n";
+        Write(content);
+        CAppSettings s;
+        s.Load(path_);
+        EXPECT_EQ(s.*c.field, c.expected) << c.line;
+        EXPECT_EQ(Read(), content) << c.line;
+    }
+}
+
+TEST_F(SettingsTest, SaveWritesAllThirteenKeysInOrderAndKeepsUnknownBits) {
+    Write(
+        "[APPLICATION]\nVERSION=0.9\n\n[ENV]\nENVFLAG=-2147450863\nCONNUM=2\nEXTRA=kept\n\n"
+        "[WINDOW]\nLEFT=5\n");
+    CAppSettings s;
+    s.Load(path_);
+    EXPECT_EQ(s.envFlags, 0x80008011u);
+    EXPECT_TRUE(s.Has(EnvUseProxy));
+    EXPECT_TRUE(s.Has(EnvNoLocation));
+    // A dialog changes only the bits of its own boxes.
+    s.envFlags &= ~static_cast<uint32_t>(EnvNoLocation);
+    s.envFlags |= EnvNoAutoShuffle;
+    s.proxyName = "proxy.example.jp";
+    s.storageFolder = "/home/user/ダウンロード";
+    s.Save(path_);
+    EXPECT_EQ(Read(),
+              "[APPLICATION]\nVERSION=0.9\n\n"
+              "[ENV]\n"
+              "ENVFLAG=-2147450847\n"
+              "CONNUM=2\n"
+              "EXTRA=kept\n"
+              "ENVFLAG2=0\n"
+              "PROXYNAME=proxy.example.jp\n"
+              "PROXYPORTNO=0\n"
+              "NOPROXYDOMAIN=\n"
+              "LOCALDIR=/home/user/ダウンロード\n"
+              "TMOSEC=30\n"
+              "KONJOU=1\n"
+              "UAID=0\n"
+              "DANDDDLG=0\n"
+              "MOVEDIR=\n"
+              "ACCLANG=\n"
+              "\n[WINDOW]\nLEFT=5\n");
+    CAppSettings again;
+    again.Load(path_);
+    EXPECT_EQ(again.envFlags, 0x80008021u);
+    EXPECT_EQ(again.storageFolder, "/home/user/ダウンロード");
+
+    std::remove(path_.c_str());
+    s.Save(path_);
+    EXPECT_EQ(Read(),
+              "[ENV]\nCONNUM=2\nENVFLAG=-2147450847\nENVFLAG2=0\nPROXYNAME=proxy.example.jp\n"
+              "PROXYPORTNO=0\nNOPROXYDOMAIN=\nLOCALDIR=/home/user/ダウンロード\nTMOSEC=30\n"
+              "KONJOU=1\nUAID=0\nDANDDDLG=0\nMOVEDIR=\nACCLANG=\n");
+}
+
+TEST_F(SettingsTest, ExtractOptionsKeepCurrentValuesAsDefaults) {
+    Write("[IMPORT]\nTYPE=3\nHTML_EXT=.php\n");
+    CExtractOptions o;
+    o.imageExtensions = ".png";
+    o.Load(path_);
+    EXPECT_EQ(o.typeFlags, 3u);
+    EXPECT_EQ(o.htmlExtensions, ".php");
+    EXPECT_EQ(o.imageExtensions, ".png");
+    o.otherExtensions = ".txt";
+    o.Save(path_);
+    EXPECT_EQ(Read(),
+              "[IMPORT]\nTYPE=3\nHTML_EXT=.php\nIMAGE_EXT=.png\nAV_EXT=.wav;.mp3;.mpg;.mpeg\n"
+              "ARC_EXT=.zip;.lzh\nOTHER_EXT=.txt\n");
+}
+
+TEST_F(SettingsTest, IniSectionReadsAndWritesOneSection) {
+    CIniSection ini(path_, "WINDOW");
+    EXPECT_TRUE(ini.WriteInt("LISTCOL0", -120));
+    EXPECT_TRUE(ini.WriteString("NOTE", "ｸﾚﾝ"));
+    EXPECT_EQ(ini.GetInt("listcol0", 0), -120);
+    EXPECT_EQ(ini.GetString("note"), "ｸﾚﾝ");
+    ini.SetSection("DLMANAGER");
+    EXPECT_EQ(ini.GetInt("LISTCOL0", 9), 9);
+    EXPECT_EQ(ini.GetString("NOTE", "none"), "none");
+}
+
+}  // namespace
+}  // namespace kuren
