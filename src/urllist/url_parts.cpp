@@ -65,3 +65,33 @@ CUrlParts CUrlParts::Split(std::string_view text) {
 }
 
 }  // namespace kuren
+
+namespace kuren {
+
+std::string_view CUrlParts::HostOf(std::string_view text) {
+    if (!StartsWithSchemeNoCase(text) || text.size() == kScheme.size() ||
+        text[kScheme.size()] == '/') {
+        return {};
+    }
+    if (text.find('/', kScheme.size()) == std::string_view::npos) {
+        return text.substr(kScheme.size());
+    }
+    text = text.substr(0, text.find('#'));
+    size_t slash = text.find('/', kScheme.size());
+    if (slash == std::string_view::npos) {
+        return text.substr(kScheme.size());
+    }
+    return text.substr(kScheme.size(), slash - kScheme.size());
+}
+
+bool HasDigitInName(std::string_view url) {
+    CUrlParts parts = CUrlParts::Split(url);
+    for (char c : parts.fileName) {
+        if (c >= '0' && c <= '9') {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace kuren

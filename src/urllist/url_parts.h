@@ -18,6 +18,11 @@ struct CUrlParts {
     bool ok() const { return error.empty(); }
 
     static CUrlParts Split(std::string_view text);
+    // The `host` of Split without building the other fields; empty when the text does not split.
+    static std::string_view HostOf(std::string_view text);
 };
+
+// True when the file name of the URL holds a decimal digit; false when it does not split.
+bool HasDigitInName(std::string_view url);
 
 }  // namespace kuren

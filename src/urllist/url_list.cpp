@@ -1,0 +1,410 @@
+#include "urllist/url_list.h"
+
+#include <algorithm>
+#include <iterator>
+#include <unordered_map>
+
+namespace kuren {
+
+namespace {
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;  // lower-case letters are not decoded
+}
+
+// Length of the well-formed UTF-8 character at bytes[k], or 0 when none starts there.
+size_t Utf8CharLength(const std::string& bytes, size_t k) {
+    auto at = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    unsigned char c = at(k);
+    if (c < 0x80) {
+        return 1;
+    }
+    size_t length;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        low = c == 0xE0 ? 0xA0 : 0x80;
+        high = c == 0xED ? 0x9F : 0xBF;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        low = c == 0xF0 ? 0x90 : 0x80;
+        high = c == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (k + length > bytes.size()) {
+        return 0;
+    }
+    if (at(k + 1) < low || at(k + 1) > high) {
+        return 0;
+    }
+    for (size_t i = 2; i < length; ++i) {
+        if (at(k + i) < 0x80 || at(k + i) > 0xBF) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+// Emits a run of consecutive escapes. Bytes that form whole UTF-8 characters are decoded; an
+// escape whose byte would leave the text invalid, or would put a control character into the
+// URL, stays as written.
+void EmitEscapeRun(std::string_view written, const std::string& bytes, std::string& out) {
+    size_t k = 0;
+    while (k < bytes.size()) {
+        unsigned char c = static_cast<unsigned char>(bytes[k]);
+        size_t length = (c < 0x20 || c == 0x7F) ? 0 : Utf8CharLength(bytes, k);
+        if (length == 0) {
+            out.append(written.substr(k * 3, 3));
+            ++k;
+        } else {
+            out.append(bytes, k, length);
+            k += length;
+        }
+    }
+}
+
+}  // namespace
+
+void CUrlList::NotifyChanged(int first, int last) {
+    if (observer_ != nullptr && first <= last) {
+        observer_->RowsChanged(first, last);
+    }
+}
+
+void CUrlList::SetText(int row, int column, std::string text) {
+    if (row < 0 || row >= RowCount() || column < 0 || column >= ColumnCount) {
+        return;
+    }
+    rows_[static_cast<size_t>(row)].columns[column] = std::move(text);
+    NotifyChanged(row, row);
+}
+
+void CUrlList::SetState(int row, int state) {
+    if (row < 0 || row >= RowCount() || state < StateNew || state > StateDone) {
+        return;
+    }
+    rows_[static_cast<size_t>(row)].state = state;
+    NotifyChanged(row, row);
+}
+
+std::string_view CUrlList::StateMark(int state) {
+    switch (state) {
+        case StateRetry:
+            return "再";
+        case StateDisabled:
+            return "無効";
+        case StateDone:
+            return "済";
+        default:
+            return {};
+    }
+}
+
+bool CUrlList::IsEligible(const CUrlRow& row) {
+    switch (row.state) {
+        case StateDisabled:
+        case StateDone:
+            return false;
+        case StateFailed:
+            return row.columns[ColStatus] != "ｴﾗｰ(404)" && row.columns[ColStatus] != "ｴﾗｰ(403)";
+        default:
+            return true;
+    }
+}
+
+bool CUrlList::IsEligible(int row) const {
+    return IsEligible(Row(row));
+}
+
+std::string CUrlList::DecodeUrlText(std::string_view text) {
+    if (text.find_first_of("%+") == std::string_view::npos) {
+        return std::string(text);
+    }
+    size_t query = std::min(text.find('?'), text.size());
+    std::string out;
+    out.reserve(text.size());
+    std::string run;
+    size_t i = 0;
+    while (i < query) {
+        size_t runStart = i;
+        run.clear();
+        while (i < query && text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
+               HexValue(text[i + 2]) >= 0) {
+            run.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
+            i += 3;
+        }
+        if (!run.empty()) {
+            EmitEscapeRun(text.substr(runStart, i - runStart), run, out);
+            continue;
+        }
+        out.push_back(text[i] == '+' ? ' ' : text[i]);
+        ++i;
+    }
+    out.append(text.substr(query));
+    return out;
+}
+
+std::string CUrlList::DecodeUrl(std::string_view text) const {
+    if (settings_.Has(EnvNoUrlDecode)) {
+        return std::string(text);
+    }
+    return DecodeUrlText(text);
+}
+
+ShortDisplayResult CUrlList::ShortDisplay(std::string_view url) {
+    ShortDisplayResult result;
+    CUrlParts parts = CUrlParts::Split(url);
+    if (!parts.ok()) {
+        return result;
+    }
+    result.valid = true;
+    if (!parts.fileName.empty()) {
+        result.shortDisplay = parts.fileName + " / " + parts.host;
+        result.referer = "http://" + parts.host +
+                         parts.plainPath.substr(0, parts.plainPath.size() - parts.fileName.size());
+    } else {
+        result.shortDisplay = "無題 / " + parts.host;
+        result.referer = "http://" + parts.host + parts.path;
+    }
+    return result;
+}
+
+std::optional<CUrlRow> CUrlList::MakeRow(std::string_view url,
+                                         std::optional<std::string_view> referer) const {
+    std::string stored = DecodeUrl(url);
+    ShortDisplayResult display = ShortDisplay(stored);
+    if (!display.valid) {
+        return std::nullopt;
+    }
+    CUrlRow row;
+    row.columns[ColStatus] = "-";
+    row.columns[ColShort] = std::move(display.shortDisplay);
+    row.columns[ColUrl] = std::move(stored);
+    row.columns[ColReferer] = referer ? std::string(*referer) : std::move(display.referer);
+    return row;
+}
+
+void CUrlList::InsertRows(int at, std::vector<CUrlRow> rows) {
+    if (rows.empty()) {
+        return;
+    }
+    at = std::clamp(at, 0, RowCount());
+    int last = at + static_cast<int>(rows.size()) - 1;
+    if (observer_ != nullptr) {
+        observer_->RowsAboutToBeInserted(at, last);
+    }
+    rows_.insert(rows_.begin() + at, std::make_move_iterator(rows.begin()),
+                 std::make_move_iterator(rows.end()));
+    if (observer_ != nullptr) {
+        observer_->RowsInserted();
+    }
+}
+
+int CUrlList::AddUrl(std::string_view url, std::optional<std::string_view> referer) {
+    std::optional<CUrlRow> row = MakeRow(url, referer);
+    if (!row) {
+        return -1;
+    }
+    int index = RowCount();
+    std::vector<CUrlRow> one;
+    one.push_back(std::move(*row));
+    InsertRows(index, std::move(one));
+    return index;
+}
+
+int CUrlList::AddHarvested(std::vector<std::string>& harvested) {
+    std::vector<CUrlRow> batch;
+    batch.reserve(harvested.size());
+    bool digitsOnly = options_.Has(TypeDigitInName);
+    for (const std::string& entry : harvested) {
+        std::string_view text = entry;
+        size_t tab = text.find('\t');
+        std::optional<std::string_view> referer;
+        std::string_view url = text;
+        if (tab != std::string_view::npos) {
+            referer = text.substr(0, tab);
+            url = text.substr(tab + 1);
+        }
+        if (digitsOnly && !HasDigitInName(url)) {
+            continue;
+        }
+        if (std::optional<CUrlRow> row = MakeRow(url, referer)) {
+            batch.push_back(std::move(*row));
+        }
+    }
+    harvested.clear();
+    int added = static_cast<int>(batch.size());
+    InsertRows(RowCount(), std::move(batch));
+    std::vector<char> doomed;
+    int count = MarkDuplicates(doomed, nullptr);
+    RemoveMarked(doomed, count, nullptr);
+    return added;
+}
+
+int CUrlList::AddFromText(std::string_view text) {
+    std::vector<CUrlRow> batch;
+    for (int pass = 0; pass < 2; ++pass) {
+        std::string_view pattern = pass == 0 ? "http://" : "ttp://";
+        size_t pos = 0;
+        while (pos < text.size()) {
+            size_t hit = text.find(pattern, pos);
+            if (hit == std::string_view::npos) {
+                break;
+            }
+            size_t eol = text.find('\n', hit);
+            size_t end = eol == std::string_view::npos ? text.size() : eol;
+            pos = eol == std::string_view::npos ? text.size() : eol + 1;
+            if (eol != std::string_view::npos && end > hit && text[end - 1] == '\r') {
+                --end;
+            }
+            std::string_view candidate = text.substr(hit, end - hit);
+            std::optional<CUrlRow> row;
+            if (pass == 0) {
+                row = MakeRow(candidate, std::nullopt);
+            } else if (hit == 0 || text[hit - 1] != 'h') {
+                row = MakeRow("h" + std::string(candidate), std::nullopt);
+            }
+            if (row) {
+                batch.push_back(std::move(*row));
+            }
+        }
+    }
+    int added = static_cast<int>(batch.size());
+    InsertRows(RowCount(), std::move(batch));
+    return added;
+}
+
+bool CUrlList::NextUrl(std::string* url) {
+    if (cursor_ >= rows_.size()) {
+        return false;
+    }
+    *url = rows_[cursor_++].columns[ColUrl];
+    return true;
+}
+
+CUrlParts CUrlList::ClipboardUrl(std::string_view clipboardText) {
+    clipboardText = clipboardText.substr(0, clipboardText.find('\r'));
+    clipboardText = clipboardText.substr(0, clipboardText.find('\n'));
+    return CUrlParts::Split(clipboardText);
+}
+
+int CUrlList::MarkDuplicates(std::vector<char>& doomed, std::vector<int>* order) const {
+    doomed.assign(rows_.size(), 0);
+    std::unordered_map<std::string_view, int> first;
+    first.reserve(rows_.size());
+    // (first row of the URL, duplicate row), collected from the last row up.
+    std::vector<std::pair<int, int>> found;
+    for (int i = RowCount() - 1; i >= 0; --i) {
+        first[rows_[static_cast<size_t>(i)].columns[ColUrl]] = i;
+    }
+    for (int i = 0; i < RowCount(); ++i) {
+        int owner = first[rows_[static_cast<size_t>(i)].columns[ColUrl]];
+        if (owner != i) {
+            doomed[static_cast<size_t>(i)] = 1;
+            found.emplace_back(owner, i);
+        }
+    }
+    if (order != nullptr) {
+        // Each kept row, in order, takes its later copies from the last one up.
+        std::reverse(found.begin(), found.end());
+        std::stable_sort(found.begin(), found.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        order->clear();
+        order->reserve(found.size());
+        for (const auto& pair : found) {
+            order->push_back(pair.second);
+        }
+    }
+    return static_cast<int>(found.size());
+}
+
+void CUrlList::RemoveMarked(const std::vector<char>& doomed, int count,
+                            std::vector<CUrlRow>* removed) {
+    if (count <= 0) {
+        return;
+    }
+    if (removed != nullptr) {
+        removed->clear();
+        removed->reserve(static_cast<size_t>(count));
+    }
+    // A few contiguous ranges are reported one by one, so that a view keeps its place;
+    // anything more scattered is one reset.
+    constexpr int kMaxRanges = 8;
+    std::vector<std::pair<int, int>> ranges;
+    for (int i = 0; i < RowCount() && static_cast<int>(ranges.size()) <= kMaxRanges; ++i) {
+        if (!doomed[static_cast<size_t>(i)]) {
+            continue;
+        }
+        if (!ranges.empty() && ranges.back().second == i - 1) {
+            ranges.back().second = i;
+        } else {
+            ranges.emplace_back(i, i);
+        }
+    }
+    if (observer_ != nullptr && static_cast<int>(ranges.size()) <= kMaxRanges) {
+        std::vector<CUrlRow> taken;
+        for (auto it = ranges.rbegin(); it != ranges.rend(); ++it) {
+            observer_->RowsAboutToBeRemoved(it->first, it->second);
+            auto from = rows_.begin() + it->first;
+            auto to = rows_.begin() + it->second + 1;
+            if (removed != nullptr) {
+                // Collected last range first; put back in ascending order below.
+                taken.insert(taken.begin(), std::make_move_iterator(from),
+                             std::make_move_iterator(to));
+            }
+            rows_.erase(from, to);
+            observer_->RowsRemoved();
+        }
+        if (removed != nullptr) {
+            *removed = std::move(taken);
+        }
+        return;
+    }
+    if (observer_ != nullptr) {
+        observer_->AboutToReset();
+    }
+    size_t keep = 0;
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        if (doomed[i]) {
+            if (removed != nullptr) {
+                removed->push_back(std::move(rows_[i]));
+            }
+        } else {
+            if (keep != i) {
+                rows_[keep] = std::move(rows_[i]);
+            }
+            ++keep;
+        }
+    }
+    rows_.resize(keep);
+    if (observer_ != nullptr) {
+        observer_->ResetDone();
+    }
+}
+
+void CUrlList::Reorder(const std::vector<int>& oldIndexOfNew) {
+    if (observer_ != nullptr) {
+        observer_->RowsAboutToBeReordered();
+    }
+    std::vector<CUrlRow> sorted;
+    sorted.reserve(rows_.size());
+    for (int old : oldIndexOfNew) {
+        sorted.push_back(std::move(rows_[static_cast<size_t>(old)]));
+    }
+    rows_.swap(sorted);
+    if (observer_ != nullptr) {
+        observer_->RowsReordered(oldIndexOfNew);
+    }
+}
+
+}  // namespace kuren
