@@ -141,8 +141,8 @@ class CUrlList {
     // Puts the rows in a new order: row i becomes the row at oldIndexOfNew[i].
     void Reorder(const std::vector<int>& oldIndexOfNew);
     void NotifyChanged(int first, int last);
+    // Starts a delete-type operation: a non-empty list empties the undo buffer.
     void BeginRecording();
-    void EndRecording(bool listWasEmpty);
     void SetUndo(std::vector<CUrlRow> rows);
 
     const CAppSettings& settings_;

@@ -1,0 +1,287 @@
+#include "urllist/list_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/clock.h"
+#include "platform/file_util.h"
+#include "platform/text_encoding.h"
+
+namespace kuren {
+
+namespace {
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i];
+        char y = b[i];
+        if (x >= 'A' && x <= 'Z') {
+            x = static_cast<char>(x - 'A' + 'a');
+        }
+        if (y >= 'A' && y <= 'Z') {
+            y = static_cast<char>(y - 'A' + 'a');
+        }
+        if (x != y) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A value goes on one line: a line break inside it would split the record and could be read
+// back as another key.
+void AppendValue(std::string& out, std::string_view key, std::string_view value) {
+    out += key;
+    size_t start = out.size();
+    out += value;
+    for (size_t i = start; i < out.size(); ++i) {
+        if (out[i] == '\n' || out[i] == '\r') {
+            out[i] = ' ';
+        }
+    }
+    out += '\n';
+}
+
+// The header and the row records, each line ending in LF.
+std::string Records(const CUrlList& list, std::string header) {
+    std::string out = std::move(header);
+    for (int i = 0; i < list.RowCount(); ++i) {
+        const CUrlRow& row = list.Row(i);
+        out += "[URL]\n";
+        AppendValue(out, "STATUS=", row.columns[ColStatus]);
+        AppendValue(out, "FUNC=", CUrlList::StateMark(row.state));
+        AppendValue(out, "TIME=", row.columns[ColTime]);
+        AppendValue(out, "URL=", row.columns[ColUrl]);
+        AppendValue(out, "REFERER=", row.columns[ColReferer]);
+        AppendValue(out, "DLFILE=", row.columns[ColFile]);
+    }
+    return out;
+}
+
+std::string CountHeader(const char* format, int count) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, count);
+    return buffer;
+}
+
+// Text lines of a block (each ending in LF) decoded by the text-line rule.
+std::string DecodeLines(std::string_view bytes) {
+    if (IsValidUtf8(bytes)) {
+        return std::string(bytes);
+    }
+    std::string out;
+    out.reserve(bytes.size() * 3 / 2);
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+        size_t eol = bytes.find('\n', pos);
+        size_t end = eol == std::string_view::npos ? bytes.size() : eol + 1;
+        out += DecodeTextLine(bytes.substr(pos, end - pos));
+        pos = end;
+    }
+    return out;
+}
+
+// Reads up to `size` bytes, fewer only at the end of the file; -1 on an error.
+ssize_t ReadBlock(int fd, char* buffer, size_t size) {
+    size_t got = 0;
+    while (got < size) {
+        ssize_t n = ::read(fd, buffer + got, size - got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return -1;
+        }
+        if (n == 0) {
+            break;
+        }
+        got += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+}  // namespace
+
+bool IsListFormatName(std::string_view path) {
+    std::string_view name = path.substr(path.rfind('/') + 1);
+    size_t dot = name.rfind('.');
+    return dot != std::string_view::npos && EqualsNoCase(name.substr(dot + 1), "dlu");
+}
+
+std::string ListFormatText(const CUrlList& list) {
+    return Records(list, CountHeader("[ALL]\r\nURLNUM=%d\r\n", list.RowCount()));
+}
+
+std::string TextFormatText(const CUrlList& list) {
+    std::string out;
+    for (int i = 0; i < list.RowCount(); ++i) {
+        out += list.Text(i, ColUrl);
+        out += "\r\n";
+    }
+    return out;
+}
+
+std::string AutosaveText(const CUrlList& list) {
+    std::string lf = Records(list, CountHeader("[ALL]\nURLNUM=%d\n", list.RowCount()));
+    std::string out;
+    out.reserve(lf.size() + lf.size() / 16);
+    for (char c : lf) {
+        if (c == '\n') {
+            out += '\r';
+        }
+        out += c;
+    }
+    return out;
+}
+
+std::string SaveListFile(const CUrlList& list, const std::string& path) {
+    if (list.RowCount() == 0) {
+        return {};
+    }
+    std::string content = IsListFormatName(path) ? ListFormatText(list) : TextFormatText(list);
+    // Written beside the target and renamed over it, so a failed save keeps the old file.
+    return WriteFileAtomically(path, content) ? std::string() : std::string(kListSaveFailed);
+}
+
+int ReadRecords(CListFileReader& reader, CUrlList& list, int firstRow) {
+    long long count = 0;
+    if (!reader.FindCount(&count)) {
+        return 0;
+    }
+    std::vector<CUrlRow> rows;
+    std::string value;
+    for (long long i = 0; i < count; ++i) {
+        if (!reader.FindKey("STATUS=", &value)) {
+            break;
+        }
+        CUrlRow& row = rows.emplace_back();
+        row.columns[ColStatus] = value;
+        if (!reader.FindKey("FUNC=", &value)) {
+            break;
+        }
+        if (value == "無効") {
+            row.state = StateDisabled;
+        } else if (value == "再") {
+            row.state = StateRetry;
+        } else if (value == "済") {
+            row.state = StateDone;
+        } else {
+            row.state = row.columns[ColStatus] == "-" ? StateNew : StateFailed;
+        }
+        if (!reader.FindKey("TIME=", &value)) {
+            break;
+        }
+        row.columns[ColTime] = value;
+        if (!reader.FindKey("URL=", &value)) {
+            break;
+        }
+        ShortDisplayResult display = CUrlList::ShortDisplay(value);
+        row.columns[ColUrl] = std::move(value);
+        if (!display.valid) {
+            break;
+        }
+        row.columns[ColShort] = std::move(display.shortDisplay);
+        if (reader.FindKeyInRecord("REFERER=", &value)) {
+            row.columns[ColReferer] = value;
+            if (reader.FindKeyInRecord("DLFILE=", &value)) {
+                row.columns[ColFile] = value;
+            }
+        }
+    }
+    int added = static_cast<int>(rows.size());
+    list.InsertRows(firstRow, std::move(rows));
+    return added;
+}
+
+bool LoadTextListFile(CUrlList& list, const std::string& path, int* added) {
+    *added = 0;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    constexpr size_t kBlock = 4096;
+    char block[kBlock];
+    std::string carry;
+    bool ok = true;
+    for (;;) {
+        ssize_t n = ReadBlock(fd, block, kBlock);
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        std::string_view bytes(block, static_cast<size_t>(n));
+        bool atEnd = static_cast<size_t>(n) < kBlock;
+        size_t lastLf = bytes.rfind('\n');
+        if (lastLf == std::string_view::npos) {
+            if (atEnd) {
+                // The last line counts even without a line break.
+                carry.append(bytes);
+                *added += list.AddFromText(DecodeLines(carry));
+            }
+            break;  // a full block without a line break ends the file
+        }
+        carry.append(bytes.substr(0, lastLf + 1));
+        *added += list.AddFromText(DecodeLines(carry));
+        carry.assign(bytes.substr(lastLf + 1));
+        if (atEnd) {
+            *added += list.AddFromText(DecodeLines(carry));
+            break;
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+LoadListResult LoadListFiles(CUrlList& list, const std::vector<std::string>& paths) {
+    LoadListResult result;
+    int firstRow = list.RowCount();
+    for (const std::string& path : paths) {
+        size_t dot = path.rfind('.');
+        if (dot == std::string::npos) {
+            continue;
+        }
+        if (EqualsNoCase(std::string_view(path).substr(dot + 1), "dlu")) {
+            CListFileReader reader;
+            if (reader.Open(path)) {
+                result.added += ReadRecords(reader, list, firstRow);
+            }
+            continue;
+        }
+        int added = 0;
+        bool ok = LoadTextListFile(list, path, &added);
+        result.added += added;
+        if (!ok) {
+            result.message = kListLoadFailed;
+            break;
+        }
+    }
+    return result;
+}
+
+bool SaveAutosave(const CUrlList& list, const std::string& folder) {
+    if (list.Settings().autosaveList == 0) {
+        return false;
+    }
+    ClockSample now = SampleClock();
+    char name[64];
+    std::snprintf(name, sizeof name, "UINI%lld%d.tmp", static_cast<long long>(now.seconds),
+                  now.milliseconds);
+    return WriteThenReplace(JoinPath(folder, name), AutosaveText(list),
+                            JoinPath(folder, kAutosaveName));
+}
+
+int LoadAutosave(CUrlList& list, const std::string& folder) {
+    CListFileReader reader;
+    if (!reader.Open(JoinPath(folder, kAutosaveName))) {
+        return 0;
+    }
+    return ReadRecords(reader, list, list.RowCount());
+}
+
+}  // namespace kuren

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "urllist/list_file_reader.h"
+#include "urllist/url_list.h"
+
+namespace kuren {
+
+inline constexpr const char* kListSaveFailed = "ファイル保存中にエラーが発生しました。";
+inline constexpr const char* kListLoadFailed = "ファイル読みこみ中にエラーが発生しました。";
+inline constexpr const char* kAutosaveName = "KURENURL.INI";
+// Default name, extension and filter of the file dialogs.
+inline constexpr const char* kListFileDefaultName = "URL01";
+inline constexpr const char* kListFileDefaultExtension = "dlu";
+inline constexpr const char* kListFileFilter = "URLﾘｽﾄﾌｧｲﾙ(*.dlu)|*.dlu|ﾃｷｽﾄﾌｧｲﾙ(*.txt)|*.txt||";
+
+// Whether a file name chosen for saving means the list format (its extension is "dlu" in any
+// case); anything else is plain text.
+bool IsListFormatName(std::string_view path);
+
+// File contents as they are written: the list format (".dlu"), the text format (one URL and
+// CR LF per row) and the autosave file (the list format with every line ending in CR LF).
+std::string ListFormatText(const CUrlList& list);
+std::string TextFormatText(const CUrlList& list);
+std::string AutosaveText(const CUrlList& list);
+
+// Saves the list to a chosen file; returns the message to show, empty on success. An empty list
+// writes nothing. The old file stays as it was unless the new one was written completely.
+std::string SaveListFile(const CUrlList& list, const std::string& path);
+
+struct LoadListResult {
+    int added = 0;
+    std::string message;  // empty unless the window is to show it
+};
+
+// Loads the chosen files in the given order: list-format files all insert at the row count of
+// the list before the load, text files append.
+LoadListResult LoadListFiles(CUrlList& list, const std::vector<std::string>& paths);
+
+// Adds the records of an opened reader at `firstRow`; returns the number of rows added.
+int ReadRecords(CListFileReader& reader, CUrlList& list, int firstRow);
+
+// Adds the URLs of a text file, read in blocks of 4096 bytes; false when it cannot be read.
+bool LoadTextListFile(CUrlList& list, const std::string& path, int* added);
+
+// Rewrites KURENURL.INI in `folder` when autosaving is on, through a temporary file that
+// replaces it only when complete; false when nothing was written.
+bool SaveAutosave(const CUrlList& list, const std::string& folder);
+
+// Reads KURENURL.INI of `folder` after the rows of the list; returns the number of rows added.
+int LoadAutosave(CUrlList& list, const std::string& folder);
+
+}  // namespace kuren

@@ -1,0 +1,400 @@
+// Editing operations of the URL list: deletion with undo, selection, copy, state and Referer
+// changes, saved files, sorting.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <numeric>
+#include <unordered_map>
+
+#include "urllist/url_list.h"
+
+namespace kuren {
+
+namespace {
+
+// The valid indices of a selection, ascending and without repeats.
+RowSelection Clean(const RowSelection& selection, int rowCount) {
+    RowSelection rows;
+    rows.reserve(selection.size());
+    for (int row : selection) {
+        if (row >= 0 && row < rowCount) {
+            rows.push_back(row);
+        }
+    }
+    if (!std::is_sorted(rows.begin(), rows.end())) {
+        std::sort(rows.begin(), rows.end());
+    }
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+std::string RealPath(const std::string& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) {
+        return {};
+    }
+    std::string out(resolved);
+    std::free(resolved);
+    return out;
+}
+
+// Whether `path` names an entry inside `folder` (at any depth), judged on the resolved folder
+// of the entry, so that ".." or links in the saved-file text cannot reach elsewhere.
+bool IsInsideFolder(const std::string& path, const std::string& folder) {
+    if (folder.empty()) {
+        return false;
+    }
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return false;
+    }
+    std::string name = path.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") {
+        return false;
+    }
+    std::string parent = RealPath(slash == 0 ? "/" : path.substr(0, slash));
+    std::string root = RealPath(folder);
+    if (parent.empty() || root.empty()) {
+        return false;
+    }
+    if (parent == root) {
+        return true;
+    }
+    if (root != "/") {
+        root += '/';
+    }
+    return parent.compare(0, root.size(), root) == 0;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+void CUrlList::SetUndo(std::vector<CUrlRow> rows) {
+    bool had = !undo_.empty();
+    undo_ = std::move(rows);
+    for (CUrlRow& row : undo_) {
+        row.sortKey = 0;
+    }
+    if (observer_ != nullptr && had != !undo_.empty()) {
+        observer_->UndoAvailabilityChanged(!undo_.empty());
+    }
+}
+
+void CUrlList::BeginRecording() {
+    // An empty list leaves the previous buffer usable.
+    if (!rows_.empty()) {
+        SetUndo({});
+    }
+}
+
+void CUrlList::DeleteSelected(const RowSelection& selection) {
+    if (rows_.empty()) {
+        return;
+    }
+    BeginRecording();
+    RowSelection rows = Clean(selection, RowCount());
+    std::vector<char> doomed(rows_.size(), 0);
+    for (int row : rows) {
+        doomed[static_cast<size_t>(row)] = 1;
+    }
+    std::vector<CUrlRow> removed;
+    RemoveMarked(doomed, static_cast<int>(rows.size()), &removed);
+    // Recorded from the last row to the first.
+    std::reverse(removed.begin(), removed.end());
+    SetUndo(std::move(removed));
+}
+
+void CUrlList::ClearAll() {
+    if (rows_.empty()) {
+        return;
+    }
+    BeginRecording();
+    if (observer_ != nullptr) {
+        observer_->RowsAboutToBeRemoved(0, RowCount() - 1);
+    }
+    std::vector<CUrlRow> removed = std::move(rows_);
+    rows_.clear();
+    if (observer_ != nullptr) {
+        observer_->RowsRemoved();
+    }
+    std::reverse(removed.begin(), removed.end());
+    SetUndo(std::move(removed));
+}
+
+int CUrlList::RemoveDuplicates() {
+    if (rows_.empty()) {
+        return 0;
+    }
+    BeginRecording();
+    std::vector<char> doomed;
+    std::vector<int> order;
+    int count = MarkDuplicates(doomed, &order);
+    if (count == 0) {
+        return 0;
+    }
+    // Position of each removed row among the removed ones (they come out ascending).
+    std::vector<int> rank(rows_.size(), 0);
+    int next = 0;
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        if (doomed[i]) {
+            rank[i] = next++;
+        }
+    }
+    std::vector<CUrlRow> removed;
+    RemoveMarked(doomed, count, &removed);
+    std::vector<CUrlRow> recorded;
+    recorded.reserve(removed.size());
+    for (int row : order) {
+        recorded.push_back(std::move(removed[static_cast<size_t>(rank[static_cast<size_t>(row)])]));
+    }
+    SetUndo(std::move(recorded));
+    return count;
+}
+
+void CUrlList::UndoDelete() {
+    if (undo_.empty()) {
+        return;
+    }
+    std::vector<CUrlRow> rows = std::move(undo_);
+    undo_.clear();
+    InsertRows(RowCount(), std::move(rows));
+    if (observer_ != nullptr) {
+        observer_->UndoAvailabilityChanged(false);
+    }
+}
+
+std::vector<std::string> CUrlList::UndoStrings() const {
+    std::vector<std::string> strings;
+    strings.reserve(undo_.size());
+    for (const CUrlRow& row : undo_) {
+        std::string text(1, static_cast<char>('0' + row.state));
+        text += '\t';
+        for (const std::string& column : row.columns) {
+            text += column;
+            text += '\t';
+        }
+        strings.push_back(std::move(text));
+    }
+    return strings;
+}
+
+RowSelection CUrlList::SelectAll() const {
+    RowSelection rows(rows_.size());
+    std::iota(rows.begin(), rows.end(), 0);
+    return rows;
+}
+
+RowSelection CUrlList::SelectByText(std::string_view text, bool negate) const {
+    RowSelection rows;
+    for (int i = 0; i < RowCount(); ++i) {
+        bool match = Text(i, ColUrl).find(text) != std::string::npos;
+        if (match != negate) {
+            rows.push_back(i);
+        }
+    }
+    return rows;
+}
+
+std::optional<std::string> CUrlList::CopySelected(const RowSelection& selection) const {
+    RowSelection rows = Clean(selection, RowCount());
+    if (rows.empty()) {
+        return std::nullopt;
+    }
+    std::string text;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i > 0) {
+            text += "\r\n";
+        }
+        text += Text(rows[i], ColUrl);
+    }
+    if (rows.size() > 1) {
+        text += "\r\n";
+    }
+    return text;
+}
+
+void CUrlList::SetEnabled(const RowSelection& selection, int value) {
+    if (value < StateNew || value > StateDone) {
+        return;
+    }
+    RowSelection rows = Clean(selection, RowCount());
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        CUrlRow& row = rows_[static_cast<size_t>(*it)];
+        row.state = value;
+        row.columns[ColStatus] = "-";
+    }
+    if (!rows.empty()) {
+        NotifyChanged(rows.front(), rows.back());
+    }
+}
+
+void CUrlList::SetReferer(const RowSelection& selection, const std::string& referer) {
+    RowSelection rows = Clean(selection, RowCount());
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        CUrlRow& row = rows_[static_cast<size_t>(*it)];
+        row.columns[ColReferer] = referer;
+        if (row.state == StateFailed) {
+            row.state = StateRetry;
+        }
+    }
+    if (!rows.empty()) {
+        NotifyChanged(rows.front(), rows.back());
+    }
+}
+
+DeleteFilesResult CUrlList::DeleteSavedFiles(const RowSelection& selection) {
+    DeleteFilesResult result;
+    if (rows_.empty()) {
+        return result;
+    }
+    RowSelection rows = Clean(selection, RowCount());
+    int first = INT_MAX;
+    int last = -1;
+    for (int index : rows) {
+        CUrlRow& row = rows_[static_cast<size_t>(index)];
+        const std::string& path = row.columns[ColFile];
+        if (path.empty()) {
+            continue;
+        }
+        bool gone = !Exists(path);
+        if (!gone) {
+            // A list file may name any path; only files below our folders are ours to delete.
+            struct stat st {};
+            bool ours = IsInsideFolder(path, settings_.storageFolder) ||
+                        IsInsideFolder(path, settings_.moveFolder);
+            gone = ours && ::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
+                   (::unlink(path.c_str()) == 0 || errno == ENOENT);
+        }
+        if (gone) {
+            row.columns[ColFile].clear();
+            first = std::min(first, index);
+            last = std::max(last, index);
+        } else {
+            ++result.failures;
+        }
+    }
+    NotifyChanged(first, last);
+    result.message = result.failures > 0 ? kDeleteSavedFilesFailed : kDeleteSavedFilesDone;
+    return result;
+}
+
+int CUrlList::RemoveDoneRows() {
+    std::vector<char> doomed(rows_.size(), 0);
+    int count = 0;
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        if (rows_[i].state == StateDone) {
+            doomed[i] = 1;
+            ++count;
+        }
+    }
+    RemoveMarked(doomed, count, nullptr);
+    return count;
+}
+
+void CUrlList::SortByColumn(int column, int& ascendingFlag) {
+    if (column < 0 || column >= ColumnCount) {
+        return;
+    }
+    int direction = ascendingFlag == 1 ? 1 : -1;
+    ascendingFlag = ascendingFlag == 1 ? 0 : 1;
+    std::vector<int> order(rows_.size());
+    std::iota(order.begin(), order.end(), 0);
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        rows_[i].sortKey = static_cast<int64_t>(i);
+    }
+    // Stable, so that rows that compare equal keep their order.
+    std::stable_sort(order.begin(), order.end(), [&](int ia, int ib) {
+        const CUrlRow& a = rows_[static_cast<size_t>(ia)];
+        const CUrlRow& b = rows_[static_cast<size_t>(ib)];
+        if (column == ColStatus && a.state != b.state) {
+            return (b.state - a.state) * direction < 0;
+        }
+        // std::string compares as unsigned bytes.
+        int c = a.columns[column].compare(b.columns[column]);
+        return (c < 0 ? -1 : c > 0 ? 1 : 0) * direction < 0;
+    });
+    Reorder(order);
+}
+
+void CUrlList::ShuffleSort() {
+    if (rows_.empty()) {
+        return;
+    }
+    struct Group {
+        std::vector<int> rows;
+        size_t next = 0;
+    };
+    std::unordered_map<std::string_view, size_t> groupOfHost;
+    std::vector<Group> groups;
+    for (int i = 0; i < RowCount(); ++i) {
+        const CUrlRow& row = rows_[static_cast<size_t>(i)];
+        if (!IsEligible(row)) {
+            continue;
+        }
+        std::string_view host = CUrlParts::HostOf(row.columns[ColUrl]);
+        auto [it, inserted] = groupOfHost.try_emplace(host, groups.size());
+        if (inserted) {
+            groups.emplace_back();
+        }
+        groups[it->second].rows.push_back(i);
+    }
+    // Hosts in the order of their first row, one row of each per cycle.
+    std::vector<int> order;
+    order.reserve(rows_.size());
+    std::vector<size_t> active(groups.size());
+    std::iota(active.begin(), active.end(), 0);
+    while (!active.empty()) {
+        size_t kept = 0;
+        for (size_t g : active) {
+            Group& group = groups[g];
+            order.push_back(group.rows[group.next++]);
+            if (group.next < group.rows.size()) {
+                active[kept++] = g;
+            }
+        }
+        active.resize(kept);
+    }
+    for (int i = 0; i < RowCount(); ++i) {
+        if (!IsEligible(rows_[static_cast<size_t>(i)])) {
+            order.push_back(i);
+        }
+    }
+    for (size_t i = 0; i < order.size(); ++i) {
+        rows_[static_cast<size_t>(order[i])].sortKey = static_cast<int64_t>(i) + 1;
+    }
+    Reorder(order);
+}
+
+std::vector<DraggedFile> CUrlList::FilesToDrag(const RowSelection& selection) const {
+    std::vector<DraggedFile> files;
+    for (int index : Clean(selection, RowCount())) {
+        const std::string& path = Text(index, ColFile);
+        struct stat st {};
+        if (!path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            files.push_back({index, path});
+        }
+    }
+    return files;
+}
+
+void CUrlList::FilesDragged(const std::vector<DraggedFile>& files) {
+    for (const DraggedFile& file : files) {
+        if (file.row < 0 || file.row >= RowCount() || Text(file.row, ColFile) != file.path) {
+            continue;
+        }
+        if (!Exists(file.path)) {
+            SetText(file.row, ColFile, std::string());
+        }
+    }
+}
+
+}  // namespace kuren
