@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kuren {
+
+class CHtmlTagReader;
+
+// Collects the URLs a saved page links to: the values of a few attributes of a few tags,
+// filtered by extension, resolved against the page URL, without repeats. One per page:
+// construct, scan, resolve.
+class CLinkExtractor {
+  public:
+    // `typeFlags` is the TYPE word; `combinedExtensions` the combined list of the options.
+    CLinkExtractor(uint32_t typeFlags, std::string_view combinedExtensions);
+
+    // Scans the page at `path` (full scan, then the fallback scan when needed). False when the
+    // page cannot be opened or read; what was collected stays.
+    bool Scan(const std::string& path);
+    // The same over an open seekable descriptor, read from its first byte; it stays open.
+    bool ScanDescriptor(int fd);
+
+    // Appends the resolved URLs to `output` and, when `follow` is given, the pages to analyse
+    // next to `follow`. `host` and `plainPath` are those of the page's URL.
+    void Resolve(std::string_view host, std::string_view plainPath,
+                 std::vector<std::string>& output, std::vector<std::string>* follow) const;
+
+    // Whether a value passes the extension rule / the page test.
+    bool PassesExtensionRule(std::string_view value) const;
+    bool HasListedExtension(std::string_view value) const;
+    static bool LooksLikePage(std::string_view value);
+
+    const std::vector<std::string>& Images() const { return images_; }
+    const std::vector<std::string>& Links() const { return links_; }
+    const std::vector<std::string>& Pages() const { return pages_; }
+    const std::vector<std::string>& Embeds() const { return embeds_; }
+    const std::optional<std::vector<std::string>>& Extensions() const { return extensions_; }
+
+  private:
+    bool FullScan(CHtmlTagReader& reader);
+    void FallbackScan(CHtmlTagReader& reader);
+    void TakeAnchor(std::string_view value);
+    void TakeRefresh(std::string_view content);
+
+    uint32_t flags_;
+    std::optional<std::vector<std::string>> extensions_;
+    std::vector<std::string> images_;
+    std::vector<std::string> links_;
+    std::vector<std::string> pages_;
+    std::vector<std::string> embeds_;
+};
+
+}  // namespace kuren

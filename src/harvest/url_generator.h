@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kuren {
+
+// Values of the numbered URL generator dialog.
+struct UrlGeneratorValues {
+    std::string prefix;
+    std::string fromText;  // number edits, as typed
+    std::string toText;
+    int digits = 2;  // 1 to 6
+    std::string suffix;
+};
+
+// A pre-fill taken from the clipboard text; `filled` is false when its first line is no URL.
+struct UrlGeneratorPrefill {
+    bool filled = false;
+    bool rangeFound = false;  // from, to and digits were taken from a "[a-b]" pattern
+    std::string prefix;
+    std::string suffix;
+    int from = 0;
+    int to = 0;
+    int digits = 0;
+};
+
+UrlGeneratorPrefill PrefillFromClipboard(std::string_view clipboardText);
+
+// A checked range.
+struct UrlGeneratorRange {
+    int from = 0;
+    int to = 0;
+};
+
+// Checks the values; returns the message to show, empty when they are good (then `range` holds
+// the two numbers as typed).
+std::string ValidateGenerator(const UrlGeneratorValues& values, UrlGeneratorRange& range);
+
+// The URLs for every number between from and to (either order), ascending, each number filled
+// with zeros on the left to at least `digits` digits.
+std::vector<std::string> GenerateUrls(std::string_view prefix, int from, int to, int digits,
+                                      std::string_view suffix);
+
+}  // namespace kuren

@@ -1,0 +1,297 @@
+#include "harvest/link_extractor.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "settings/extract_options.h"
+#include "temp_page.h"
+#include "urllist/url_parts.h"
+
+namespace kuren {
+namespace {
+
+using Urls = std::vector<std::string>;
+
+constexpr char kPage[] = "http://h/a/b/page.htm";
+constexpr char kImageExtensions[] = ".gif;.jpg;.jpeg;";
+
+struct Result {
+    Urls output;
+    Urls follow;
+};
+
+Result ExtractFile(const std::string& path, uint32_t type, const std::string& extensions,
+                   bool withFollow, const std::string& pageUrl = kPage) {
+    CLinkExtractor extractor(type, extensions);
+    EXPECT_TRUE(extractor.Scan(path)) << path;
+    CUrlParts page = CUrlParts::Split(pageUrl);
+    Result result;
+    extractor.Resolve(page.host, page.plainPath, result.output,
+                      withFollow ? &result.follow : nullptr);
+    return result;
+}
+
+Result ExtractFixture(const std::string& name, uint32_t type, const std::string& extensions,
+                      bool withFollow) {
+    return ExtractFile(std::string(KUREN_TEST_DATA) + "/" + name, type, extensions, withFollow);
+}
+
+TEST(LinkExtractorTest, PageWithoutBodyGivesFramesAndRefreshTarget) {
+    Result r =
+        ExtractFixture("frameset_refresh.html", TypeLinks | TypeImageGroup, kImageExtensions, true);
+    EXPECT_EQ(r.output, Urls{"http://h/a/b/next/photo01.jpg"});
+    EXPECT_EQ(r.follow, (Urls{"http://h/a/b/menu.htm", "http://h/main.html"}));
+}
+
+TEST(LinkExtractorTest, BodyWithOnlyIframesRunsTheFallbackAndKeepsEachFrameOnce) {
+    CLinkExtractor extractor(TypeLinks, kImageExtensions);
+    ASSERT_TRUE(extractor.Scan(std::string(KUREN_TEST_DATA) + "/iframes_only.html"));
+    EXPECT_EQ(extractor.Pages().size(), 4u);  // once per scan
+    Urls output;
+    Urls follow;
+    extractor.Resolve("h", "/a/b/page.htm", output, &follow);
+    EXPECT_TRUE(output.empty());
+    EXPECT_EQ(follow, (Urls{"http://h/a/b/left.htm", "http://h/a/b/right.htm"}));
+}
+
+TEST(LinkExtractorTest, UpperCaseAndTagsOverSeveralLines) {
+    Result r = ExtractFixture("upper_multiline.html", TypeLinks | TypeImages,
+                              ".gif;.jpg;.jpeg;.zip;", false);
+    EXPECT_EQ(r.output, (Urls{"http://h/a/b/UPPER.JPG", "http://h/a/b/tab_and_newline.gif",
+                              "http://h/a/b/mixed.jpeg", "http://h/a/b/archive.ZIP"}));
+}
+
+TEST(LinkExtractorTest, AttributeForms) {
+    CLinkExtractor extractor(TypeImages | TypeEmbeds | TypeAnyExtension, "");
+    ASSERT_TRUE(extractor.Scan(std::string(KUREN_TEST_DATA) + "/attributes.html"));
+    EXPECT_EQ(extractor.Images(),
+              (Urls{"with blank.jpg", "plain.jpg", "spaced.gif", "unquoted.jpg", ""}));
+    EXPECT_EQ(extractor.Embeds(), Urls{"movie.mpg"});
+    EXPECT_TRUE(extractor.Links().empty());
+    EXPECT_TRUE(extractor.Pages().empty());
+}
+
+TEST(LinkExtractorTest, FragmentsMailtoQueriesAndAbsoluteLinks) {
+    Result r = ExtractFixture("anchors.html", TypeLinks, ".jpg", false);
+    EXPECT_EQ(r.output, (Urls{"http://h/a/b/photo.jpg", "http://h/a/b/q.jpg?size=2",
+                              "http://other.example/abs.jpg", "HTTP://upper.example/abs2.jpg"}));
+}
+
+TEST(LinkExtractorTest, RepeatsVanishAcrossListsAtTheirFirstPlace) {
+    Result r =
+        ExtractFixture("duplicates.html", TypeLinks | TypeImages | TypeEmbeds, ".jpg", false);
+    EXPECT_EQ(r.output, (Urls{"http://h/a/b/a.jpg", "http://h/a/b/b.jpg", "http://h/a/b/A.jpg"}));
+}
+
+TEST(LinkExtractorTest, FollowModeKeepsOnlySameSitePages) {
+    const uint32_t type = TypeLinks | TypeFollowLinks | TypeImageGroup;
+    Result r = ExtractFixture("follow.html", type, kImageExtensions, true);
+    EXPECT_TRUE(r.output.empty());
+    EXPECT_EQ(r.follow, (Urls{"http://h/a/b/gallery.php?page=2", "http://h/a/b/list.HTML",
+                              "http://h/a/b/sub/", "http://h/other/page.htm", "http://h/a/up.cgi",
+                              "http://h/a/b/frame.htm"}));
+
+    // Without a follow list the files are kept and the pages ignored.
+    Result files = ExtractFixture("follow.html", type, kImageExtensions, false);
+    EXPECT_EQ(files.output, Urls{"http://h/a/b/photo.jpg"});
+
+    // Without the follow bit only frames reach the follow list.
+    Result frames =
+        ExtractFixture("follow.html", TypeLinks | TypeImageGroup, kImageExtensions, true);
+    EXPECT_EQ(frames.output, Urls{"http://h/a/b/photo.jpg"});
+    EXPECT_EQ(frames.follow, Urls{"http://h/a/b/frame.htm"});
+}
+
+TEST(LinkExtractorTest, AppendsToListsWithoutRepeatingWhatTheyHold) {
+    CLinkExtractor extractor(TypeLinks, ".jpg");
+    ASSERT_TRUE(extractor.Scan(std::string(KUREN_TEST_DATA) + "/follow.html"));
+    Urls output = {"http://h/a/b/photo.jpg"};
+    Urls follow = {"http://h/a/b/frame.htm", "http://x/"};
+    extractor.Resolve("h", "/a/b/page.htm", output, &follow);
+    EXPECT_EQ(output, Urls{"http://h/a/b/photo.jpg"});
+    EXPECT_EQ(follow, (Urls{"http://h/a/b/frame.htm", "http://x/"}));
+}
+
+TEST(LinkExtractorTest, ResolvesRelativeValues) {
+    struct Case {
+        std::string plainPath;
+        std::string value;
+        std::string expected;  // empty: dropped
+    } cases[] = {
+        {"/a/b/page.htm", "x.jpg", "http://h/a/b/x.jpg"},
+        {"/a/b/page.htm", "/x.jpg", "http://h/x.jpg"},
+        {"/a/b/page.htm", "../x.jpg", "http://h/a/x.jpg"},
+        {"/a/b/page.htm", "../../x.jpg", "http://h/x.jpg"},
+        {"/a/b/page.htm", "../../../x.jpg", ""},
+        {"/a/b/page.htm", "./x.jpg", "http://h/a/b/./x.jpg"},
+        {"/a/b/page.htm", "c/../x.jpg", "http://h/a/b/c/../x.jpg"},
+        {"/a/b/page.htm", "http://o/x.jpg", "http://o/x.jpg"},
+        {"/a/b/page.htm", "Http://o/x.jpg", "Http://o/x.jpg"},
+        {"/a/b/", "x.jpg?a=../b", "http://h/a/b/x.jpg?a=../b"},
+        {"/", "x.jpg", "http://h/x.jpg"},
+        {"/", "../x.jpg", ""},
+        {"/a/", "../x.jpg", "http://h/x.jpg"},
+        {"/a/", "../../x.jpg", ""},
+        {"/page.htm", "../x.jpg", ""},
+    };
+    test::TempFolder folder;
+    for (const Case& c : cases) {
+        std::string path = folder.Write("page.html", "<body><a href=\"" + c.value + "\">");
+        CLinkExtractor extractor(TypeLinks | TypeAnyExtension, "");
+        ASSERT_TRUE(extractor.Scan(path));
+        Urls output;
+        extractor.Resolve("h", c.plainPath, output, nullptr);
+        Urls expected;
+        if (!c.expected.empty()) {
+            expected.push_back(c.expected);
+        }
+        EXPECT_EQ(output, expected) << c.plainPath << " + " << c.value;
+    }
+}
+
+TEST(LinkExtractorTest, DropsDeepClimbsWithoutLosingTheOtherValues) {
+    std::string climb;
+    for (int i = 0; i < 100000; ++i) {
+        climb += "../";
+    }
+    test::TempFolder folder;
+    std::string path =
+        folder.Write("page.html", "<body><a href=\"" + climb + "x.jpg\"><a href=\"../y.jpg\">");
+    CLinkExtractor extractor(TypeLinks, ".jpg");
+    ASSERT_TRUE(extractor.Scan(path));
+    Urls output;
+    extractor.Resolve("h", "/a/b/c/d/page.htm", output, nullptr);
+    EXPECT_EQ(output, Urls{"http://h/a/b/c/y.jpg"});
+}
+
+TEST(LinkExtractorTest, TurnsTheCombinedTextIntoAnExtensionList) {
+    struct Case {
+        std::string text;
+        bool hasList;
+        Urls entries;
+    } cases[] = {
+        {"", false, {}},
+        {";", false, {}},
+        {".", false, {}},
+        {";;.jpg;;", true, {".jpg"}},
+        {".gif; .jpg;", true, {".gif", " .jpg"}},
+        {"jpg", true, {"jpg"}},
+    };
+    for (const Case& c : cases) {
+        CLinkExtractor extractor(TypeLinks, c.text);
+        ASSERT_EQ(extractor.Extensions().has_value(), c.hasList) << c.text;
+        if (c.hasList) {
+            EXPECT_EQ(*extractor.Extensions(), c.entries) << c.text;
+        }
+    }
+}
+
+TEST(LinkExtractorTest, ExtensionTest) {
+    CLinkExtractor extractor(TypeLinks, ".JPG;.gif; .png;.tar.gz");
+    struct Case {
+        const char* value;
+        bool passes;
+    } cases[] = {
+        {"a.jpg", true},      {"dir/A.JpG", true},   {"a.gif?x=1.png", true}, {"a.png", false},
+        {"dir.jpg/x", false}, {"a?x.gif", false},    {"x.tar.gz", false},     {"noext", false},
+        {".gif", true},       {"a.jpg#frag", false}, {"a.jpeg", false},       {"", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(extractor.PassesExtensionRule(c.value), c.passes) << c.value;
+    }
+    CLinkExtractor noList(TypeLinks, ";");
+    EXPECT_FALSE(noList.PassesExtensionRule("a.jpg"));
+    CLinkExtractor anything(TypeLinks | TypeAnyExtension, "");
+    EXPECT_TRUE(anything.PassesExtensionRule("noext"));
+}
+
+TEST(LinkExtractorTest, EmptyListWithoutAnyExtensionStillCollectsPages) {
+    const uint32_t type = TypeLinks | TypeImages | TypeFollowLinks;
+    Result r = ExtractFixture("follow.html", type, "", true);
+    EXPECT_TRUE(r.output.empty());
+    EXPECT_EQ(r.follow.size(), 6u);
+    Result files = ExtractFixture("follow.html", type, "", false);
+    EXPECT_TRUE(files.output.empty());
+}
+
+TEST(LinkExtractorTest, PageTest) {
+    struct Case {
+        const char* value;
+        bool page;
+    } cases[] = {
+        {"a.php?x=1", true}, {"a.jpg?x=1", true}, {"list.HTML", true},  {"x.htm", true},
+        {"x.asp", true},     {"x.jsp", true},     {"run.CGI", true},    {"sub/", true},
+        {"noext", true},     {"v1.2/file", true}, {"photo.jpg", false}, {"a.phps", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CLinkExtractor::LooksLikePage(c.value), c.page) << c.value;
+    }
+}
+
+TEST(LinkExtractorTest, ReadsAnOpenDescriptorFromItsStart) {
+    int fd = ::open((std::string(KUREN_TEST_DATA) + "/frameset_refresh.html").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    char skip[16];
+    ASSERT_EQ(::read(fd, skip, sizeof skip), static_cast<ssize_t>(sizeof skip));
+    CLinkExtractor extractor(TypeLinks, kImageExtensions);
+    EXPECT_TRUE(extractor.ScanDescriptor(fd));
+    ::close(fd);
+    EXPECT_EQ(extractor.Links(), Urls{"next/photo01.jpg"});
+    EXPECT_EQ(extractor.Pages(), (Urls{"menu.htm", "/main.html"}));
+}
+
+TEST(LinkExtractorTest, UnreadablePagesReportFailure) {
+    test::TempFolder folder;
+    CLinkExtractor missing(TypeLinks, kImageExtensions);
+    EXPECT_FALSE(missing.Scan(folder.Path() + "/missing.html"));
+    CLinkExtractor directory(TypeLinks, kImageExtensions);
+    EXPECT_FALSE(directory.Scan(folder.Path()));
+    CLinkExtractor empty(TypeLinks, kImageExtensions);
+    EXPECT_TRUE(empty.Scan(folder.Write("empty.html", "")));
+    EXPECT_TRUE(empty.Links().empty());
+}
+
+TEST(LinkExtractorTest, RefreshTargetNeedsUrlAndEquals) {
+    struct Case {
+        std::string content;
+        Urls links;
+    } cases[] = {
+        {"0; URL=a.jpg", {"a.jpg"}},
+        {"5;url=http://o/b.gif", {"http://o/b.gif"}},
+        {"0; URL=", {}},
+        {"url=x", {"x"}},
+        {"0; URL =a.jpg", {}},
+        {"0; curl=c.jpg", {"c.jpg"}},
+        {"no target", {}},
+    };
+    test::TempFolder folder;
+    for (const Case& c : cases) {
+        std::string path =
+            folder.Write("page.html", "<meta http-equiv=refresh content=\"" + c.content + "\">");
+        CLinkExtractor extractor(TypeLinks | TypeAnyExtension, "");
+        ASSERT_TRUE(extractor.Scan(path));
+        EXPECT_EQ(extractor.Links(), c.links) << c.content;
+    }
+}
+
+TEST(LinkExtractorTest, LargeSingleLinePageStaysBounded) {
+    // 8 MiB on one line with NUL bytes, unterminated quotes and an oversized tag.
+    std::string page = "<body>";
+    const char kBlock[] = "<img src=\"p.jpg\">text\0<a href='q.jpg>more \0";
+    const std::string block(kBlock, sizeof kBlock - 1);
+    while (page.size() < (size_t{8} << 20)) {
+        page += block;
+    }
+    page += "<img alt=\"" + std::string(3u << 20, 'x');
+    test::TempFolder folder;
+    Result r = ExtractFile(folder.Write("big.html", page), TypeLinks | TypeImages, ".jpg", false);
+    EXPECT_EQ(r.output, (Urls{"http://h/a/b/p.jpg", "http://h/a/b/q.jpg"}));
+}
+
+}  // namespace
+}  // namespace kuren
