@@ -115,5 +115,73 @@ TEST_F(UrlListTest, EligibilityFollowsStateAndStatus) {
     EXPECT_EQ(CUrlList::StateMark(2), "");
 }
 
+TEST_F(UrlListTest, AddFromTextFindsOneUrlPerLineAndPass) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> urls;
+    } cases[] = {
+        {"", {}},
+        {"see http://h/a.jpg and more words", {"http://h/a.jpg and more words"}},
+        {"http://h/1\r\nhttp://h/2\nhttp://h/3", {"http://h/1", "http://h/2", "http://h/3"}},
+        {"ttp://h/t.jpg\n", {"http://h/t.jpg"}},
+        {"x ttp://h/t\nhttp://h/u\n", {"http://h/u", "http://h/t"}},
+        // Only the first occurrence of a line counts in each pass.
+        {"http://h/a http://h/b\n", {"http://h/a http://h/b"}},
+        {"http://h/a ttp://h/b\n", {"http://h/a ttp://h/b"}},
+        {"ttp://h/b http://h/a\n", {"http://h/a", "http://h/b http://h/a"}},
+        {"http:///bad\nftp://h/x\nHTTP://h/up\n", {}},
+        // A CR counts only before a LF; the last line ends at the end of the text.
+        {"http://h/a\rb\nhttp://h/c\r", {"http://h/a\rb", "http://h/c\r"}},
+    };
+    for (const auto& c : cases) {
+        list.ClearAll();
+        EXPECT_EQ(list.AddFromText(c.text), static_cast<int>(c.urls.size())) << c.text;
+        EXPECT_EQ(Urls(), c.urls) << c.text;
+    }
+}
+
+TEST_F(UrlListTest, AddHarvestedFiltersAndRemovesDuplicates) {
+    list.AddUrl("http://h/old1.jpg");
+    list.AddUrl("http://h/keep.jpg");
+    std::vector<std::string> harvested = {
+        "http://h/page.html\thttp://h/new2.jpg",    "http://h/page.html\thttp://h/old1.jpg",
+        "http://h/page.html\thttp://h/nodigit.jpg", "http://h/page.html\thttp://h/new2.jpg",
+        "http://h/p2/\thttp://h/b%20c3.jpg",        "http://h/p2/\tftp://h/x4.jpg"};
+    options.typeFlags |= TypeDigitInName;
+    EXPECT_EQ(list.AddHarvested(harvested), 4);  // before duplicates went
+    EXPECT_TRUE(harvested.empty());
+    EXPECT_EQ(Urls(), (std::vector<std::string>{"http://h/old1.jpg", "http://h/keep.jpg",
+                                                "http://h/new2.jpg", "http://h/b c3.jpg"}));
+    EXPECT_EQ(list.Text(2, ColReferer), "http://h/page.html");
+    EXPECT_EQ(list.Text(3, ColReferer), "http://h/p2/");
+    EXPECT_FALSE(list.CanUndo());
+
+    options.typeFlags &= ~TypeDigitInName;
+    harvested = {"r\thttp://h/nodigit.jpg"};
+    EXPECT_EQ(list.AddHarvested(harvested), 1);
+    EXPECT_EQ(list.Text(4, ColUrl), "http://h/nodigit.jpg");
+}
+
+TEST_F(UrlListTest, ClipboardUrlTakesTheFirstLine) {
+    EXPECT_EQ(CUrlList::ClipboardUrl("http://h/a.jpg\r\nhttp://h/b").url, "http://h/a.jpg");
+    EXPECT_EQ(CUrlList::ClipboardUrl("http://h/a.jpg\nx").fileName, "a.jpg");
+    EXPECT_EQ(CUrlList::ClipboardUrl("http://h").url, "http://h/");
+    EXPECT_EQ(CUrlList::ClipboardUrl("words\nhttp://h/a").url, "");
+    EXPECT_EQ(CUrlList::ClipboardUrl("").url, "");
+}
+
+TEST_F(UrlListTest, NextUrlWalksTheRows) {
+    list.AddUrl("http://h/1");
+    list.AddUrl("http://h/2");
+    std::string url;
+    std::vector<std::string> seen;
+    list.ResetUrlCursor();
+    while (list.NextUrl(&url)) {
+        seen.push_back(url);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"http://h/1", "http://h/2"}));
+    EXPECT_FALSE(list.NextUrl(&url));
+}
+
 }  // namespace
 }  // namespace kuren

@@ -1,0 +1,310 @@
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "temp_folder.h"
+#include "urllist/url_list.h"
+
+namespace kuren {
+namespace {
+
+// Records the notifications and checks that the row count moves as announced.
+class Recorder : public IUrlListObserver {
+  public:
+    explicit Recorder(const CUrlList& list) : list_(list) {}
+
+    void RowsAboutToBeInserted(int first, int last) override {
+        Log("insert " + Range(first, last));
+        expected_ = list_.RowCount() + (last - first + 1);
+    }
+    void RowsInserted() override { EXPECT_EQ(list_.RowCount(), expected_); }
+    void RowsAboutToBeRemoved(int first, int last) override {
+        Log("remove " + Range(first, last));
+        EXPECT_LT(last, list_.RowCount());
+        expected_ = list_.RowCount() - (last - first + 1);
+    }
+    void RowsRemoved() override { EXPECT_EQ(list_.RowCount(), expected_); }
+    void RowsChanged(int first, int last) override { Log("change " + Range(first, last)); }
+    void RowsAboutToBeReordered() override { expected_ = list_.RowCount(); }
+    void RowsReordered(const std::vector<int>& oldIndexOfNew) override {
+        EXPECT_EQ(static_cast<int>(oldIndexOfNew.size()), expected_);
+        Log("reorder");
+    }
+    void AboutToReset() override { Log("reset"); }
+    void ResetDone() override {}
+    void UndoAvailabilityChanged(bool available) override {
+        Log(available ? "undo on" : "undo off");
+    }
+
+    std::vector<std::string> log;
+
+  private:
+    static std::string Range(int first, int last) {
+        return std::to_string(first) + "-" + std::to_string(last);
+    }
+    void Log(std::string entry) { log.push_back(std::move(entry)); }
+
+    const CUrlList& list_;
+    int expected_ = 0;
+};
+
+class ListEditTest : public ::testing::Test {
+  protected:
+    void SetUp() override { list.SetObserver(&recorder); }
+
+    void AddNumbered(int count) {
+        for (int i = 1; i <= count; ++i) {
+            list.AddUrl("http://h/" + std::to_string(i));
+        }
+    }
+    std::vector<std::string> Urls() const {
+        std::vector<std::string> urls;
+        for (int i = 0; i < list.RowCount(); ++i) {
+            urls.push_back(list.Text(i, ColUrl));
+        }
+        return urls;
+    }
+    static std::vector<std::string> Numbered(std::initializer_list<int> numbers) {
+        std::vector<std::string> urls;
+        for (int n : numbers) {
+            urls.push_back("http://h/" + std::to_string(n));
+        }
+        return urls;
+    }
+
+    CAppSettings settings;
+    CExtractOptions options;
+    CUrlList list{settings, options};
+    Recorder recorder{list};
+};
+
+TEST_F(ListEditTest, DeleteAndUndoPutTheRowsBackAtTheEndLastFirst) {
+    AddNumbered(10);
+    list.SetState(4, StateDone);
+    list.SetText(4, ColTime, "12:00-12:01");
+    recorder.log.clear();
+    list.DeleteSelected({1, 4});
+    EXPECT_EQ(recorder.log, (std::vector<std::string>{"remove 4-4", "remove 1-1", "undo on"}));
+    EXPECT_EQ(list.UndoStrings(),
+              (std::vector<std::string>{"4\t-\t12:00-12:01\t\t5 / h\thttp://h/5\thttp://h/\t",
+                                        "0\t-\t\t\t2 / h\thttp://h/2\thttp://h/\t"}));
+    list.UndoDelete();
+    EXPECT_FALSE(list.CanUndo());
+    EXPECT_EQ(Urls(), Numbered({1, 3, 4, 6, 7, 8, 9, 10, 5, 2}));
+    EXPECT_EQ(list.GetState(8), StateDone);
+    EXPECT_EQ(list.Text(8, ColTime), "12:00-12:01");
+    EXPECT_EQ(recorder.log.back(), "undo off");
+}
+
+TEST_F(ListEditTest, ClearAllComesBackReversed) {
+    AddNumbered(3);
+    list.ClearAll();
+    EXPECT_EQ(list.RowCount(), 0);
+    // Clearing an empty list keeps the buffer.
+    list.ClearAll();
+    list.DeleteSelected({0});
+    list.UndoDelete();
+    EXPECT_EQ(Urls(), Numbered({3, 2, 1}));
+}
+
+TEST_F(ListEditTest, DeleteTypeOperationThatRemovesNothingDropsTheUndoBuffer) {
+    AddNumbered(4);
+    list.DeleteSelected({0});
+    ASSERT_TRUE(list.CanUndo());
+    EXPECT_EQ(list.RemoveDuplicates(), 0);
+    EXPECT_FALSE(list.CanUndo());
+    list.DeleteSelected({2});
+    ASSERT_TRUE(list.CanUndo());
+    list.DeleteSelected({});
+    EXPECT_FALSE(list.CanUndo());
+    list.UndoDelete();
+    EXPECT_EQ(Urls(), Numbered({2, 3}));
+}
+
+TEST_F(ListEditTest, RemoveDuplicatesKeepsFirstAndRecordsInCompareOrder) {
+    for (const char* u : {"http://h/a", "http://h/b", "http://h/a", "http://h/A", "http://h/b",
+                          "http://h/a", "http://h/c", "http://h/b"}) {
+        list.AddUrl(u);
+    }
+    list.SetState(2, StateDone);
+    EXPECT_EQ(list.RemoveDuplicates(), 4);
+    EXPECT_EQ(Urls(),
+              (std::vector<std::string>{"http://h/a", "http://h/b", "http://h/A", "http://h/c"}));
+    // Row 0's copies from the last up (5, 2), then row 1's (7, 4).
+    std::vector<std::string> recorded;
+    for (const std::string& s : list.UndoStrings()) {
+        recorded.push_back(s.substr(0, 2) + s.substr(s.find("http://h/"), 10));
+    }
+    EXPECT_EQ(recorded, (std::vector<std::string>{"0\thttp://h/a", "4\thttp://h/a", "0\thttp://h/b",
+                                                  "0\thttp://h/b"}));
+    list.UndoDelete();
+    EXPECT_EQ(Urls(),
+              (std::vector<std::string>{"http://h/a", "http://h/b", "http://h/A", "http://h/c",
+                                        "http://h/a", "http://h/a", "http://h/b", "http://h/b"}));
+    EXPECT_EQ(list.GetState(4), StateNew);
+    EXPECT_EQ(list.GetState(5), StateDone);
+}
+
+TEST_F(ListEditTest, SelectCopyAndPaste) {
+    AddNumbered(3);
+    list.AddUrl("http://other/x");
+    EXPECT_EQ(list.SelectAll(), (RowSelection{0, 1, 2, 3}));
+    EXPECT_EQ(list.SelectByText("h/", false), (RowSelection{0, 1, 2}));
+    EXPECT_EQ(list.SelectByText("h/", true), (RowSelection{3}));
+    EXPECT_EQ(list.SelectByText("H/", false), RowSelection{});
+
+    EXPECT_EQ(list.CopySelected({2}), "http://h/3");
+    EXPECT_EQ(list.CopySelected({0, 3}), "http://h/1\r\nhttp://other/x\r\n");
+    EXPECT_EQ(list.CopySelected({}), std::nullopt);
+    EXPECT_EQ(list.CopySelected({9}), std::nullopt);
+
+    EXPECT_EQ(list.PasteUrls("http://p/1\r\nttp://p/2\r\n"), 2);
+    EXPECT_EQ(list.PasteUrls(""), 0);
+    EXPECT_EQ(list.RowCount(), 6);
+}
+
+TEST_F(ListEditTest, EnableDisableAndReferer) {
+    AddNumbered(4);
+    list.SetState(0, StateDone);
+    list.SetText(0, ColStatus, "終了");
+    list.SetState(1, StateFailed);
+    list.SetText(1, ColStatus, "ｴﾗｰ(404)");
+    recorder.log.clear();
+    list.SetEnabled({0, 1}, StateDisabled);
+    EXPECT_EQ(recorder.log, std::vector<std::string>{"change 0-1"});
+    EXPECT_EQ(list.GetState(0), StateDisabled);
+    EXPECT_EQ(list.Text(0, ColStatus), "-");
+    list.SetEnabled({0}, StateNew);
+    EXPECT_EQ(list.GetState(0), StateNew);
+    EXPECT_TRUE(list.IsEligible(0));
+
+    list.SetState(2, StateFailed);
+    list.SetState(3, StateDone);
+    list.SetReferer({2, 3}, "http://ref/");
+    EXPECT_EQ(list.GetState(2), StateRetry);
+    EXPECT_EQ(list.GetState(3), StateDone);
+    EXPECT_EQ(list.Text(2, ColReferer), "http://ref/");
+    EXPECT_EQ(list.Text(3, ColReferer), "http://ref/");
+}
+
+TEST_F(ListEditTest, SortByColumnFlipsItsDirection) {
+    const char* urls[] = {"http://h/b", "http://h/a", "http://h/\xE3\x81\x82", "http://h/C"};
+    int states[] = {StateDone, StateNew, StateFailed, StateDone};
+    for (int i = 0; i < 4; ++i) {
+        list.AddUrl(urls[i]);
+        list.SetState(i, states[i]);
+    }
+    int flag = 1;
+    list.SortByColumn(ColStatus, flag);
+    EXPECT_EQ(flag, 0);
+    EXPECT_EQ(Urls(), (std::vector<std::string>{"http://h/b", "http://h/C", "http://h/\xE3\x81\x82",
+                                                "http://h/a"}));
+    list.SortByColumn(ColStatus, flag);
+    EXPECT_EQ(flag, 1);
+    // Equal status texts keep their order.
+    EXPECT_EQ(Urls(), (std::vector<std::string>{"http://h/a", "http://h/\xE3\x81\x82", "http://h/b",
+                                                "http://h/C"}));
+    // Unsigned bytes: upper case, then lower case, then multi-byte characters.
+    list.SortByColumn(ColUrl, settings.columnSortAscending[ColUrl]);
+    EXPECT_EQ(Urls(), (std::vector<std::string>{"http://h/C", "http://h/a", "http://h/b",
+                                                "http://h/\xE3\x81\x82"}));
+    list.SortByColumn(ColUrl, settings.columnSortAscending[ColUrl]);
+    EXPECT_EQ(Urls(), (std::vector<std::string>{"http://h/\xE3\x81\x82", "http://h/b", "http://h/a",
+                                                "http://h/C"}));
+    EXPECT_EQ(recorder.log.back(), "reorder");
+}
+
+TEST_F(ListEditTest, ShuffleSortInterleavesHostsInOrderOfFirstAppearance) {
+    for (const char* u : {"http://a/1", "http://a/2", "http://x/off", "http://a/3", "http://b/1",
+                          "http://b/2", "http://c/1", "http://b/done"}) {
+        list.AddUrl(u);
+    }
+    list.SetState(2, StateDisabled);
+    list.SetState(7, StateDone);
+    list.ShuffleSort();
+    EXPECT_EQ(Urls(), (std::vector<std::string>{"http://a/1", "http://b/1", "http://c/1",
+                                                "http://a/2", "http://b/2", "http://a/3",
+                                                "http://x/off", "http://b/done"}));
+    // A row failed with 404 is not eligible and goes to the end as well.
+    list.SetState(0, StateFailed);
+    list.SetText(0, ColStatus, "ｴﾗｰ(404)");
+    list.ShuffleSort();
+    EXPECT_EQ(Urls()[0], "http://b/1");
+    EXPECT_EQ(Urls()[5], "http://a/1");
+}
+
+TEST_F(ListEditTest, RemoveDoneRowsIsNotUndoable) {
+    AddNumbered(5);
+    list.SetState(1, StateDone);
+    list.SetState(3, StateDone);
+    EXPECT_EQ(list.RemoveDoneRows(), 2);
+    EXPECT_EQ(Urls(), Numbered({1, 3, 5}));
+    EXPECT_FALSE(list.CanUndo());
+}
+
+TEST_F(ListEditTest, ScatteredDeletionsAreOneReset) {
+    AddNumbered(40);
+    RowSelection every_other;
+    for (int i = 0; i < 40; i += 2) {
+        every_other.push_back(i);
+    }
+    recorder.log.clear();
+    list.DeleteSelected(every_other);
+    EXPECT_EQ(recorder.log, (std::vector<std::string>{"reset", "undo on"}));
+    EXPECT_EQ(list.RowCount(), 20);
+    EXPECT_EQ(list.Text(0, ColUrl), "http://h/2");
+    EXPECT_EQ(list.UndoStrings().front().substr(0, 13), "0\t-\t\t\t39 / h\t");
+}
+
+TEST_F(ListEditTest, DeleteSavedFilesOnlyInsideOurFolders) {
+    test::TempFolder storage;
+    test::TempFolder outside;
+    settings.storageFolder = storage.path();
+    std::filesystem::create_directories(storage.File("h/sub"));
+    std::string saved = storage.Write("h/sub/a.jpg", "x");
+    std::string foreign = outside.Write("keep.txt", "x");
+    std::string sneaky = storage.path() + "/h/../../" +
+                         std::filesystem::path(outside.path()).filename().string() + "/keep.txt";
+    AddNumbered(5);
+    list.SetText(0, ColFile, saved);
+    list.SetText(1, ColFile, storage.File("h/gone.jpg"));
+    list.SetText(2, ColFile, foreign);
+    list.SetText(3, ColFile, sneaky);
+    DeleteFilesResult result = list.DeleteSavedFiles({0, 1, 2, 3, 4});
+    EXPECT_EQ(result.failures, 2);
+    EXPECT_EQ(result.message, "いくつかのファイルの削除に失敗しました。");
+    EXPECT_FALSE(std::filesystem::exists(saved));
+    EXPECT_TRUE(std::filesystem::exists(foreign));
+    EXPECT_EQ(list.Text(0, ColFile), "");
+    EXPECT_EQ(list.Text(1, ColFile), "");
+    EXPECT_EQ(list.Text(2, ColFile), foreign);
+    EXPECT_EQ(list.RowCount(), 5);
+
+    std::string again = storage.Write("b.jpg", "x");
+    list.SetText(4, ColFile, again);
+    result = list.DeleteSavedFiles({4});
+    EXPECT_EQ(result.failures, 0);
+    EXPECT_EQ(result.message, "正常に終了しました。");
+}
+
+TEST_F(ListEditTest, DraggedFilesThatMovedAwayLeaveTheRow) {
+    test::TempFolder storage;
+    AddNumbered(3);
+    std::string a = storage.Write("a.jpg", "x");
+    std::string b = storage.Write("b.jpg", "x");
+    list.SetText(0, ColFile, a);
+    list.SetText(1, ColFile, b);
+    list.SetText(2, ColFile, storage.File("missing.jpg"));
+    std::vector<DraggedFile> files = list.FilesToDrag({0, 1, 2});
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[1].path, b);
+    std::filesystem::rename(a, storage.File("moved.jpg"));
+    list.FilesDragged(files);
+    EXPECT_EQ(list.Text(0, ColFile), "");
+    EXPECT_EQ(list.Text(1, ColFile), b);
+}
+
+}  // namespace
+}  // namespace kuren
