@@ -121,30 +121,29 @@ CRunState::DoneOutcome CRunState::ApplyDone(CUrlList& list, const FileMover& mov
                                             const std::string& timeText) {
     DoneOutcome outcome;
     std::unique_ptr<CTransferResult> result;
-    bool lastQueued;
+    bool nothingWaits;
     {
         std::lock_guard<std::mutex> lock(runLock_);
-        if (finishedQueue_.empty()) {
-            return outcome;
+        if (!finishedQueue_.empty()) {
+            result = std::move(finishedQueue_.front());
+            finishedQueue_.pop_front();
         }
-        result = std::move(finishedQueue_.front());
-        finishedQueue_.pop_front();
-        lastQueued = finishedQueue_.empty();
+        nothingWaits = finishedQueue_.empty();
     }
-    if (result->htmlContext) {
+    if (result && result->htmlContext) {
         outcome.htmlResult = std::move(result);
         return outcome;
     }
-    if (result->row >= 0 && result->row < list.RowCount()) {
+    if (result && result->row >= 0 && result->row < list.RowCount()) {
         UpdateRow(list, *result, mover, timeText);
     }
     // Every worker queues its last result before it leaves the count, so the pass is over
-    // when no worker is left and nothing waits; ending it once keeps a second result handled
-    // after the last worker left from ending it again.
-    if (liveWorkers.load() <= 0 && lastQueued && !runEndPosted_) {
+    // when no worker is left and no result waits; ending it only once keeps a result that is
+    // handled after the last worker left from ending it a second time.
+    if (liveWorkers.load() <= 0 && nothingWaits && !runEndPosted_) {
         runEndPosted_ = true;
         outcome.runEnded = true;
-        if (result->stopped != 0) {
+        if (result && result->stopped != 0) {
             runStopped = 1;
         }
     }
