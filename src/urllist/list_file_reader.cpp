@@ -23,10 +23,12 @@ long long LeadingNumber(std::string_view text) {
     }
     long long value = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        if (value > (LLONG_MAX - 9) / 10) {
-            value = LLONG_MAX / 10;  // far more rows than any file holds
+        int digit = text[i] - '0';
+        if (value > (LLONG_MAX - digit) / 10) {
+            value = LLONG_MAX;  // far more rows than any file holds
+            break;
         }
-        value = value * 10 + (text[i] - '0');
+        value = value * 10 + digit;
     }
     return negative ? -value : value;
 }
