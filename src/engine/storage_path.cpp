@@ -11,6 +11,7 @@
 
 #include "platform/clock.h"
 #include "platform/file_util.h"
+#include "platform/text_encoding.h"
 #include "settings/app_settings.h"
 
 namespace kuren {
@@ -35,6 +36,14 @@ bool IsReserved(char c) {
         default:
             return false;
     }
+}
+
+bool IsShiftJisLead(unsigned char c) {
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+bool IsShiftJisTrail(unsigned char c) {
+    return c >= 0x40 && c <= 0xFC && c != 0x7F;
 }
 
 // "." and ".." would climb out of the folder; every dot becomes "_" so the content stays visible.
@@ -128,10 +137,21 @@ std::string FolderStepsFor(const CUrlParts& urlParts) {
     size_t lastSlash = text.rfind('/');
     text.resize(lastSlash == std::string::npos ? 0 : lastSlash);
 
+    // UTF-8 bytes of a multi-byte character are all >= 0x80, so only ASCII is touched. A URL
+    // still in raw Shift-JIS keeps its double-byte characters whole, "|" as a trail byte included.
+    const bool shiftJis = !IsValidUtf8(text);
     std::string sanitised;
     sanitised.reserve(text.size());
     bool afterSlash = false;
-    for (char c : text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (shiftJis && IsShiftJisLead(static_cast<unsigned char>(c)) && i + 1 < text.size() &&
+            IsShiftJisTrail(static_cast<unsigned char>(text[i + 1]))) {
+            sanitised += c;
+            sanitised += text[++i];
+            afterSlash = false;
+            continue;
+        }
         if (c == '/') {
             sanitised += afterSlash ? '_' : '/';
             afterSlash = true;

@@ -39,6 +39,9 @@ TEST(FolderStepsTest, HostAndDirectoriesSanitised) {
         {"http://h/%2e%2e/x", "h/%2e%2e"},
         {"http://h/a\rb\n/x", "h/a_b_"},
         {"http://h?x/a/b", ""},
+        // Raw Shift-JIS: 0x83 0x7C is one character whose second byte is the code of "|".
+        {"http://h/\x83\x7C|/x", "h/\x83\x7C_"},
+        {"http://h/a\x81/../x", "h/a\x81/__"},
     };
     for (const auto& [url, steps] : cases) {
         EXPECT_EQ(FolderStepsFor(CUrlParts::Split(url)), steps) << url;
