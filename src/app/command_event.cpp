@@ -1,0 +1,16 @@
+#include "app/command_event.h"
+
+#include <QCoreApplication>
+
+namespace kuren {
+
+QEvent::Type CCommandEvent::EventType() {
+    static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+void PostCommand(QObject* target, int id) {
+    QCoreApplication::postEvent(target, new CCommandEvent(id));
+}
+
+}  // namespace kuren

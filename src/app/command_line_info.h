@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "settings/app_settings.h"
+
+namespace kuren {
+
+// The command line of kuren. Each option is an argument of its own beginning with "/" or "-";
+// names are case-sensitive and anything else is ignored:
+//   DL          start the download as soon as the window is open (autoStart)
+//   DE          close instead of reporting when a run ends (exitWhenDone)
+//   URL:<url>   add a URL (repeatable, in order)
+//   TEXT:<text> text to take in (the last one counts)
+//   CD:<folder> working folder (the last one counts)
+// An empty value after "URL:", "TEXT:" or "CD:" changes nothing.
+class CAppCommandLineInfo {
+  public:
+    CAppCommandLineInfo(CAppSettings& settings, std::string& workingFolder)
+        : settings_(settings), workingFolder_(workingFolder) {}
+    virtual ~CAppCommandLineInfo() = default;
+
+    // One argument with its "/" or "-" removed when `isFlag`; acts only on flags.
+    virtual void ParseParam(std::string_view param, bool isFlag, bool isLast);
+
+    // Every argument after the program name, in order.
+    void ParseCommandLine(const std::vector<std::string>& args);
+
+  private:
+    CAppSettings& settings_;
+    std::string& workingFolder_;
+};
+
+}  // namespace kuren

@@ -1,0 +1,28 @@
+#include "app/qt_services.h"
+
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QMessageBox>
+
+#include "app/kuren_app.h"
+
+namespace kuren {
+
+void CMessageBoxSink::ShowMessage(const std::string& text) {
+    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kAppName), QString::fromStdString(text),
+                    QMessageBox::Ok);
+    box.exec();
+}
+
+bool CLogindPowerControl::PowerOff() {
+    QDBusInterface logind("org.freedesktop.login1", "/org/freedesktop/login1",
+                          "org.freedesktop.login1.Manager", QDBusConnection::systemBus());
+    if (!logind.isValid()) {
+        return false;
+    }
+    QDBusReply<void> reply = logind.call("PowerOff", false);
+    return reply.isValid();
+}
+
+}  // namespace kuren

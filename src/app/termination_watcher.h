@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+namespace kuren {
+
+// Turns SIGTERM, SIGINT and SIGHUP into a normal close of the main window, so that the usual
+// end of the program runs (lock released, settings written by the window). The previous
+// handlers come back when the watcher is destroyed.
+class CTerminationWatcher : public QObject {
+    Q_OBJECT
+  public:
+    explicit CTerminationWatcher(QObject* parent = nullptr);
+    ~CTerminationWatcher() override;
+
+  signals:
+    void terminationRequested();
+
+  private:
+    QSocketNotifier* notifier_ = nullptr;
+};
+
+}  // namespace kuren

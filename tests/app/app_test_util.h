@@ -1,0 +1,87 @@
+#pragma once
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/app_services.h"
+
+namespace kuren::test {
+
+// A real temporary folder, removed with everything in it.
+class TempFolder {
+  public:
+    TempFolder() {
+        char pattern[] = "/tmp/kuren-app-XXXXXX";
+        if (::mkdtemp(pattern)) {
+            path_ = pattern;
+        }
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+  private:
+    std::string path_;
+};
+
+// Keeps the current folder of the test process across code that changes it.
+class KeepCurrentFolder {
+  public:
+    KeepCurrentFolder() : saved_(std::filesystem::current_path()) {}
+    ~KeepCurrentFolder() { std::filesystem::current_path(saved_); }
+
+  private:
+    std::filesystem::path saved_;
+};
+
+// Runs the event loop until `done` holds or the time is up; the events themselves wake it.
+inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+class RecordingMessages : public IMessageSink {
+  public:
+    void ShowMessage(const std::string& text) override { shown.push_back(text); }
+    std::vector<std::string> shown;
+};
+
+class FakePower : public IPowerControl {
+  public:
+    bool PowerOff() override {
+        ++calls;
+        return true;
+    }
+    int calls = 0;
+};
+
+inline std::vector<std::string> HandoverFilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        std::string name = e.path().filename().string();
+        if (name.rfind("DLPR", 0) == 0) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+}  // namespace kuren::test

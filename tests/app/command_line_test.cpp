@@ -1,0 +1,75 @@
+#include "app/command_line_info.h"
+
+#include <gtest/gtest.h>
+
+#include "app/app_paths.h"
+#include "app_test_util.h"
+
+namespace kuren {
+namespace {
+
+TEST(CommandLineTest, OptionTable) {
+    struct Case {
+        std::vector<std::string> args;
+        int autoStart;
+        int exitWhenDone;
+        std::vector<std::string> urls;
+        std::string text;
+        std::string folder;
+    } cases[] = {
+        {{}, 0, 0, {}, "", ""},
+        {{"/DL"}, 1, 0, {}, "", ""},
+        {{"-DE"}, 0, 1, {}, "", ""},
+        {{"-dl", "/De", "DL", "-DLX", "--DL"}, 0, 0, {}, "", ""},
+        {{"-URL:http://a/1.jpg", "/URL:http://a/2.jpg"},
+         0,
+         0,
+         {"http://a/1.jpg", "http://a/2.jpg"},
+         "",
+         ""},
+        {{"-URL:", "URL:http://a/x", "-url:http://a/y"}, 0, 0, {}, "", ""},
+        {{"-TEXT:first", "-TEXT:second", "-TEXT:"}, 0, 0, {}, "second", ""},
+        {{"-CD:/tmp/a", "/CD:/tmp/b", "-CD:"}, 0, 0, {}, "", "/tmp/b"},
+        {{"-TEXT:ｸﾚﾝ URL:x", "/DL", "-URL:http://h/a b"}, 1, 0, {"http://h/a b"}, "ｸﾚﾝ URL:x", ""},
+        {{"/", "-", ""}, 0, 0, {}, "", ""},
+    };
+    for (const auto& c : cases) {
+        CAppSettings settings;
+        std::string folder;
+        CAppCommandLineInfo info(settings, folder);
+        info.ParseCommandLine(c.args);
+        std::string label = c.args.empty() ? "(none)" : c.args.front();
+        EXPECT_EQ(settings.autoStart, c.autoStart) << label;
+        EXPECT_EQ(settings.exitWhenDone, c.exitWhenDone) << label;
+        EXPECT_EQ(settings.handoverUrls, c.urls) << label;
+        EXPECT_EQ(settings.handoverText, c.text) << label;
+        EXPECT_EQ(folder, c.folder) << label;
+    }
+}
+
+TEST(AppPathsTest, WorkingFolderAndFilePaths) {
+    test::KeepCurrentFolder keep;
+    test::TempFolder dir;
+    std::string real = std::filesystem::canonical(dir.path()).string();
+
+    AppPaths paths = PreparePaths(dir.path() + "/");
+    EXPECT_FALSE(paths.requestedFolderFailed);
+    EXPECT_EQ(paths.workingFolder, real);
+    EXPECT_EQ(paths.settingsPath, real + "/KUREN.INI");
+    EXPECT_EQ(paths.listPath, real + "/KURENURL.INI");
+    EXPECT_EQ(std::filesystem::current_path().string(), real);
+    EXPECT_FALSE(paths.tempFolder.empty());
+    EXPECT_NE(paths.tempFolder.back(), '/');
+
+    // A folder that cannot be entered leaves the current one in place.
+    AppPaths bad = PreparePaths(dir.path() + "/missing");
+    EXPECT_TRUE(bad.requestedFolderFailed);
+    EXPECT_EQ(bad.workingFolder, real);
+
+    AppPaths none = PreparePaths("");
+    EXPECT_FALSE(none.requestedFolderFailed);
+    EXPECT_EQ(none.workingFolder, real);
+}
+
+}  // namespace
+}  // namespace kuren
