@@ -1,0 +1,200 @@
+#include "engine/connection.h"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "engine/transfer_error.h"
+
+namespace kuren {
+
+namespace {
+
+bool SetNonBlocking(int fd, bool on) {
+    int flags = fcntl(fd, F_GETFL, 0);
+    if (flags < 0) {
+        return false;
+    }
+    flags = on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
+    return fcntl(fd, F_SETFL, flags) == 0;
+}
+
+// First IPv4 address of host; getaddrinfo is safe on several threads at once.
+bool Resolve(const std::string& host, int port, sockaddr_in& out) {
+    if (host.empty() || port < 1 || port > 65535) {
+        return false;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &list) != 0 || list == nullptr) {
+        return false;
+    }
+    std::memcpy(&out, list->ai_addr, sizeof out);
+    freeaddrinfo(list);
+    out.sin_port = htons(static_cast<uint16_t>(port));
+    return true;
+}
+
+// Waits one slice for events on fd; returns poll's result (EINTR counts as nothing).
+int WaitSlice(int fd, short events, short& revents) {
+    pollfd p{fd, events, 0};
+    int n = poll(&p, 1, CConnection::kSliceMilliseconds);
+    if (n < 0 && errno == EINTR) {
+        n = 0;
+    }
+    revents = p.revents;
+    return n;
+}
+
+}  // namespace
+
+CConnection::CConnection(const std::atomic<bool>& cancelRequested)
+    : cancelRequested_(cancelRequested) {}
+
+CConnection::~CConnection() {
+    Close();
+}
+
+void CConnection::Fail(const char* text, int error) {
+    lastSocketError_ = error;
+    throw TransferError(text);
+}
+
+void CConnection::Connect(const std::string& host, int port, int timeoutSeconds) {
+    Close();
+    lastSocketError_ = 0;
+    StartReceiveWait(timeoutSeconds);
+    socketHandle_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socketHandle_ < 0) {
+        Fail(kSocketErrorText, errno);
+    }
+    sockaddr_in address{};
+    if (!Resolve(host, port, address)) {
+        Fail(kConnectErrorText, 0);
+    }
+    if (!SetNonBlocking(socketHandle_, true)) {
+        Fail(kIoctlErrorText, errno);
+    }
+    if (connect(socketHandle_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        lastSocketError_ = errno;
+        if (errno != EINPROGRESS && errno != EINTR) {
+            Fail(kConnectErrorText, errno);
+        }
+    }
+    // A refused or failed attempt is not told apart from an unanswered one: the rest of the
+    // allowance is waited out (still cancellable) and ends as a time-out.
+    bool attemptFailed = false;
+    for (int slices = timeoutSeconds * kSlicesPerSecond;;) {
+        short revents = 0;
+        int ready = attemptFailed ? poll(nullptr, 0, kSliceMilliseconds)
+                                  : WaitSlice(socketHandle_, POLLOUT, revents);
+        if (ready < 0 && errno != EINTR) {
+            Fail(kConnectErrorText, errno);
+        }
+        if (cancelRequested_.load()) {
+            Fail(kCancelText, lastSocketError_);
+        }
+        if (!attemptFailed && ready > 0) {
+            int error = 0;
+            socklen_t size = sizeof error;
+            if (getsockopt(socketHandle_, SOL_SOCKET, SO_ERROR, &error, &size) != 0) {
+                error = errno;
+            }
+            if (error == 0 && (revents & POLLOUT) != 0) {
+                if (!SetNonBlocking(socketHandle_, false)) {
+                    Fail(kIoctlErrorText, errno);
+                }
+                return;
+            }
+            lastSocketError_ = error;
+            attemptFailed = true;
+            continue;  // the slice was not waited out; this one starts the wait
+        }
+        if (--slices <= 0) {
+            Fail(kTimeoutText, lastSocketError_);
+        }
+    }
+}
+
+bool CConnection::SendAll(std::string_view text) {
+    const char* position = text.data();
+    size_t remaining = text.size();
+    while (remaining > 0) {
+        ssize_t sent = send(socketHandle_, position, remaining, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) {
+            continue;
+        }
+        if (sent <= 0) {
+            lastSocketError_ = sent < 0 ? errno : 0;
+            // EPIPE is what a reset peer gives after the first failing send: the same drop.
+            if (lastSocketError_ == ECONNRESET || lastSocketError_ == EPIPE) {
+                return false;
+            }
+            throw TransferError(kSendErrorText);
+        }
+        position += sent;
+        remaining -= static_cast<size_t>(sent);
+    }
+    return true;
+}
+
+void CConnection::StartReceiveWait(int timeoutSeconds) {
+    fullAllowance_ = timeoutSeconds * kSlicesPerSecond;
+    slicesLeft_ = fullAllowance_;
+}
+
+int CConnection::WaitAndReceive() {
+    if (socketHandle_ < 0) {
+        Fail(kReceiveErrorText, EBADF);
+    }
+    for (;;) {
+        short revents = 0;
+        int ready = WaitSlice(socketHandle_, POLLIN, revents);
+        int error = errno;
+        if (cancelRequested_.load()) {
+            Fail(kCancelText, lastSocketError_);
+        }
+        if (ready < 0) {
+            Fail(kReceiveErrorText, error);
+        }
+        if (ready == 0) {
+            if (--slicesLeft_ <= 0) {
+                Fail(kTimeoutText, lastSocketError_);
+            }
+            continue;
+        }
+        slicesLeft_ = fullAllowance_;
+        ssize_t received = recv(socketHandle_, receiveBuffer_, kReceiveBufferSize, 0);
+        if (received < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+            continue;
+        }
+        lastReceived_ = static_cast<int>(received);
+        if (received >= 0) {
+            return static_cast<int>(received);
+        }
+        lastSocketError_ = errno;
+        if (errno == ECONNRESET) {
+            return kReset;
+        }
+        throw TransferError(kReceiveErrorText);
+    }
+}
+
+void CConnection::Close() {
+    if (socketHandle_ < 0) {
+        return;
+    }
+    shutdown(socketHandle_, SHUT_RDWR);
+    close(socketHandle_);
+    socketHandle_ = -1;
+}
+
+}  // namespace kuren

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kuren {
+
+// Status words of the socket level, shown to the user exactly as written.
+inline constexpr const char* kSocketErrorText = "socketｴﾗｰ";
+inline constexpr const char* kConnectErrorText = "接続ｴﾗｰ";
+inline constexpr const char* kIoctlErrorText = "ioctlｴﾗｰ";
+inline constexpr const char* kTimeoutText = "ﾀｲﾑｱｳﾄ";
+inline constexpr const char* kCancelText = "ｷｬﾝｾﾙ";
+inline constexpr const char* kSendErrorText = "送信ｴﾗｰ";
+inline constexpr const char* kReceiveErrorText = "受信ｴﾗｰ";
+
+// One TCP connection of a worker: connect with a bounded wait, send a request, receive in
+// chunks into one fixed buffer, close. Every failure is thrown as a TransferError carrying one
+// of the words above. All waits are cut into 0.2 s slices; the cancel flag (owned by the
+// worker's connection object, set from other threads) is read once per slice.
+// Driven by one thread at a time; not copyable.
+class CConnection {
+  public:
+    static constexpr size_t kReceiveBufferSize = 16384;
+    static constexpr int kSliceMilliseconds = 200;
+    static constexpr int kSlicesPerSecond = 1000 / kSliceMilliseconds;
+    // WaitAndReceive result when the peer reset the connection.
+    static constexpr int kReset = -1;
+
+    explicit CConnection(const std::atomic<bool>& cancelRequested);
+    ~CConnection();
+    CConnection(const CConnection&) = delete;
+    CConnection& operator=(const CConnection&) = delete;
+
+    // Opens a socket and connects it to host (name or dotted address; first IPv4 address)
+    // and port, waiting at most timeoutSeconds. Returns when connected (socket blocking).
+    void Connect(const std::string& host, int port, int timeoutSeconds);
+
+    // Sends all of text. False when the peer dropped the connection meanwhile (reset or
+    // closed for writing); throws "送信ｴﾗｰ" on other failures. Not bounded by the time-out.
+    bool SendAll(std::string_view text);
+
+    // Starts the silence allowance of a receive loop: timeoutSeconds × 5 slices.
+    void StartReceiveWait(int timeoutSeconds);
+
+    // One receive step: waits for data (each arrival restores the full allowance) and reads
+    // one chunk into receiveBuffer(). Returns the byte count, 0 when the peer closed in
+    // order, kReset when it reset. Throws "ｷｬﾝｾﾙ", "受信ｴﾗｰ" or "ﾀｲﾑｱｳﾄ".
+    int WaitAndReceive();
+
+    // Ends the connection if one is open; a second call does nothing.
+    void Close();
+
+    bool isOpen() const { return socketHandle_ >= 0; }
+    const char* receiveBuffer() const { return receiveBuffer_; }
+    int lastReceived() const { return lastReceived_; }
+    // errno of the call that decided the last failure (0 when none).
+    int lastSocketError() const { return lastSocketError_; }
+
+  private:
+    [[noreturn]] void Fail(const char* text, int error);
+
+    const std::atomic<bool>& cancelRequested_;
+    int socketHandle_ = -1;
+    int slicesLeft_ = 0;
+    int fullAllowance_ = 0;
+    int lastReceived_ = 0;
+    int lastSocketError_ = 0;
+    char receiveBuffer_[kReceiveBufferSize];
+};
+
+}  // namespace kuren
