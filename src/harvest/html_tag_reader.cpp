@@ -142,12 +142,11 @@ bool CHtmlTagReader::ReadAttributeText(bool& overflow) {
                 attributes_.shrink_to_fit();
             } else {
                 size_t from = attributes_.size();
-                attributes_.append(start, take);
-                for (size_t i = from; i < attributes_.size(); ++i) {
-                    char& c = attributes_[i];
-                    if (c == '\t' || c == '\r' || c == '\n') {
-                        c = ' ';
-                    }
+                attributes_.resize(from + take);
+                char* out = attributes_.data() + from;
+                for (size_t i = 0; i < take; ++i) {
+                    char c = start[i];
+                    out[i] = (c == '\t' || c == '\r' || c == '\n') ? ' ' : c;
                 }
             }
         }

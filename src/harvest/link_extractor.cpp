@@ -1,7 +1,7 @@
 #include "harvest/link_extractor.h"
 
 #include <cerrno>
-#include <unordered_set>
+#include <functional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -63,24 +63,74 @@ int OpenPage(const std::string& path) {
     return fd;
 }
 
+// The strings of one list, for the repeat test: open addressing over indexes into the list, so
+// that a page with many links costs neither a node nor a copy per URL.
+class SeenUrls {
+  public:
+    SeenUrls(const std::vector<std::string>& list, size_t incoming) : list_(list) {
+        // A small table stays in cache; linear probing copes with this load.
+        size_t wanted = (list.size() + incoming) * 3 / 2;
+        size_t capacity = 16;
+        while (capacity < wanted) {
+            capacity *= 2;
+        }
+        slots_.assign(capacity, Slot{});
+        for (size_t i = 0; i < list.size(); ++i) {
+            Insert(list[i], i);
+        }
+    }
+
+    static size_t Hash(std::string_view url) { return std::hash<std::string_view>{}(url); }
+
+    void Prefetch(size_t hash) const { __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]); }
+
+    bool Insert(std::string_view url, size_t index) { return Insert(url, Hash(url), index); }
+
+    // True when `url` was not there yet; it is then taken to live at list index `index`.
+    bool Insert(std::string_view url, size_t hash, size_t index) {
+        const uint32_t tag = static_cast<uint32_t>(hash >> 32);
+        const size_t mask = slots_.size() - 1;
+        for (size_t at = hash & mask;; at = (at + 1) & mask) {
+            Slot& slot = slots_[at];
+            if (slot.index == 0) {
+                slot.tag = tag;
+                // Lists of four thousand million URLs do not fit in memory anyway.
+                slot.index = static_cast<uint32_t>(index + 1);
+                return true;
+            }
+            if (slot.tag == tag && list_[slot.index - 1] == url) {
+                return false;
+            }
+        }
+    }
+
+  private:
+    struct Slot {
+        uint32_t tag = 0;    // high bits of the hash
+        uint32_t index = 0;  // list index + 1; 0 for a free slot
+    };
+    const std::vector<std::string>& list_;
+    std::vector<Slot> slots_;
+};
+
 // Appends resolved values to one list, skipping strings it already holds.
 class ListWriter {
   public:
     ListWriter(std::string_view siteRoot, std::string_view baseDirectory,
-               std::vector<std::string>& list)
-        : siteRoot_(siteRoot), baseDirectory_(baseDirectory), list_(list) {
-        seen_.reserve(list.size() * 2);
-        for (const std::string& entry : list) {
-            seen_.insert(entry);
-        }
+               std::vector<std::string>& list, size_t incoming)
+        : siteRoot_(siteRoot), baseDirectory_(baseDirectory), list_(list), seen_(list, incoming) {
+        list_.reserve(list_.size() + incoming);
     }
+    ~ListWriter() { Flush(); }
+    ListWriter(const ListWriter&) = delete;
+    ListWriter& operator=(const ListWriter&) = delete;
 
     void Write(std::string_view value, bool sameSiteOnly) {
         if (StartsWithNoCase(value, "http://")) {
             if (sameSiteOnly && !IsOnSite(value)) {
                 return;
             }
-            Append(std::string(value));
+            Append(value);
             return;
         }
         if (!value.empty() && value[0] == '/') {
@@ -124,26 +174,59 @@ class ListWriter {
         return next == '/' || next == '?' || next == '#';
     }
 
-    static std::string Join(std::string_view a, std::string_view b, std::string_view c) {
-        std::string joined;
-        joined.reserve(a.size() + b.size() + c.size());
-        joined.append(a).append(b).append(c);
-        return joined;
+    std::string_view Join(std::string_view a, std::string_view b, std::string_view c) {
+        scratch_.clear();
+        scratch_.append(a).append(b).append(c);
+        return scratch_;
     }
 
-    void Append(std::string url) {
-        if (seen_.insert(url).second) {
-            list_.push_back(std::move(url));
+    // URLs wait in small batches so that the table slots they need are fetched ahead.
+    void Append(std::string_view url) {
+        Pending& pending = pending_[pendingCount_++];
+        pending.url.assign(url);
+        pending.hash = SeenUrls::Hash(url);
+        seen_.Prefetch(pending.hash);
+        if (pendingCount_ == kBatch) {
+            Flush();
         }
     }
+
+    void Flush() {
+        for (size_t i = 0; i < pendingCount_; ++i) {
+            Pending& pending = pending_[i];
+            if (seen_.Insert(pending.url, pending.hash, list_.size())) {
+                list_.push_back(std::move(pending.url));
+                pending.url.clear();
+            }
+        }
+        pendingCount_ = 0;
+    }
+
+    static constexpr size_t kBatch = 16;
+    struct Pending {
+        std::string url;
+        size_t hash = 0;
+    };
 
     std::string_view siteRoot_;
     std::string_view baseDirectory_;
     std::vector<std::string>& list_;
-    std::unordered_set<std::string> seen_;
+    SeenUrls seen_;
+    std::string scratch_;
+    Pending pending_[kBatch];
+    size_t pendingCount_ = 0;
 };
 
 }  // namespace
+
+std::vector<std::string> CRawValues::ToStrings() const {
+    std::vector<std::string> values;
+    values.reserve(Size());
+    for (size_t i = 0; i < Size(); ++i) {
+        values.emplace_back((*this)[i]);
+    }
+    return values;
+}
 
 CLinkExtractor::CLinkExtractor(uint32_t typeFlags, std::string_view combinedExtensions)
     : flags_(typeFlags) {
@@ -211,10 +294,10 @@ void CLinkExtractor::TakeAnchor(std::string_view value) {
     }
     value = value.substr(0, hash);
     if ((flags_ & TypeFollowLinks) != 0 && LooksLikePage(value)) {
-        pages_.emplace_back(value);
+        pages_.Add(value);
     }
     if (PassesExtensionRule(value)) {
-        links_.emplace_back(value);
+        links_.Add(value);
     }
 }
 
@@ -223,7 +306,7 @@ void CLinkExtractor::TakeRefresh(std::string_view content) {
         if (EqualNoCase(content.substr(p, 3), "url") && content[p + 3] == '=') {
             std::string_view target = content.substr(p + 4);
             if (PassesExtensionRule(target)) {
-                links_.emplace_back(target);
+                links_.Add(target);
             }
             return;
         }
@@ -243,7 +326,7 @@ bool CLinkExtractor::FullScan(CHtmlTagReader& reader) {
                 return true;
             case TagImg:
                 if (FindAttribute(attributes, "src", value) && PassesExtensionRule(value)) {
-                    images_.emplace_back(value);
+                    images_.Add(value);
                 }
                 break;
             case TagAnchor:
@@ -253,14 +336,14 @@ bool CLinkExtractor::FullScan(CHtmlTagReader& reader) {
                 break;
             case TagFrame:
                 if (FindAttribute(attributes, "src", value)) {
-                    pages_.emplace_back(value);
+                    pages_.Add(value);
                 }
                 break;
             case TagMeta:
                 break;
             case TagEmbed:
                 if (FindAttribute(attributes, "src", value) && PassesExtensionRule(value)) {
-                    embeds_.emplace_back(value);
+                    embeds_.Add(value);
                 }
                 break;
         }
@@ -276,7 +359,7 @@ void CLinkExtractor::FallbackScan(CHtmlTagReader& reader) {
             return;
         }
         if (kind == TagFrame && FindAttribute(attributes, "src", value)) {
-            pages_.emplace_back(value);
+            pages_.Add(value);
         } else if (kind == TagMeta && FindAttribute(attributes, "content", value)) {
             TakeRefresh(value);
         }
@@ -284,30 +367,12 @@ void CLinkExtractor::FallbackScan(CHtmlTagReader& reader) {
 }
 
 bool CLinkExtractor::Scan(const std::string& path) {
-    bool bodyFound = false;
-    {
-        int fd = OpenPage(path);
-        if (fd < 0) {
-            return false;
-        }
-        FdCloser closer(fd);
-        CHtmlTagReader reader(fd);
-        bodyFound = FullScan(reader);
-        if (reader.ReadFailed()) {
-            return false;
-        }
-    }
-    if (bodyFound && images_.size() + links_.size() + embeds_.size() > 0) {
-        return true;
-    }
     int fd = OpenPage(path);
     if (fd < 0) {
         return false;
     }
     FdCloser closer(fd);
-    CHtmlTagReader reader(fd);
-    FallbackScan(reader);
-    return !reader.ReadFailed();
+    return ScanDescriptor(fd);
 }
 
 bool CLinkExtractor::ScanDescriptor(int fd) {
@@ -322,7 +387,7 @@ bool CLinkExtractor::ScanDescriptor(int fd) {
             return false;
         }
     }
-    if (bodyFound && images_.size() + links_.size() + embeds_.size() > 0) {
+    if (bodyFound && images_.Size() + links_.Size() + embeds_.Size() > 0) {
         return true;
     }
     if (::lseek(fd, 0, SEEK_SET) < 0) {
@@ -347,26 +412,34 @@ void CLinkExtractor::Resolve(std::string_view host, std::string_view plainPath,
         // Only the linked pages are analysed; the files of this page are not wanted.
         output.clear();
     } else {
-        ListWriter writer(siteRoot, baseDirectory, output);
+        size_t incoming = 0;
+        incoming += (flags_ & TypeImages) != 0 ? images_.Size() : 0;
+        incoming += (flags_ & TypeLinks) != 0 ? links_.Size() : 0;
+        incoming += (flags_ & TypeEmbeds) != 0 ? embeds_.Size() : 0;
+        ListWriter writer(siteRoot, baseDirectory, output, incoming);
         if ((flags_ & TypeImages) != 0) {
-            for (const std::string& value : images_) {
+            for (size_t i = 0; i < images_.Size(); ++i) {
+                std::string_view value = images_[i];
                 writer.Write(value, false);
             }
         }
         if ((flags_ & TypeLinks) != 0) {
-            for (const std::string& value : links_) {
+            for (size_t i = 0; i < links_.Size(); ++i) {
+                std::string_view value = links_[i];
                 writer.Write(value, false);
             }
         }
         if ((flags_ & TypeEmbeds) != 0) {
-            for (const std::string& value : embeds_) {
+            for (size_t i = 0; i < embeds_.Size(); ++i) {
+                std::string_view value = embeds_[i];
                 writer.Write(value, false);
             }
         }
     }
     if (follow != nullptr) {
-        ListWriter writer(siteRoot, baseDirectory, *follow);
-        for (const std::string& value : pages_) {
+        ListWriter writer(siteRoot, baseDirectory, *follow, pages_.Size());
+        for (size_t i = 0; i < pages_.Size(); ++i) {
+            std::string_view value = pages_[i];
             writer.Write(value, true);
         }
     }

@@ -10,6 +10,26 @@ namespace kuren {
 
 class CHtmlTagReader;
 
+// Raw attribute values in document order, repeats kept, stored end to end in one buffer so that
+// a page with many links costs no allocation per value.
+class CRawValues {
+  public:
+    void Add(std::string_view value) {
+        text_.append(value);
+        ends_.push_back(text_.size());
+    }
+    size_t Size() const { return ends_.size(); }
+    std::string_view operator[](size_t i) const {
+        size_t start = i == 0 ? 0 : ends_[i - 1];
+        return std::string_view(text_).substr(start, ends_[i] - start);
+    }
+    std::vector<std::string> ToStrings() const;
+
+  private:
+    std::string text_;
+    std::vector<size_t> ends_;
+};
+
 // Collects the URLs a saved page links to: the values of a few attributes of a few tags,
 // filtered by extension, resolved against the page URL, without repeats. One per page:
 // construct, scan, resolve.
@@ -34,10 +54,11 @@ class CLinkExtractor {
     bool HasListedExtension(std::string_view value) const;
     static bool LooksLikePage(std::string_view value);
 
-    const std::vector<std::string>& Images() const { return images_; }
-    const std::vector<std::string>& Links() const { return links_; }
-    const std::vector<std::string>& Pages() const { return pages_; }
-    const std::vector<std::string>& Embeds() const { return embeds_; }
+    // The raw lists: image, link, page and embed values as found.
+    std::vector<std::string> Images() const { return images_.ToStrings(); }
+    std::vector<std::string> Links() const { return links_.ToStrings(); }
+    std::vector<std::string> Pages() const { return pages_.ToStrings(); }
+    std::vector<std::string> Embeds() const { return embeds_.ToStrings(); }
     const std::optional<std::vector<std::string>>& Extensions() const { return extensions_; }
 
   private:
@@ -48,10 +69,10 @@ class CLinkExtractor {
 
     uint32_t flags_;
     std::optional<std::vector<std::string>> extensions_;
-    std::vector<std::string> images_;
-    std::vector<std::string> links_;
-    std::vector<std::string> pages_;
-    std::vector<std::string> embeds_;
+    CRawValues images_;
+    CRawValues links_;
+    CRawValues pages_;
+    CRawValues embeds_;
 };
 
 }  // namespace kuren
