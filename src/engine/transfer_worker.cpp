@@ -56,25 +56,9 @@ void CTransferWorker::WorkerMain() {
     while (job_) {
         StartUrl();
         TransferUrl();
-        const int outcome = FinishUrl();
-        if (cancelRequested_ || stopAfterCurrent_) {
-            // Takes precedence over a redirect: the URL is reported with its redirect note.
-            EndUrl(outcome, true);
+        if (!AfterUrl(FinishUrl())) {
             break;
         }
-        if (outcome == OutcomeNextUrl) {
-            auto settings = setup_.settings->Get();
-            job_ = CDownloadJob::Build(nextUrl, job_->row, job_->htmlContext, job_->referer,
-                                       *settings);
-            result_.reset();  // a replaced URL is not reported
-            continue;
-        }
-        EndUrl(outcome, false);
-        job_ = TakeNextJob();
-        if (!job_) {
-            break;
-        }
-        setup_.manager->Post(ID_WORKER_DONE);
     }
     setup_.panel->Post(ID_PANEL_CLOSE);
     if (setup_.run != nullptr) {
@@ -84,6 +68,27 @@ void CTransferWorker::WorkerMain() {
     // Exactly one ID_WORKER_DONE follows every result queued as finished: this one follows
     // the last, after the count went down, so the window sees the pass end.
     setup_.manager->Post(ID_WORKER_DONE);
+}
+
+bool CTransferWorker::AfterUrl(int outcome) {
+    if (cancelRequested_ || stopAfterCurrent_) {
+        // Takes precedence over a redirect: the URL is reported with its redirect note.
+        EndUrl(outcome, true);
+        return false;
+    }
+    if (outcome == OutcomeNextUrl) {
+        auto settings = setup_.settings->Get();
+        job_ = CDownloadJob::Build(nextUrl, job_->row, job_->htmlContext, job_->referer, *settings);
+        result_.reset();  // a replaced URL is not reported
+        return true;
+    }
+    EndUrl(outcome, false);
+    job_ = TakeNextJob();
+    if (!job_) {
+        return false;
+    }
+    setup_.manager->Post(ID_WORKER_DONE);
+    return true;
 }
 
 std::unique_ptr<CDownloadJob> CTransferWorker::TakeNextJob() {

@@ -82,6 +82,9 @@ class CTransferWorker final : private IBodySink {
     void StartUrl();
     void TransferUrl();
     int FinishUrl();
+    // What follows a URL: stop, follow nextUrl, or report it and take the next job. False
+    // when the worker is to end.
+    bool AfterUrl(int outcome);
     void EndUrl(int outcome, bool stopped);
     const CTransferResult& result() const { return *result_; }
 

@@ -1,0 +1,408 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../support/test_server.h"
+#include "engine/command_ids.h"
+#include "engine/pass_driver.h"
+#include "engine/run_state.h"
+#include "engine/transfer_settings.h"
+#include "engine/transfer_worker.h"
+#include "saved_test_folder.h"
+#include "urllist/url_list.h"
+
+namespace kuren {
+namespace {
+
+using test::Reply;
+using test::Resource;
+using test::TestServer;
+
+class WorkerTest : public testing::SavedFilesTest {
+  protected:
+    void SetUp() override {
+        SavedFilesTest::SetUp();
+        settings.storageFolder = store;
+        settings.timeoutSeconds = 5;
+        settings.autosaveList = 0;
+    }
+
+    int AddRow(const std::string& url) {
+        int row = list.AddUrl(url, std::string_view());
+        EXPECT_GE(row, 0) << url;
+        return row;
+    }
+
+    // One pass over the list; the driver is kept for looking at counts and figures.
+    void RunPass() {
+        CPassDriver::Options options;
+        options.workingFolder = root;
+        options.tempFolder = temp;
+        options.delayUnitMilliseconds = 0;
+        options.onTitle = [this](const std::string& title) { titles.push_back(title); };
+        driver = std::make_unique<CPassDriver>(list, settings, options);
+        auto start = driver->StartRun();
+        ASSERT_TRUE(start.started) << start.message;
+        driver->RunToEnd();
+        EXPECT_TRUE(driver->Ended());
+    }
+
+    std::string Status(int row) const { return list.Text(row, ColStatus); }
+    std::string SavedPath(int row) const { return list.Text(row, ColFile); }
+    std::string StorePath(const std::string& relative) const { return store + "/" + relative; }
+
+    TestServer server;
+    CAppSettings settings;
+    CExtractOptions options;
+    CUrlList list{settings, options};
+    std::unique_ptr<CPassDriver> driver;
+    std::vector<std::string> titles;
+};
+
+TEST_F(WorkerTest, OutcomesOfOneUrl) {
+    const std::string host = "127.0.0.1_" + std::to_string(server.port());
+    server.Route("/ok.bin", Reply::Status(200, "hello body"));
+    server.Route("/missing.bin", Reply::Status(404, "gone"));
+    server.Route("/nolength.bin", Reply::Status(200, "no length here", "", false));
+    Resource cut = Resource::Generated(10000);
+    cut.cutAfter = 5000;
+    server.Serve("/cut.bin", cut);
+    server.Route("/relative.bin", Reply::Status(302, "", "Location: /elsewhere.bin\r\n"));
+    server.Route("/dropped.bin",
+                 Reply::Raw("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789").Reset());
+    server.Route("/list.cgi?page=2",
+                 Reply::Status(200, "<html></html>", "Content-Type: text/html\r\n"));
+
+    struct Case {
+        const char* path;
+        const char* status;  // exact, or the beginning when it ends with '*'
+        int state;
+        const char* file;  // relative to the storage folder, empty for none
+        const char* content;
+    };
+    const Case cases[] = {
+        {"/ok.bin", "終了", StateDone, "ok.bin", "hello body"},
+        {"/missing.bin", "ｴﾗｰ(404)", StateFailed, "", nullptr},
+        {"/nolength.bin", "終了", StateDone, "nolength.bin", "no length here"},
+        {"/cut.bin", "途中終了(5.00/10.00Kb)", StateFailed, "cut.bin", nullptr},
+        {"/relative.bin", "ﾛｹｰｼｮﾝ回避(URL:/elsewhere.bin)", StateFailed, "", nullptr},
+        {"/dropped.bin", "強制切断", StateFailed, "dropped.bin", "0123456789"},
+        {"/list.cgi?page=2", "終了*(ﾌｧｲﾙ名:list.cgi_PARAM*", StateDone, "*", "<html></html>"},
+    };
+    for (const Case& c : cases) {
+        AddRow(server.Url(c.path));
+    }
+    settings.connectionCount = 3;
+    RunPass();
+
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const int row = static_cast<int>(i);
+        SCOPED_TRACE(c.path);
+        std::string status = c.status;
+        if (status.back() == '*') {
+            status.pop_back();
+            EXPECT_EQ(Status(row).rfind(status, 0), 0u) << Status(row);
+        } else {
+            EXPECT_EQ(Status(row), status);
+        }
+        EXPECT_EQ(list.GetState(row), c.state);
+        const std::string file = c.file;
+        if (file.empty()) {
+            EXPECT_EQ(SavedPath(row), "");
+            const std::string name = std::string(c.path).substr(1);
+            EXPECT_FALSE(std::filesystem::exists(StorePath(host + "/" + name)));
+        } else if (file == "*") {
+            // A generated name with the extension of the Content-Type.
+            EXPECT_EQ(SavedPath(row).rfind(StorePath(host + "/list.cgi_PARAM"), 0), 0u);
+            EXPECT_EQ(SavedPath(row).substr(SavedPath(row).size() - 4), ".htm");
+            EXPECT_EQ(ReadFile(SavedPath(row)), c.content);
+        } else {
+            EXPECT_EQ(SavedPath(row), StorePath(host + "/" + file));
+            if (c.content != nullptr) {
+                EXPECT_EQ(ReadFile(SavedPath(row)), c.content);
+            }
+        }
+    }
+    EXPECT_EQ(ReadFile(StorePath(host + "/cut.bin")), test::PatternText(0, 5000));
+    EXPECT_EQ(driver->run().SuccessCount(), 3);
+    EXPECT_EQ(driver->run().FailureCount(), 4);
+    EXPECT_EQ(server.Request(0).raw.rfind("GET /", 0), 0u);
+    ExpectContained();
+}
+
+TEST_F(WorkerTest, UrlThatDoesNotSplitEndsAtOnceWithoutFiles) {
+    CUrlRow bad;
+    bad.columns[ColUrl] = "ftp://host/file.bin";
+    list.InsertRows(0, {bad});
+    RunPass();
+    EXPECT_EQ(Status(0), "接続ｴﾗｰ");
+    EXPECT_EQ(list.GetState(0), StateFailed);
+    EXPECT_EQ(SavedPath(0), "");
+    EXPECT_TRUE(std::filesystem::is_empty(store));
+    EXPECT_EQ(server.ConnectionCount(), 0u);
+}
+
+TEST_F(WorkerTest, AbsoluteRedirectIsFollowedForTheSameRow) {
+    server.Route("/old.bin",
+                 Reply::Status(301, "moved", "Location: " + server.Url("/new.bin") + "\r\n"));
+    server.Route("/new.bin",
+                 Reply::Status(302, "", "Location: " + server.Url("/final.bin") + "\r\n"));
+    server.Route("/final.bin", Reply::Status(200, "final body"));
+    const int row = AddRow(server.Url("/old.bin"));
+    list.SetText(row, ColReferer, "http://ref.example/");
+    RunPass();
+    EXPECT_EQ(Status(row), "終了");
+    EXPECT_EQ(list.GetState(row), StateDone);
+    const std::string host = "127.0.0.1_" + std::to_string(server.port());
+    EXPECT_EQ(SavedPath(row), StorePath(host + "/final.bin"));
+    EXPECT_EQ(ReadFile(SavedPath(row)), "final body");
+    EXPECT_FALSE(std::filesystem::exists(StorePath(host + "/old.bin")));
+    EXPECT_FALSE(std::filesystem::exists(StorePath(host + "/new.bin")));
+    ASSERT_EQ(server.RequestCount(), 3u);
+    for (const auto& request : server.Requests()) {
+        EXPECT_EQ(request.Header("Referer"), "http://ref.example/");
+    }
+    // The row was started three times, once per URL, and finished once.
+    EXPECT_EQ(titles.size(), 3u);
+    EXPECT_EQ(driver->run().SuccessCount() + driver->run().FailureCount(), 1);
+}
+
+TEST_F(WorkerTest, RedirectsAreNotFollowedWhenForbidden) {
+    settings.envFlags |= EnvNoLocation;
+    const std::string target = server.Url("/new.bin");
+    server.Route("/old.bin", Reply::Status(301, "", "Location: " + target + "\r\n"));
+    const int row = AddRow(server.Url("/old.bin"));
+    RunPass();
+    EXPECT_EQ(Status(row), "ﾛｹｰｼｮﾝ回避(URL:" + target + ")");
+    EXPECT_EQ(server.RequestCount(), 1u);
+    EXPECT_TRUE(std::filesystem::is_empty(store) ||
+                !std::filesystem::exists(
+                    StorePath("127.0.0.1_" + std::to_string(server.port()) + "/old.bin")));
+}
+
+TEST_F(WorkerTest, CutDownloadIsResumedByteForByteInTheNextPass) {
+    const int64_t length = 300000;
+    Resource cut = Resource::Generated(length, "\"v1\"");
+    cut.cutAfter = 120000;
+    server.Serve("/big.bin", cut);
+    const int row = AddRow(server.Url("/big.bin"));
+    RunPass();
+    EXPECT_EQ(Status(row), "途中終了(120.00/300.00Kb)");
+    EXPECT_EQ(list.GetState(row), StateFailed);
+
+    server.Serve("/big.bin", Resource::Generated(length, "\"v1\""));
+    const size_t before = server.RequestCount();
+    RunPass();
+    EXPECT_EQ(Status(row), "終了");
+    EXPECT_EQ(list.GetState(row), StateDone);
+    EXPECT_EQ(ReadFile(SavedPath(row)), test::PatternText(0, length));
+    ASSERT_EQ(server.RequestCount(), before + 2);
+    const auto head = server.Request(before);
+    const auto get = server.Request(before + 1);
+    EXPECT_EQ(head.method, "HEAD");
+    EXPECT_EQ(get.method, "GET");
+    EXPECT_EQ(get.Header("Range"), "bytes=120000-299999");
+    EXPECT_EQ(get.Header("If-Range"), "\"v1\"");
+    // The last chunk always refreshes the panel: the figures end at the whole file.
+    EXPECT_EQ(driver->figures(0).percentText, "100%");
+    EXPECT_EQ(driver->figures(0).totalText, "300.00Kﾊﾞｲﾄ");
+    EXPECT_EQ(driver->figures(0).statusLine, "受信)big.bin");
+}
+
+TEST_F(WorkerTest, ResumeOutcomesFromTheHeadAnswer) {
+    const std::string host = "127.0.0.1_" + std::to_string(server.port());
+    std::filesystem::create_directories(StorePath(host));
+    const std::string partial = test::PatternText(0, 5000);
+    struct Case {
+        const char* name;
+        Resource resource;
+        const char* status;
+        std::vector<std::string> methods;
+    };
+    Resource noRanges = Resource::Generated(8000, "\"e\"");
+    noRanges.honourRanges = false;
+    const Case cases[] = {
+        {"whole already", Resource::Generated(5000, "\"e\""), "終了*(既に存在)", {"HEAD"}},
+        {"no etag", Resource::Generated(8000, ""), "ﾚｼﾞｭｰﾑ未ｻﾎﾟｰﾄ", {"HEAD"}},
+        {"200 for range", noRanges, "ﾚｼﾞｭｰﾑ未ｻﾎﾟｰﾄ", {"HEAD", "GET"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list.ClearAll();
+        server.Serve("/part.bin", c.resource);
+        WriteFile(StorePath(host + "/part.bin"), partial);
+        const size_t before = server.RequestCount();
+        const int row = AddRow(server.Url("/part.bin"));
+        RunPass();
+        EXPECT_EQ(Status(row), c.status);
+        std::vector<std::string> methods;
+        for (size_t i = before; i < server.RequestCount(); ++i) {
+            methods.push_back(server.Request(i).method);
+        }
+        EXPECT_EQ(methods, c.methods);
+        // The partial file is left as it was.
+        EXPECT_EQ(ReadFile(StorePath(host + "/part.bin")), partial);
+    }
+}
+
+TEST_F(WorkerTest, CancelWhileARedirectIsFinishedReportsItWithItsNote) {
+    const std::string target = server.Url("/next.bin");
+    server.Route("/moved.bin", Reply::Status(302, "", "Location: " + target + "\r\n"));
+    const int row = AddRow(server.Url("/moved.bin"));
+    CRunState run;
+    ASSERT_EQ(run.BuildJobList(list), "");
+    run.liveWorkers = 1;
+    CTransferSettings shared(settings);
+    WorkerSetup setup;
+    setup.run = &run;
+    setup.settings = &shared;
+    setup.delayUnitMilliseconds = 0;
+    auto ticket = run.TakeNextEntry();
+    CTransferWorker worker(setup,
+                           CDownloadJob::Build(ticket->url, ticket->row, nullptr, "", settings), 0);
+    worker.StartUrl();
+    worker.TransferUrl();
+    const int outcome = worker.FinishUrl();
+    EXPECT_EQ(outcome, OutcomeNextUrl);
+    worker.RequestCancel();
+    EXPECT_FALSE(worker.AfterUrl(outcome));
+    EXPECT_TRUE(run.ApplyStarted(list, "10:00"));
+    run.liveWorkers = 0;
+    auto done = run.ApplyDone(list, {}, "10:01");
+    EXPECT_TRUE(done.runEnded);
+    EXPECT_EQ(Status(row), "ｴﾗｰ(302)*(ﾛｹｰｼｮﾝ URL:" + server.Url("/moved.bin") + ")");
+    EXPECT_EQ(run.runStopped, 1);
+    EXPECT_EQ(server.RequestCount(), 1u);
+}
+
+TEST_F(WorkerTest, PassOverManyRowsWithFailures) {
+    constexpr int kRows = 50;
+    for (int i = 0; i < kRows; ++i) {
+        const std::string path = "/f" + std::to_string(i) + ".bin";
+        if (i % 7 == 3) {
+            server.Route(path, Reply::Status(404, ""));
+        } else if (i % 11 == 5) {
+            server.Route(path, Reply::Raw("HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n").Reset());
+        } else if (i % 13 == 6) {
+            server.Route(path,
+                         Reply::Status(301, "", "Location: " + server.Url("/r" + path) + "\r\n"));
+            server.Route("/r" + path, Reply::Status(200, "redirected " + std::to_string(i)));
+        } else {
+            server.Route(path, Reply::Status(200, test::PatternText(i, 1000 + i * 37)));
+        }
+        AddRow(server.Url(path));
+    }
+    settings.connectionCount = 3;
+    RunPass();
+    EXPECT_EQ(titles.back(), "(50/50)ﾀﾞｳﾝﾛｰﾄﾞ中 - ｸﾚﾝ");
+    const std::string host = "127.0.0.1_" + std::to_string(server.port());
+    int successes = 0;
+    for (int i = 0; i < kRows; ++i) {
+        SCOPED_TRACE(i);
+        const std::string name = "f" + std::to_string(i) + ".bin";
+        EXPECT_NE(list.Text(i, ColTime).find(" ← "), std::string::npos);
+        if (i % 7 == 3) {
+            EXPECT_EQ(Status(i), "ｴﾗｰ(404)");
+            EXPECT_EQ(list.GetState(i), StateFailed);
+            EXPECT_FALSE(std::filesystem::exists(StorePath(host + "/" + name)));
+        } else if (i % 11 == 5) {
+            EXPECT_EQ(Status(i), "強制切断");
+            EXPECT_FALSE(std::filesystem::exists(StorePath(host + "/" + name)));
+        } else if (i % 13 == 6) {
+            EXPECT_EQ(Status(i), "終了");
+            EXPECT_EQ(ReadFile(StorePath(host + "/r/" + name)), "redirected " + std::to_string(i));
+            ++successes;
+        } else {
+            EXPECT_EQ(Status(i), "終了");
+            EXPECT_EQ(list.GetState(i), StateDone);
+            EXPECT_EQ(SavedPath(i), StorePath(host + "/" + name));
+            EXPECT_EQ(ReadFile(SavedPath(i)),
+                      test::PatternText(i, 1000 + static_cast<size_t>(i) * 37));
+            ++successes;
+        }
+    }
+    EXPECT_EQ(driver->run().SuccessCount(), successes);
+    EXPECT_EQ(driver->run().FailureCount(), kRows - successes);
+    EXPECT_FALSE(driver->Stopped());
+    EXPECT_EQ(driver->run().liveWorkers.load(), 0);
+    ExpectContained();
+}
+
+TEST_F(WorkerTest, StoppingAllWorkersEndsEveryCurrentRowWithCancel) {
+    for (int i = 0; i < 6; ++i) {
+        server.Route("/slow" + std::to_string(i),
+                     Reply::Raw("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n12345").Hold());
+        AddRow(server.Url("/slow" + std::to_string(i)));
+    }
+    settings.connectionCount = 3;
+    CPassDriver::Options options;
+    options.workingFolder = root;
+    options.tempFolder = temp;
+    options.delayUnitMilliseconds = 0;
+    CPassDriver pass(list, settings, options);
+    ASSERT_TRUE(pass.StartRun().started);
+    ASSERT_TRUE(server.WaitForRequests(3));
+    EXPECT_EQ(pass.CollectWorkers().size(), 3u);
+    pass.CancelAll();
+    pass.RunToEnd();
+    EXPECT_TRUE(pass.Stopped());
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        if (i < 3) {
+            EXPECT_EQ(Status(i), "ｷｬﾝｾﾙ");
+            EXPECT_EQ(list.GetState(i), StateFailed);
+        } else {
+            EXPECT_EQ(Status(i), "-");  // never handed out
+        }
+    }
+    EXPECT_TRUE(pass.CollectWorkers().empty());
+    EXPECT_EQ(server.RequestCount(), 3u);
+}
+
+TEST_F(WorkerTest, CancelCutsTheStartPauseShort) {
+    server.Route("/a", Reply::Status(200, "a"));
+    server.Route("/b", Reply::Status(200, "b"));
+    AddRow(server.Url("/a"));
+    AddRow(server.Url("/b"));
+    settings.connectionCount = 2;
+    CPassDriver::Options options;
+    options.workingFolder = root;
+    options.tempFolder = temp;
+    options.delayUnitMilliseconds = 600000;  // the second worker would wait ten minutes
+    CPassDriver* running = nullptr;
+    // Stop everything as soon as the first row has ended.
+    options.onStatusBar = [&](const std::string&) {
+        if (running && running->run().SuccessCount() + running->run().FailureCount() == 1) {
+            running->CancelAll();
+        }
+    };
+    CPassDriver pass(list, settings, options);
+    running = &pass;
+    ASSERT_TRUE(pass.StartRun().started);
+    pass.RunToEnd();
+    EXPECT_EQ(Status(0), "終了");
+    EXPECT_EQ(Status(1), "ｷｬﾝｾﾙ");
+    EXPECT_EQ(server.RequestCount(), 1u);
+}
+
+TEST_F(WorkerTest, StorageFolderThatCannotBeWrittenRefusesThePass) {
+    AddRow(server.Url("/a"));
+    list.SetText(0, ColStatus, "ﾀｲﾑｱｳﾄ");
+    settings.storageFolder = root + "/does-not-exist";
+    CPassDriver::Options options;
+    options.workingFolder = root;
+    CPassDriver pass(list, settings, options);
+    auto start = pass.StartRun();
+    EXPECT_FALSE(start.started);
+    EXPECT_EQ(start.message,
+              "格納フォルダへのファイル書きこみに失敗しました。\r\n格納フォルダの設定を確認してくだ"
+              "さい。");
+    EXPECT_EQ(list.Text(0, ColStatus), "ﾀｲﾑｱｳﾄ");
+    pass.RunToEnd();  // nothing to wait for
+}
+
+}  // namespace
+}  // namespace kuren
