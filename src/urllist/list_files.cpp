@@ -157,11 +157,12 @@ int ReadRecords(CListFileReader& reader, CUrlList& list, int firstRow) {
     std::vector<CUrlRow> rows;
     std::string value;
     for (long long i = 0; i < count; ++i) {
-        if (!reader.FindKey("STATUS=", &value)) {
+        std::string status;
+        if (!reader.FindKey("STATUS=", &status)) {
             break;
         }
         CUrlRow& row = rows.emplace_back();
-        row.columns[ColStatus] = value;
+        row.columns[ColStatus] = std::move(status);
         if (!reader.FindKey("FUNC=", &value)) {
             break;
         }
@@ -174,24 +175,19 @@ int ReadRecords(CListFileReader& reader, CUrlList& list, int firstRow) {
         } else {
             row.state = row.columns[ColStatus] == "-" ? StateNew : StateFailed;
         }
-        if (!reader.FindKey("TIME=", &value)) {
+        if (!reader.FindKey("TIME=", &row.columns[ColTime])) {
             break;
         }
-        row.columns[ColTime] = value;
-        if (!reader.FindKey("URL=", &value)) {
+        if (!reader.FindKey("URL=", &row.columns[ColUrl])) {
             break;
         }
-        ShortDisplayResult display = CUrlList::ShortDisplay(value);
-        row.columns[ColUrl] = std::move(value);
+        ShortDisplayResult display = CUrlList::ShortDisplay(row.columns[ColUrl]);
         if (!display.valid) {
             break;
         }
         row.columns[ColShort] = std::move(display.shortDisplay);
-        if (reader.FindKeyInRecord("REFERER=", &value)) {
-            row.columns[ColReferer] = value;
-            if (reader.FindKeyInRecord("DLFILE=", &value)) {
-                row.columns[ColFile] = value;
-            }
+        if (reader.FindKeyInRecord("REFERER=", &row.columns[ColReferer])) {
+            reader.FindKeyInRecord("DLFILE=", &row.columns[ColFile]);
         }
     }
     int added = static_cast<int>(rows.size());

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <iterator>
-#include <unordered_map>
+
+#include "urllist/first_index.h"
 
 namespace kuren {
 
@@ -163,19 +164,21 @@ std::string CUrlList::DecodeUrl(std::string_view text) const {
 
 ShortDisplayResult CUrlList::ShortDisplay(std::string_view url) {
     ShortDisplayResult result;
-    CUrlParts parts = CUrlParts::Split(url);
-    if (!parts.ok()) {
+    CUrlPartsView parts;
+    if (!CUrlPartsView::Split(url, &parts)) {
         return result;
     }
     result.valid = true;
-    if (!parts.fileName.empty()) {
-        result.shortDisplay = parts.fileName + " / " + parts.host;
-        result.referer = "http://" + parts.host +
-                         parts.plainPath.substr(0, parts.plainPath.size() - parts.fileName.size());
-    } else {
-        result.shortDisplay = "無題 / " + parts.host;
-        result.referer = "http://" + parts.host + parts.path;
-    }
+    std::string_view name = parts.fileName.empty() ? std::string_view("無題") : parts.fileName;
+    result.shortDisplay.reserve(name.size() + 3 + parts.host.size());
+    result.shortDisplay.append(name).append(" / ").append(parts.host);
+    // The folder of the file, or the whole path with its query when there is no file name.
+    std::string_view tail =
+        parts.fileName.empty()
+            ? parts.path
+            : parts.plainPath.substr(0, parts.plainPath.size() - parts.fileName.size());
+    result.referer.reserve(7 + parts.host.size() + tail.size());
+    result.referer.append("http://").append(parts.host).append(tail);
     return result;
 }
 
@@ -187,7 +190,7 @@ std::optional<CUrlRow> CUrlList::MakeRow(std::string_view url,
         return std::nullopt;
     }
     CUrlRow row;
-    row.columns[ColStatus] = "-";
+    row.columns[ColStatus].assign(1, '-');
     row.columns[ColShort] = std::move(display.shortDisplay);
     row.columns[ColUrl] = std::move(stored);
     row.columns[ColReferer] = referer ? std::string(*referer) : std::move(display.referer);
@@ -203,8 +206,12 @@ void CUrlList::InsertRows(int at, std::vector<CUrlRow> rows) {
     if (observer_ != nullptr) {
         observer_->RowsAboutToBeInserted(at, last);
     }
-    rows_.insert(rows_.begin() + at, std::make_move_iterator(rows.begin()),
-                 std::make_move_iterator(rows.end()));
+    if (rows_.empty()) {
+        rows_ = std::move(rows);
+    } else {
+        rows_.insert(rows_.begin() + at, std::make_move_iterator(rows.begin()),
+                     std::make_move_iterator(rows.end()));
+    }
     if (observer_ != nullptr) {
         observer_->RowsInserted();
     }
@@ -253,6 +260,8 @@ int CUrlList::AddHarvested(std::vector<std::string>& harvested) {
 
 int CUrlList::AddFromText(std::string_view text) {
     std::vector<CUrlRow> batch;
+    // At most one URL per line and pass; most texts hold one per line.
+    batch.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     for (int pass = 0; pass < 2; ++pass) {
         std::string_view pattern = pass == 0 ? "http://" : "ttp://";
         size_t pos = 0;
@@ -272,7 +281,9 @@ int CUrlList::AddFromText(std::string_view text) {
             if (pass == 0) {
                 row = MakeRow(candidate, std::nullopt);
             } else if (hit == 0 || text[hit - 1] != 'h') {
-                row = MakeRow("h" + std::string(candidate), std::nullopt);
+                std::string full(1, 'h');
+                full.append(candidate);
+                row = MakeRow(full, std::nullopt);
             }
             if (row) {
                 batch.push_back(std::move(*row));
@@ -300,15 +311,12 @@ CUrlParts CUrlList::ClipboardUrl(std::string_view clipboardText) {
 
 int CUrlList::MarkDuplicates(std::vector<char>& doomed, std::vector<int>* order) const {
     doomed.assign(rows_.size(), 0);
-    std::unordered_map<std::string_view, int> first;
-    first.reserve(rows_.size());
-    // (first row of the URL, duplicate row), collected from the last row up.
+    std::vector<int> first = FirstIndexOfEqual(
+        RowCount(), [this](int i) -> std::string_view { return Row(i).columns[ColUrl]; });
+    // (first row of the URL, duplicate row), in row order.
     std::vector<std::pair<int, int>> found;
-    for (int i = RowCount() - 1; i >= 0; --i) {
-        first[rows_[static_cast<size_t>(i)].columns[ColUrl]] = i;
-    }
     for (int i = 0; i < RowCount(); ++i) {
-        int owner = first[rows_[static_cast<size_t>(i)].columns[ColUrl]];
+        int owner = first[static_cast<size_t>(i)];
         if (owner != i) {
             doomed[static_cast<size_t>(i)] = 1;
             found.emplace_back(owner, i);

@@ -9,8 +9,8 @@
 #include <climits>
 #include <cstdlib>
 #include <numeric>
-#include <unordered_map>
 
+#include "urllist/first_index.h"
 #include "urllist/url_list.h"
 
 namespace kuren {
@@ -230,7 +230,7 @@ void CUrlList::SetEnabled(const RowSelection& selection, int value) {
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
         CUrlRow& row = rows_[static_cast<size_t>(*it)];
         row.state = value;
-        row.columns[ColStatus] = "-";
+        row.columns[ColStatus].assign(1, '-');
     }
     if (!rows.empty()) {
         NotifyChanged(rows.front(), rows.back());
@@ -306,22 +306,60 @@ void CUrlList::SortByColumn(int column, int& ascendingFlag) {
     }
     int direction = ascendingFlag == 1 ? 1 : -1;
     ascendingFlag = ascendingFlag == 1 ? 0 : 1;
-    std::vector<int> order(rows_.size());
-    std::iota(order.begin(), order.end(), 0);
     for (size_t i = 0; i < rows_.size(); ++i) {
         rows_[i].sortKey = static_cast<int64_t>(i);
     }
-    // Stable, so that rows that compare equal keep their order.
-    std::stable_sort(order.begin(), order.end(), [&](int ia, int ib) {
-        const CUrlRow& a = rows_[static_cast<size_t>(ia)];
-        const CUrlRow& b = rows_[static_cast<size_t>(ib)];
-        if (column == ColStatus && a.state != b.state) {
-            return (b.state - a.state) * direction < 0;
+    // Each cell carries the eight bytes that follow the prefix all cells share, big-endian,
+    // so that most comparisons never touch the texts.
+    size_t common = rows_.empty() ? 0 : rows_[0].columns[column].size();
+    for (size_t i = 1; i < rows_.size() && common > 0; ++i) {
+        const std::string& a = rows_[0].columns[column];
+        const std::string& b = rows_[i].columns[column];
+        size_t n = std::min(common, b.size());
+        size_t k = 0;
+        while (k < n && a[k] == b[k]) {
+            ++k;
         }
-        // std::string compares as unsigned bytes.
-        int c = a.columns[column].compare(b.columns[column]);
-        return (c < 0 ? -1 : c > 0 ? 1 : 0) * direction < 0;
-    });
+        common = k;
+    }
+    struct Item {
+        uint64_t key;
+        std::string_view text;
+        int state;
+        int index;
+    };
+    std::vector<Item> items;
+    items.reserve(rows_.size());
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        std::string_view text = rows_[i].columns[column];
+        uint64_t key = 0;
+        for (size_t k = 0; k < 8; ++k) {
+            size_t at = common + k;
+            key = (key << 8) | (at < text.size() ? static_cast<unsigned char>(text[at]) : 0u);
+        }
+        items.push_back({key, text, rows_[i].state, static_cast<int>(i)});
+    }
+    auto less = [column](const Item& a, const Item& b) {
+        if (column == ColStatus && a.state != b.state) {
+            return a.state > b.state;  // higher states first
+        }
+        if (a.key != b.key) {
+            return a.key < b.key;
+        }
+        return a.text.compare(b.text) < 0;  // unsigned bytes
+    };
+    // Stable, so that rows that compare equal keep their order.
+    if (direction > 0) {
+        std::stable_sort(items.begin(), items.end(), less);
+    } else {
+        std::stable_sort(items.begin(), items.end(),
+                         [&less](const Item& a, const Item& b) { return less(b, a); });
+    }
+    std::vector<int> order;
+    order.reserve(items.size());
+    for (const Item& item : items) {
+        order.push_back(item.index);
+    }
     Reorder(order);
 }
 
@@ -333,19 +371,28 @@ void CUrlList::ShuffleSort() {
         std::vector<int> rows;
         size_t next = 0;
     };
-    std::unordered_map<std::string_view, size_t> groupOfHost;
-    std::vector<Group> groups;
+    std::vector<int> eligible;
+    eligible.reserve(rows_.size());
     for (int i = 0; i < RowCount(); ++i) {
-        const CUrlRow& row = rows_[static_cast<size_t>(i)];
-        if (!IsEligible(row)) {
-            continue;
+        if (IsEligible(rows_[static_cast<size_t>(i)])) {
+            eligible.push_back(i);
         }
-        std::string_view host = CUrlParts::HostOf(row.columns[ColUrl]);
-        auto [it, inserted] = groupOfHost.try_emplace(host, groups.size());
-        if (inserted) {
+    }
+    std::vector<int> firstOfHost = FirstIndexOfEqual(static_cast<int>(eligible.size()), [&](int k) {
+        return CUrlParts::HostOf(
+            rows_[static_cast<size_t>(eligible[static_cast<size_t>(k)])].columns[ColUrl]);
+    });
+    std::vector<Group> groups;
+    std::vector<size_t> groupOf(eligible.size());
+    for (size_t k = 0; k < eligible.size(); ++k) {
+        size_t first = static_cast<size_t>(firstOfHost[k]);
+        if (first == k) {
+            groupOf[k] = groups.size();
             groups.emplace_back();
+        } else {
+            groupOf[k] = groupOf[first];
         }
-        groups[it->second].rows.push_back(i);
+        groups[groupOf[k]].rows.push_back(eligible[k]);
     }
     // Hosts in the order of their first row, one row of each per cycle.
     std::vector<int> order;

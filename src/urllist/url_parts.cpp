@@ -24,69 +24,66 @@ bool StartsWithSchemeNoCase(std::string_view text) {
 
 }  // namespace
 
-CUrlParts CUrlParts::Split(std::string_view text) {
-    CUrlParts parts;
+bool CUrlPartsView::Split(std::string_view text, CUrlPartsView* parts) {
+    *parts = CUrlPartsView{};
     if (!StartsWithSchemeNoCase(text) || text.size() == kScheme.size() ||
         text[kScheme.size()] == '/') {
+        return false;
+    }
+    // Without any "/" after the scheme the whole rest is the host, "#" included.
+    if (text.find('/', kScheme.size()) != std::string_view::npos) {
+        text = text.substr(0, text.find('#'));
+    }
+    size_t slash = text.find('/', kScheme.size());
+    if (slash == std::string_view::npos) {
+        // The fragment may have started inside the host; the path then starts after it.
+        parts->host = text.substr(kScheme.size());
+        if (parts->host.empty()) {
+            return false;
+        }
+        parts->url = text;
+        parts->path = "/";
+        parts->plainPath = "/";
+        parts->slashAppended = true;
+        return true;
+    }
+    parts->host = text.substr(kScheme.size(), slash - kScheme.size());
+    parts->url = text;
+    parts->path = text.substr(slash);
+    parts->plainPath = parts->path.substr(0, parts->path.find('?'));
+    parts->fileName = parts->plainPath.substr(parts->plainPath.rfind('/') + 1);
+    return true;
+}
+
+CUrlParts CUrlParts::Split(std::string_view text) {
+    CUrlParts parts;
+    CUrlPartsView view;
+    if (!CUrlPartsView::Split(text, &view)) {
         parts.error = "URLｴﾗｰ";
         return parts;
     }
-    size_t slash = text.find('/', kScheme.size());
-    if (slash == std::string_view::npos) {
-        parts.host = std::string(text.substr(kScheme.size()));
-        parts.path = "/";
-        parts.plainPath = "/";
-        parts.url = std::string(text) + "/";
-        return parts;
+    parts.host.assign(view.host);
+    parts.url.reserve(view.url.size() + 1);
+    parts.url.assign(view.url);
+    if (view.slashAppended) {
+        parts.url.push_back('/');
     }
-    size_t hash = text.find('#');
-    if (hash != std::string_view::npos) {
-        text = text.substr(0, hash);
-    }
-    parts.url = std::string(text);
-    // The fragment may have started inside the host; the path then starts after it.
-    slash = text.find('/', kScheme.size());
-    if (slash == std::string_view::npos) {
-        parts.host = std::string(text.substr(kScheme.size()));
-        parts.path = "/";
-        parts.plainPath = "/";
-        parts.url += "/";
-        if (parts.host.empty()) {
-            parts = CUrlParts{};
-            parts.error = "URLｴﾗｰ";
-        }
-        return parts;
-    }
-    parts.host = std::string(text.substr(kScheme.size(), slash - kScheme.size()));
-    parts.path = std::string(text.substr(slash));
-    parts.plainPath = parts.path.substr(0, parts.path.find('?'));
-    parts.fileName = parts.plainPath.substr(parts.plainPath.rfind('/') + 1);
+    parts.path.assign(view.path);
+    parts.fileName.assign(view.fileName);
+    parts.plainPath.assign(view.plainPath);
     return parts;
 }
 
-}  // namespace kuren
-
-namespace kuren {
-
 std::string_view CUrlParts::HostOf(std::string_view text) {
-    if (!StartsWithSchemeNoCase(text) || text.size() == kScheme.size() ||
-        text[kScheme.size()] == '/') {
-        return {};
-    }
-    if (text.find('/', kScheme.size()) == std::string_view::npos) {
-        return text.substr(kScheme.size());
-    }
-    text = text.substr(0, text.find('#'));
-    size_t slash = text.find('/', kScheme.size());
-    if (slash == std::string_view::npos) {
-        return text.substr(kScheme.size());
-    }
-    return text.substr(kScheme.size(), slash - kScheme.size());
+    CUrlPartsView view;
+    CUrlPartsView::Split(text, &view);
+    return view.host;
 }
 
 bool HasDigitInName(std::string_view url) {
-    CUrlParts parts = CUrlParts::Split(url);
-    for (char c : parts.fileName) {
+    CUrlPartsView view;
+    CUrlPartsView::Split(url, &view);
+    for (char c : view.fileName) {
         if (c >= '0' && c <= '9') {
             return true;
         }

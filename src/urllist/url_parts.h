@@ -22,6 +22,20 @@ struct CUrlParts {
     static std::string_view HostOf(std::string_view text);
 };
 
+// The same split as views into the text, for callers that split many URLs. `url` is the text
+// up to the fragment; Split's `url` is it with "/" appended when `slashAppended` is set.
+struct CUrlPartsView {
+    std::string_view host;
+    std::string_view url;
+    std::string_view path;
+    std::string_view fileName;
+    std::string_view plainPath;
+    bool slashAppended = false;
+
+    // False when the text is not a URL; the fields are then empty.
+    static bool Split(std::string_view text, CUrlPartsView* parts);
+};
+
 // True when the file name of the URL holds a decimal digit; false when it does not split.
 bool HasDigitInName(std::string_view url);
 
