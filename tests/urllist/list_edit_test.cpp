@@ -90,7 +90,9 @@ TEST_F(ListEditTest, DeleteAndUndoPutTheRowsBackAtTheEndLastFirst) {
     EXPECT_EQ(list.UndoStrings(),
               (std::vector<std::string>{"4\t-\t12:00-12:01\t\t5 / h\thttp://h/5\thttp://h/\t",
                                         "0\t-\t\t\t2 / h\thttp://h/2\thttp://h/\t"}));
+    recorder.log.clear();
     list.UndoDelete();
+    EXPECT_EQ(recorder.log, (std::vector<std::string>{"insert 8-9", "undo off"}));
     EXPECT_FALSE(list.CanUndo());
     EXPECT_EQ(Urls(), Numbered({1, 3, 4, 6, 7, 8, 9, 10, 5, 2}));
     EXPECT_EQ(list.GetState(8), StateDone);
@@ -107,6 +109,18 @@ TEST_F(ListEditTest, ClearAllComesBackReversed) {
     list.DeleteSelected({0});
     list.UndoDelete();
     EXPECT_EQ(Urls(), Numbered({3, 2, 1}));
+}
+
+TEST_F(ListEditTest, UndoRestoresTextsThatHoldTabs) {
+    list.AddFromText("http://h/a\tb\n");
+    list.SetText(0, ColReferer, "r\t1");
+    list.ClearAll();
+    EXPECT_EQ(list.UndoStrings(),
+              std::vector<std::string>{"0\t-\t\t\ta\tb / h\thttp://h/a\tb\tr\t1\t"});
+    list.UndoDelete();
+    EXPECT_EQ(list.Text(0, ColUrl), "http://h/a\tb");
+    EXPECT_EQ(list.Text(0, ColShort), "a\tb / h");
+    EXPECT_EQ(list.Text(0, ColReferer), "r\t1");
 }
 
 TEST_F(ListEditTest, DeleteTypeOperationThatRemovesNothingDropsTheUndoBuffer) {
