@@ -183,7 +183,7 @@ HandoverWriteResult WriteHandoverFile(const std::string& workingFolder, std::str
     std::snprintf(name, sizeof name, ".DLPR%lld%d.%d.%u.part", static_cast<long long>(now.seconds),
                   now.milliseconds, static_cast<int>(::getpid()), counter.fetch_add(1));
     std::string partPath = JoinPath(workingFolder, name);
-    int fd = ::open(partPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    int fd = ::open(partPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         return result;
     }

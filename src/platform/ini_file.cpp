@@ -62,6 +62,13 @@ std::optional<std::string_view> SectionName(std::string_view line) {
     return Trim(line.substr(1, close - 1));
 }
 
+std::string Joined(std::string_view a, std::string_view b, std::string_view c) {
+    std::string out;
+    out.reserve(a.size() + b.size() + c.size());
+    out.append(a).append(b).append(c);
+    return out;
+}
+
 struct KeyLine {
     std::string_view key;
     std::string_view value;
@@ -198,14 +205,14 @@ void CIniDocument::Set(std::string_view section, std::string_view key, std::stri
         if (!lines_.empty() && !Trim(lines_.back()).empty()) {
             lines_.emplace_back();
         }
-        lines_.push_back("[" + std::string(section) + "]");
-        lines_.push_back(std::string(key) + "=" + std::string(value));
+        lines_.push_back(Joined("[", section, "]"));
+        lines_.push_back(Joined(key, "=", value));
         return;
     }
     for (size_t i = span->header + 1; i < span->end; ++i) {
         auto kv = SplitKeyLine(lines_[i]);
         if (kv && SameName(kv->key, key)) {
-            lines_[i] = std::string(kv->key) + "=" + std::string(value);
+            lines_[i] = Joined(kv->key, "=", value);
             return;
         }
     }
@@ -214,8 +221,7 @@ void CIniDocument::Set(std::string_view section, std::string_view key, std::stri
     while (at > span->header + 1 && Trim(lines_[at - 1]).empty()) {
         --at;
     }
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at),
-                  std::string(key) + "=" + std::string(value));
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), Joined(key, "=", value));
 }
 
 std::string CIniDocument::Serialize() const {
