@@ -87,6 +87,9 @@ bool CKurenApp::InitInstance() {
         QObject::connect(&watcher, &CTerminationWatcher::terminationRequested, &window,
                          &QWidget::close);
         window.Open();
+        if (watcher.Requested()) {
+            window.close();
+        }
         if (window.isVisible()) {
             loop.exec();
         }

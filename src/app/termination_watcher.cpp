@@ -33,6 +33,7 @@ CTerminationWatcher::CTerminationWatcher(QObject* parent) : QObject(parent) {
         char buffer[16];
         while (::read(pipeFds[0], buffer, sizeof buffer) > 0) {
         }
+        requested_ = true;
         emit terminationRequested();
     });
     struct sigaction action {};

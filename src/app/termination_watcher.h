@@ -15,11 +15,15 @@ class CTerminationWatcher : public QObject {
     explicit CTerminationWatcher(QObject* parent = nullptr);
     ~CTerminationWatcher() override;
 
+    // A request came, perhaps while nothing was connected yet.
+    bool Requested() const { return requested_; }
+
   signals:
     void terminationRequested();
 
   private:
     QSocketNotifier* notifier_ = nullptr;
+    bool requested_ = false;
 };
 
 }  // namespace kuren
