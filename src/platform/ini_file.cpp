@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 #include "platform/clock.h"
@@ -127,7 +128,13 @@ std::optional<CIniDocument> LoadForChange(const std::string& path) {
     return CIniDocument();
 }
 
-bool ReplaceFile(const std::string& path, const CIniDocument& doc) {
+bool ReplaceFile(const std::string& file, const CIniDocument& doc) {
+    // A settings file kept as a symbolic link stays one: the file it names is replaced.
+    std::string path = file;
+    if (char* real = ::realpath(file.c_str(), nullptr)) {
+        path = real;
+        std::free(real);
+    }
     static std::atomic<unsigned> counter{0};
     ClockSample now = SampleClock();
     char suffix[96];

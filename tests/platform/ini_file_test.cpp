@@ -199,6 +199,15 @@ TEST_F(IniFileTest, BomIsDroppedOnRead) {
     EXPECT_EQ(Read(), "[ENV]\nCONNUM=1\n");
 }
 
+TEST_F(IniFileTest, LinkedFileStaysALink) {
+    std::string target = dir_ + "/real.ini";
+    std::ofstream(target) << "[ENV]\nCONNUM=2\n";
+    std::filesystem::create_symlink(target, path_);
+    ASSERT_TRUE(IniWriteString(path_, "ENV", "CONNUM", "4"));
+    EXPECT_TRUE(std::filesystem::is_symlink(path_));
+    EXPECT_EQ(ReadWholeFile(target), "[ENV]\nCONNUM=4\n");
+}
+
 TEST_F(IniFileTest, UnreadableFileIsNeverReplaced) {
     // A folder where the file should be: it exists but cannot be read as a file.
     ASSERT_EQ(::mkdir(path_.c_str(), 0755), 0);
