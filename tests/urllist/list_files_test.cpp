@@ -146,6 +146,22 @@ TEST_F(ListFilesTest, CountAndStopRules) {
     }
 }
 
+TEST_F(ListFilesTest, EveryTruncationLoadsWhatItCan) {
+    Fill(list);
+    std::string whole = ListFormatText(list);
+    int previous = 0;
+    for (size_t cut = 0; cut <= whole.size(); ++cut) {
+        CUrlList part(settings, options);
+        CListFileReader reader(whole.substr(0, cut));
+        int rows = ReadRecords(reader, part, 0);
+        ASSERT_EQ(rows, part.RowCount());
+        ASSERT_GE(rows, previous) << cut;  // a longer prefix never loads less
+        ASSERT_LE(rows, 5);
+        previous = rows;
+    }
+    EXPECT_EQ(previous, 5);
+}
+
 TEST_F(ListFilesTest, RecordMissingTimeSwallowsTheNextRecord) {
     std::string broken = "[URL]\nSTATUS=ｴﾗｰ(500)\nFUNC=\nURL=http://h/1\nREFERER=\nDLFILE=\n";
     std::string text = "URLNUM=3\n" + broken + Record("-", "済", "http://h/2", "http://r/") +
