@@ -45,9 +45,6 @@ ExtractDialogValues ExtractDialogValuesFrom(const CExtractOptions& options) {
     values.otherExtensions = options.otherExtensions;
     switch (options.typeFlags & (TypeEmbeds | TypeLinks | TypeImages)) {
         case TypeEmbeds:
-        case TypeEmbeds | TypeLinks:
-        case TypeEmbeds | TypeImages:
-        case TypeEmbeds | TypeLinks | TypeImages:
             values.fileKindIndex = 3;
             break;
         case TypeLinks | TypeImages:
@@ -56,7 +53,7 @@ ExtractDialogValues ExtractDialogValuesFrom(const CExtractOptions& options) {
         case TypeImages:
             values.fileKindIndex = 1;
             break;
-        default:
+        default:  // links, and mixtures the dialog never stores
             values.fileKindIndex = 0;
             break;
     }

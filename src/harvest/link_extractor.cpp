@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "harvest/extract_filter.h"
 #include "harvest/html_tag_reader.h"
 #include "settings/extract_options.h"
 
@@ -443,6 +444,19 @@ void CLinkExtractor::Resolve(std::string_view host, std::string_view plainPath,
             writer.Write(value, true);
         }
     }
+}
+
+bool ExtractPageLinks(const CExtractOptions& options, const std::string& pagePath,
+                      std::string_view host, std::string_view plainPath,
+                      std::vector<std::string>& output, std::vector<std::string>* follow) {
+    CExtractOptions copy = options;
+    RebuildCombinedExtensions(copy);
+    CLinkExtractor extractor(copy.typeFlags, copy.combinedExtensions);
+    if (!extractor.Scan(pagePath)) {
+        return false;
+    }
+    extractor.Resolve(host, plainPath, output, follow);
+    return true;
 }
 
 }  // namespace kuren

@@ -9,6 +9,7 @@
 namespace kuren {
 
 class CHtmlTagReader;
+struct CExtractOptions;
 
 // Raw attribute values in document order, repeats kept, stored end to end in one buffer so that
 // a page with many links costs no allocation per value.
@@ -74,5 +75,12 @@ class CLinkExtractor {
     CRawValues pages_;
     CRawValues embeds_;
 };
+
+// One page of an HTML fetch run: rebuilds the combined extension list (on a copy, so a worker
+// never writes the shared record), scans the saved page and resolves its values against the
+// page's `host` and `plainPath`. False when the page cannot be read; the lists are then unchanged.
+bool ExtractPageLinks(const CExtractOptions& options, const std::string& pagePath,
+                      std::string_view host, std::string_view plainPath,
+                      std::vector<std::string>& output, std::vector<std::string>* follow);
 
 }  // namespace kuren

@@ -43,7 +43,7 @@ TEST(ExtractFilterTest, OpensTheListsFromTheTypeWord) {
         int follow;
     } cases[] = {
         {0x11, 0, 0},  {0x12, 1, 0}, {0x13, 2, 0},   {0x810, 3, 0},
-        {0x813, 3, 0}, {0x10, 0, 0}, {0x2001, 0, 1}, {0x2003, 2, 1},
+        {0x813, 0, 0}, {0x10, 0, 0}, {0x2001, 0, 1}, {0x2003, 2, 1},
     };
     for (const Case& c : cases) {
         CExtractOptions options;

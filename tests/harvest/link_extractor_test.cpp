@@ -293,5 +293,21 @@ TEST(LinkExtractorTest, LargeSingleLinePageStaysBounded) {
     EXPECT_EQ(r.output, (Urls{"http://h/a/b/p.jpg", "http://h/a/b/q.jpg"}));
 }
 
+TEST(LinkExtractorTest, FetchRunStepUsesTheOptionsGroups) {
+    const std::string page = std::string(KUREN_TEST_DATA) + "/upper_multiline.html";
+    CExtractOptions options;  // links of the image group only
+    options.combinedExtensions = "stale";
+    Urls output;
+    ASSERT_TRUE(ExtractPageLinks(options, page, "h", "/a/b/page.htm", output, nullptr));
+    EXPECT_TRUE(output.empty());  // the one link is a .ZIP
+    EXPECT_EQ(options.combinedExtensions, "stale");
+
+    options.typeFlags |= TypeArcGroup | TypeImages;
+    ASSERT_TRUE(ExtractPageLinks(options, page, "h", "/a/b/page.htm", output, nullptr));
+    EXPECT_EQ(output.size(), 4u);
+    EXPECT_FALSE(ExtractPageLinks(options, page + ".missing", "h", "/", output, nullptr));
+    EXPECT_EQ(output.size(), 4u);
+}
+
 }  // namespace
 }  // namespace kuren
