@@ -1,0 +1,183 @@
+#include "engine/connection.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "../support/test_server.h"
+#include "engine/transfer_error.h"
+
+namespace kuren {
+namespace {
+
+using test::Reply;
+using test::TestServer;
+
+// The status word a call throws, or "" when it returns.
+template <typename Call>
+std::string StatusOf(Call&& call) {
+    try {
+        call();
+    } catch (const TransferError& error) {
+        return error.statusText();
+    }
+    return "";
+}
+
+// Everything until the peer closes; `last` is the final WaitAndReceive result.
+std::string ReceiveAll(CConnection& connection, int* last = nullptr) {
+    std::string out;
+    int n;
+    while ((n = connection.WaitAndReceive()) > 0) {
+        out.append(connection.receiveBuffer(), static_cast<size_t>(n));
+    }
+    if (last != nullptr) {
+        *last = n;
+    }
+    return out;
+}
+
+TEST(ConnectionTest, ConnectsSendsAndReceivesUntilClose) {
+    TestServer server;
+    std::string body = test::PatternText(0, 100000);
+    server.Enqueue(Reply::Raw(body));
+    std::atomic<bool> cancel{false};
+    CConnection connection(cancel);
+    connection.Connect("localhost", server.port(), 5);
+    ASSERT_TRUE(connection.SendAll("GET / HTTP/1.0\r\n\r\n"));
+    connection.StartReceiveWait(5);
+    int last = 1;
+    EXPECT_EQ(ReceiveAll(connection, &last), body);
+    EXPECT_EQ(last, 0);
+    EXPECT_LE(connection.lastReceived(), static_cast<int>(CConnection::kReceiveBufferSize));
+    ASSERT_TRUE(server.WaitForRequests(1));
+    EXPECT_EQ(server.Request(0).raw, "GET / HTTP/1.0\r\n\r\n");
+    connection.Close();
+    connection.Close();
+    EXPECT_FALSE(connection.isOpen());
+}
+
+TEST(ConnectionTest, CloseWithoutConnectIsHarmless) {
+    std::atomic<bool> cancel{false};
+    CConnection connection(cancel);
+    connection.Close();
+    connection.Close();
+    EXPECT_FALSE(connection.isOpen());
+}
+
+TEST(ConnectionTest, SilenceEndsInTimeoutButSlowDataDoesNot) {
+    TestServer server;
+    server.Enqueue(Reply().Silence());
+    // Four pieces 0.4 s apart: 1.2 s in all, never 1 s of silence.
+    server.Enqueue(Reply().SendInPieces("abcd", 1, 400));
+    std::atomic<bool> cancel{false};
+    CConnection silent(cancel);
+    silent.Connect("127.0.0.1", server.port(), 1);
+    ASSERT_TRUE(silent.SendAll("GET / HTTP/1.0\r\n\r\n"));
+    silent.StartReceiveWait(1);
+    EXPECT_EQ(StatusOf([&] { silent.WaitAndReceive(); }), "ﾀｲﾑｱｳﾄ");
+
+    CConnection slow(cancel);
+    slow.Connect("127.0.0.1", server.port(), 1);
+    ASSERT_TRUE(slow.SendAll("GET / HTTP/1.0\r\n\r\n"));
+    slow.StartReceiveWait(1);
+    std::string received;
+    EXPECT_EQ(StatusOf([&] { received = ReceiveAll(slow); }), "");
+    EXPECT_EQ(received, "abcd");
+}
+
+TEST(ConnectionTest, CancelFromAnotherThreadEndsTheWait) {
+    TestServer server;
+    server.Enqueue(Reply().Silence());
+    std::atomic<bool> cancel{false};
+    CConnection connection(cancel);
+    connection.Connect("127.0.0.1", server.port(), 30);
+    ASSERT_TRUE(connection.SendAll("GET / HTTP/1.0\r\n\r\n"));
+    connection.StartReceiveWait(30);
+    std::thread canceller([&] {
+        if (server.WaitForRequests(1)) {
+            cancel = true;
+        }
+    });
+    // A missed cancel would show as "ﾀｲﾑｱｳﾄ" after 30 s.
+    EXPECT_EQ(StatusOf([&] { connection.WaitAndReceive(); }), "ｷｬﾝｾﾙ");
+    canceller.join();
+}
+
+TEST(ConnectionTest, CancelWinsOverAConnectionJustMade) {
+    TestServer server;
+    std::atomic<bool> cancel{true};
+    CConnection connection(cancel);
+    EXPECT_EQ(StatusOf([&] { connection.Connect("127.0.0.1", server.port(), 5); }), "ｷｬﾝｾﾙ");
+    connection.Close();
+}
+
+TEST(ConnectionTest, UnansweredConnectTimesOutAndCanBeCancelled) {
+    test::UnansweredPort port;
+    std::atomic<bool> cancel{false};
+    CConnection connection(cancel);
+    EXPECT_EQ(StatusOf([&] { connection.Connect("127.0.0.1", port.port(), 1); }), "ﾀｲﾑｱｳﾄ");
+
+    std::atomic<bool> cancelSoon{false};
+    CConnection cancelled(cancelSoon);
+    std::thread canceller([&] { cancelSoon = true; });
+    EXPECT_EQ(StatusOf([&] { cancelled.Connect("127.0.0.1", port.port(), 30); }), "ｷｬﾝｾﾙ");
+    canceller.join();
+}
+
+TEST(ConnectionTest, RefusedConnectIsWaitedOutLikeAnUnansweredOne) {
+    std::atomic<bool> cancel{false};
+    CConnection connection(cancel);
+    EXPECT_EQ(StatusOf([&] { connection.Connect("127.0.0.1", test::ClosedPort(), 1); }), "ﾀｲﾑｱｳﾄ");
+    EXPECT_EQ(connection.lastSocketError(), ECONNREFUSED);
+}
+
+TEST(ConnectionTest, UnusableHostOrPortIsAConnectError) {
+    std::atomic<bool> cancel{false};
+    CConnection connection(cancel);
+    // A label over 63 bytes cannot be put in a query, so resolving fails without any lookup
+    // leaving the machine.
+    const std::string unresolvable(300, 'a');
+    for (auto [host, port] : {std::pair<std::string, int>{unresolvable, 80},
+                              {"", 80},
+                              {"127.0.0.1", 0},
+                              {"127.0.0.1", 70000}}) {
+        SCOPED_TRACE(host.substr(0, 20) + ":" + std::to_string(port));
+        EXPECT_EQ(StatusOf([&] { connection.Connect(host, port, 1); }), "接続ｴﾗｰ");
+        connection.Close();
+    }
+}
+
+TEST(ConnectionTest, ResetWhileSendingIsNotASendError) {
+    TestServer server;
+    server.Enqueue(Reply().Reset().OnAccept());
+    std::atomic<bool> cancel{false};
+    CConnection connection(cancel);
+    connection.Connect("127.0.0.1", server.port(), 5);
+    ASSERT_TRUE(server.WaitForFinishedConnections(1));
+    // Far more than the socket buffers hold, so sending is still going on when the reset lands.
+    std::string request(64 << 20, 'x');
+    EXPECT_FALSE(connection.SendAll(request));
+    EXPECT_TRUE(connection.lastSocketError() == ECONNRESET ||
+                connection.lastSocketError() == EPIPE);
+}
+
+TEST(ConnectionTest, ResetWhileReceivingIsItsOwnResult) {
+    TestServer server;
+    server.Enqueue(Reply::Raw("HTTP/1.1 200 OK\r\nContent-Length: 9999\r\n\r\npart").Reset());
+    std::atomic<bool> cancel{false};
+    CConnection connection(cancel);
+    connection.Connect("127.0.0.1", server.port(), 5);
+    ASSERT_TRUE(connection.SendAll("GET / HTTP/1.0\r\n\r\n"));
+    ASSERT_TRUE(server.WaitForFinishedConnections(1));
+    connection.StartReceiveWait(5);
+    int last = 0;
+    EXPECT_EQ(StatusOf([&] { ReceiveAll(connection, &last); }), "");
+    EXPECT_EQ(last, CConnection::kReset);
+    EXPECT_EQ(connection.lastSocketError(), ECONNRESET);
+}
+
+}  // namespace
+}  // namespace kuren
