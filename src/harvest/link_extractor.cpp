@@ -64,6 +64,24 @@ int OpenPage(const std::string& path) {
     return fd;
 }
 
+// True when the value starts with a URL scheme ("name:" before any "/", "?" or "#").
+bool HasScheme(std::string_view value) {
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (value.empty() || !letter(value[0])) {
+        return false;
+    }
+    for (size_t i = 1; i < value.size(); ++i) {
+        char c = value[i];
+        if (c == ':') {
+            return true;
+        }
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') {
+            return false;
+        }
+    }
+    return false;
+}
+
 // The strings of one list, for the repeat test: open addressing over indexes into the list, so
 // that a page with many links costs neither a node nor a copy per URL.
 class SeenUrls {
@@ -132,6 +150,15 @@ class ListWriter {
                 return;
             }
             Append(value);
+            return;
+        }
+        // Other schemes (https:, javascript:, data:) cannot be fetched; as paths they would
+        // only make URLs that name nothing on this site.
+        if (HasScheme(value)) {
+            return;
+        }
+        if (value.substr(0, 2) == "//") {
+            Write(Join("http:", {}, value), sameSiteOnly);
             return;
         }
         if (!value.empty() && value[0] == '/') {

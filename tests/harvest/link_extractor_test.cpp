@@ -94,7 +94,7 @@ TEST(LinkExtractorTest, FollowModeKeepsOnlySameSitePages) {
     EXPECT_TRUE(r.output.empty());
     EXPECT_EQ(r.follow, (Urls{"http://h/a/b/gallery.php?page=2", "http://h/a/b/list.HTML",
                               "http://h/a/b/sub/", "http://h/other/page.htm", "http://h/a/up.cgi",
-                              "http://h/a/b/frame.htm"}));
+                              "http://h/proto.php", "http://h/a/b/frame.htm"}));
 
     // Without a follow list the files are kept and the pages ignored.
     Result files = ExtractFixture("follow.html", type, kImageExtensions, false);
@@ -132,6 +132,12 @@ TEST(LinkExtractorTest, ResolvesRelativeValues) {
         {"/a/b/page.htm", "c/../x.jpg", "http://h/a/b/c/../x.jpg"},
         {"/a/b/page.htm", "http://o/x.jpg", "http://o/x.jpg"},
         {"/a/b/page.htm", "Http://o/x.jpg", "Http://o/x.jpg"},
+        {"/a/b/page.htm", "//cdn.example/x.jpg", "http://cdn.example/x.jpg"},
+        {"/a/b/page.htm", "https://o/x.jpg", ""},
+        {"/a/b/page.htm", "javascript:open('x.jpg')", ""},
+        {"/a/b/page.htm", "data:image/jpeg;base64,AAAA", ""},
+        {"/a/b/page.htm", "x.jpg?go=http://o/", "http://h/a/b/x.jpg?go=http://o/"},
+        {"/a/b/page.htm", "1:x.jpg", "http://h/a/b/1:x.jpg"},
         {"/a/b/", "x.jpg?a=../b", "http://h/a/b/x.jpg?a=../b"},
         {"/", "x.jpg", "http://h/x.jpg"},
         {"/", "../x.jpg", ""},
@@ -214,7 +220,7 @@ TEST(LinkExtractorTest, EmptyListWithoutAnyExtensionStillCollectsPages) {
     const uint32_t type = TypeLinks | TypeImages | TypeFollowLinks;
     Result r = ExtractFixture("follow.html", type, "", true);
     EXPECT_TRUE(r.output.empty());
-    EXPECT_EQ(r.follow.size(), 6u);
+    EXPECT_EQ(r.follow.size(), 7u);
     Result files = ExtractFixture("follow.html", type, "", false);
     EXPECT_TRUE(files.output.empty());
 }
