@@ -202,6 +202,7 @@ void CTransferWorker::StartProgress(int64_t existingSize, int64_t contentLength)
     progress_.responseReceived = 0;
     progress_.postCounter = 1;
     progress_.postEvery = 2;
+    lastRefreshMilliseconds_ = now - kMinRefreshMilliseconds;
     if (contentLength < 0) {
         progress_.expectedTotal = -1;
         progress_.received = 0;
@@ -239,10 +240,14 @@ void CTransferWorker::WriteBody(const char* data, size_t count) {
                           : interval >= 0.5 ? 8
                           : interval >= 0.1 ? 16
                                             : 24;
-    if (progress_.postCounter >= progress_.postEvery ||
-        received == progress_.expectedTotal.load(std::memory_order_relaxed)) {
+    // On a fast link one refresh per 24 chunks is still hundreds a second; at most one per
+    // kMinRefreshMilliseconds keeps the panel's thread free. The last chunk always refreshes.
+    const bool due = progress_.postCounter >= progress_.postEvery &&
+                     now - lastRefreshMilliseconds_ >= kMinRefreshMilliseconds;
+    if (due || received == progress_.expectedTotal.load(std::memory_order_relaxed)) {
         setup_.panel->Post(ID_PANEL_PROGRESS);
         progress_.postCounter = 0;
+        lastRefreshMilliseconds_ = now;
     }
     progress_.postCounter += 1;
 }

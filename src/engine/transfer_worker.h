@@ -106,6 +106,8 @@ class CTransferWorker final : private IBodySink {
     bool resumeCandidate_ = false;
     RequestKind lastKind_ = RequestKind::PlainGet;
     TransferProgress progress_;
+    static constexpr int64_t kMinRefreshMilliseconds = 100;
+    int64_t lastRefreshMilliseconds_ = 0;
     CStatusLineQueue statusLines_;
     int startDelay_ = 0;
     std::atomic<bool> cancelRequested_{false};

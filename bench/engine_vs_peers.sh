@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# Whole-process comparison of kuren_fetch with curl (one 1 GiB file, one connection) and
+# aria2c (five 200 MiB files, five connections), all against nginx on a loopback port.
+# Prints wall time, throughput, CPU seconds and peak RSS of each run and the ratios.
+#   bench/engine_vs_peers.sh [path/to/kuren_fetch]     (default: build/tools/kuren_fetch)
+# Needs nginx, curl, aria2c and GNU time (scripts/setup --extra). Uses a temporary folder under
+# /tmp (about 4 GiB at the peak) and removes it at the end.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+fetch=${1:-$root/build/tools/kuren_fetch}
+[ -x "$fetch" ] || { echo "no kuren_fetch at $fetch (build the Release target first)" >&2; exit 2; }
+for tool in nginx curl aria2c; do
+    command -v "$tool" >/dev/null || [ -x "/usr/sbin/$tool" ] ||
+        { echo "$tool is missing: scripts/setup --extra" >&2; exit 2; }
+done
+nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
+
+work=$(mktemp -d /tmp/kuren-bench.XXXXXX)
+nginx_pid=""
+cleanup() {
+    if [ -n "$nginx_pid" ] && kill -0 "$nginx_pid" 2>/dev/null; then
+        kill "$nginx_pid"
+        wait "$nginx_pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkdir -p "$work/www" "$work/logs" "$work/out"
+echo "making the files..." >&2
+head -c $((1024 * 1024 * 1024)) /dev/urandom >"$work/www/one.bin"
+for i in 1 2 3 4 5; do
+    head -c $((200 * 1024 * 1024)) /dev/urandom >"$work/www/part$i.bin"
+done
+chmod -R a+rX "$work"
+
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+user_line=""
+if [ "$(id -u)" = 0 ]; then user_line="user root;"; fi
+cat >"$work/nginx.conf" <<CONF
+$user_line
+worker_processes 2;
+daemon off;
+pid $work/nginx.pid;
+error_log $work/logs/error.log warn;
+events { worker_connections 64; }
+http {
+    access_log off;
+    sendfile on;
+    tcp_nopush on;
+    client_body_temp_path $work/logs/body;
+    proxy_temp_path $work/logs/proxy;
+    fastcgi_temp_path $work/logs/fastcgi;
+    uwsgi_temp_path $work/logs/uwsgi;
+    scgi_temp_path $work/logs/scgi;
+    server {
+        listen 127.0.0.1:$port;
+        root $work/www;
+    }
+}
+CONF
+"$nginx_bin" -p "$work" -c "$work/nginx.conf" -e "$work/logs/error.log" &
+nginx_pid=$!
+for _ in $(seq 50); do
+    curl -sf -o /dev/null "http://127.0.0.1:$port/part1.bin" -r 0-0 && break
+    sleep 0.1
+done
+base="http://127.0.0.1:$port"
+
+# run NAME BYTES COMMAND... : times one run, prints a line, keeps the figures in $work/NAME.
+run() {
+    local name=$1 bytes=$2
+    shift 2
+    rm -rf "$work/out" && mkdir -p "$work/out"
+    sync
+    /usr/bin/time -f "%e %U %S %M" -o "$work/$name.time" "$@" >"$work/$name.log" 2>"$work/$name.err"
+    read -r wall user sys rss <"$work/$name.time"
+    local cpu mbps
+    cpu=$(echo "$user + $sys" | bc -l)
+    mbps=$(echo "$bytes / $wall / 1048576" | bc -l)
+    printf '%-22s %8.2f s  %8.1f MiB/s  CPU %6.2f s (user %.2f sys %.2f)  peak RSS %7.1f MiB\n' \
+        "$name" "$wall" "$mbps" "$cpu" "$user" "$sys" "$(echo "$rss / 1024" | bc -l)"
+    echo "$wall $cpu $rss" >"$work/$name.fig"
+}
+
+check_size() {
+    local file=$1 bytes=$2
+    local got
+    got=$(stat -c %s "$file" 2>/dev/null || echo 0)
+    [ "$got" = "$bytes" ] || echo "  !! $file has $got bytes, expected $bytes" >&2
+}
+
+one=$((1024 * 1024 * 1024))
+five=$((5 * 200 * 1024 * 1024))
+host_dir="127.0.0.1_$port"
+
+echo "== (a) one 1 GiB file, one connection"
+run kuren_a "$one" "$fetch" -d "$work/out" -c 1 --count-refreshes "$base/one.bin"
+check_size "$work/out/$host_dir/one.bin" "$one"
+cmp -s "$work/out/$host_dir/one.bin" "$work/www/one.bin" || echo "  !! kuren_fetch copy differs" >&2
+cat "$work/kuren_a.log"
+grep 'panel refreshes' "$work/kuren_a.err" || true
+run curl_a "$one" curl -s -o "$work/out/one.bin" "$base/one.bin"
+check_size "$work/out/one.bin" "$one"
+
+echo "== (b) five 200 MiB files, five connections"
+urls=()
+for i in 1 2 3 4 5; do urls+=("$base/part$i.bin"); done
+run kuren_b "$five" "$fetch" -d "$work/out" -c 5 "${urls[@]}"
+for i in 1 2 3 4 5; do check_size "$work/out/$host_dir/part$i.bin" $((200 * 1024 * 1024)); done
+printf '%s\n' "${urls[@]}" >"$work/urls.txt"
+run aria2c_b "$five" aria2c -q -d "$work/out" -i "$work/urls.txt" -j 5 -x 1 -s 1 \
+    --file-allocation=none --allow-overwrite=true --auto-file-renaming=false
+for i in 1 2 3 4 5; do check_size "$work/out/part$i.bin" $((200 * 1024 * 1024)); done
+
+ratio() {  # ratio A B FIELD: A's figure over B's
+    local a b
+    a=$(cut -d' ' -f"$3" "$work/$1.fig")
+    b=$(cut -d' ' -f"$3" "$work/$2.fig")
+    echo "$a / $b" | bc -l
+}
+echo "== ratios (kuren_fetch / peer; time and CPU: lower is better)"
+printf '(a) vs curl:   wall %.2f  CPU %.2f\n' "$(ratio kuren_a curl_a 1)" "$(ratio kuren_a curl_a 2)"
+printf '(b) vs aria2c: wall %.2f  CPU %.2f\n' "$(ratio kuren_b aria2c_b 1)" "$(ratio kuren_b aria2c_b 2)"
+# The design starts connection i after i seconds: (b) carries up to 4 s of stagger.
+kb_wall=$(cut -d' ' -f1 "$work/kuren_b.fig")
+printf '(b) start stagger 0+1+2+3+4 s: the last file starts 4 s late; wall without it ~%.2f s\n' \
+    "$(echo "$kb_wall - 4" | bc -l)"

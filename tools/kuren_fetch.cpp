@@ -1,0 +1,146 @@
+// Runs one download pass of the engine over the URLs of the command line and prints, per URL
+// in input order, the row's final status text, a TAB and the saved path.
+#include <getopt.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/pass_driver.h"
+#include "settings/app_settings.h"
+#include "settings/extract_options.h"
+#include "urllist/url_list.h"
+
+namespace {
+
+int Usage(const std::string& message) {
+    std::fprintf(stderr,
+                 "kuren_fetch: %s\n"
+                 "usage: kuren_fetch -d FOLDER [-c CONNECTIONS] [-t TIMEOUT_SECONDS] "
+                 "[-x PROXY:PORT] [-n NOPROXY_SUFFIX] [-u USER_AGENT_ID] [-r REFERER] [-L] "
+                 "[--count-refreshes] URL...\n"
+                 "  -c  connections at once, 1-5 (default 3)\n"
+                 "  -t  time-out in seconds, 1-300 (default 30)\n"
+                 "  -u  User-Agent 0-2 (default 0)\n"
+                 "  -L  do not follow redirects\n",
+                 message.c_str());
+    return 2;
+}
+
+// A whole decimal number within [low, high].
+std::optional<int> ReadNumber(const char* text, int low, int high) {
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < low || value > high) {
+        return std::nullopt;
+    }
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    kuren::CAppSettings settings;
+    settings.autosaveList = 0;
+    std::optional<std::string> referer;
+    bool countRefreshes = false;
+    static const option longOptions[] = {{"count-refreshes", no_argument, nullptr, 'R'},
+                                         {nullptr, 0, nullptr, 0}};
+    int opt;
+    while ((opt = getopt_long(argc, argv, "d:c:t:x:n:u:r:L", longOptions, nullptr)) != -1) {
+        std::optional<int> number;
+        switch (opt) {
+            case 'd':
+                settings.storageFolder = optarg;
+                break;
+            case 'c':
+                if (!(number = ReadNumber(optarg, 1, 5))) {
+                    return Usage("-c takes a number from 1 to 5");
+                }
+                settings.connectionCount = *number;
+                break;
+            case 't':
+                if (!(number = ReadNumber(optarg, 1, 300))) {
+                    return Usage("-t takes a number of seconds from 1 to 300");
+                }
+                settings.timeoutSeconds = *number;
+                break;
+            case 'x': {
+                std::string proxy = optarg;
+                size_t colon = proxy.rfind(':');
+                if (colon == std::string::npos || colon == 0 ||
+                    !(number = ReadNumber(proxy.c_str() + colon + 1, 1, 65535))) {
+                    return Usage("-x takes PROXY:PORT");
+                }
+                settings.proxyName = proxy.substr(0, colon);
+                settings.proxyPort = *number;
+                settings.envFlags |= kuren::EnvUseProxy;
+                break;
+            }
+            case 'n':
+                settings.noProxyDomain = optarg;
+                break;
+            case 'u':
+                if (!(number = ReadNumber(optarg, 0, 2))) {
+                    return Usage("-u takes 0, 1 or 2");
+                }
+                settings.userAgentId = *number;
+                break;
+            case 'r':
+                referer = optarg;
+                break;
+            case 'L':
+                settings.envFlags |= kuren::EnvNoLocation;
+                break;
+            case 'R':
+                countRefreshes = true;
+                break;
+            default:
+                return Usage("unknown option");
+        }
+    }
+    if (settings.storageFolder.empty()) {
+        return Usage("-d FOLDER is required");
+    }
+    if (optind >= argc) {
+        return Usage("no URL given");
+    }
+    std::error_code error;
+    if (!std::filesystem::is_directory(settings.storageFolder, error)) {
+        return Usage("not a folder: " + settings.storageFolder);
+    }
+    settings.storageFolder = std::filesystem::absolute(settings.storageFolder, error).string();
+
+    kuren::CExtractOptions extractOptions;
+    kuren::CUrlList list(settings, extractOptions);
+    for (int i = optind; i < argc; ++i) {
+        if (list.AddUrl(argv[i], referer) < 0) {
+            // Kept as a row of its own so that it is reported in its place.
+            kuren::CUrlRow row;
+            row.columns[kuren::ColUrl] = argv[i];
+            list.InsertRows(list.RowCount(), {row});
+        }
+    }
+
+    kuren::CPassDriver::Options options;
+    options.workingFolder = settings.storageFolder;
+    options.tempFolder = std::filesystem::temp_directory_path(error).string();
+    kuren::CPassDriver pass(list, settings, options);
+    kuren::CPassDriver::StartOutcome start = pass.StartRun();
+    if (!start.started) {
+        std::fprintf(stderr, "kuren_fetch: %s\n", start.message.c_str());
+        return 1;
+    }
+    pass.RunToEnd();
+    for (int row = 0; row < list.RowCount(); ++row) {
+        std::printf("%s\t%s\n", list.Text(row, kuren::ColStatus).c_str(),
+                    list.Text(row, kuren::ColFile).c_str());
+    }
+    if (countRefreshes) {
+        std::fprintf(stderr, "panel refreshes: %d\n", pass.RefreshCount());
+    }
+    return 0;
+}
