@@ -32,6 +32,9 @@ class BodyPath {
         return decoder_->done();
     }
 
+    // A chunked body whose last chunk never came is cut short, not complete.
+    bool Truncated() const { return decoder_ && !decoder_->done(); }
+
   private:
     IBodySink& sink_;
     std::optional<CChunkedDecoder> decoder_;
@@ -55,6 +58,9 @@ ExchangeResult Exchange(RequestKind kind, const CRequestJob& job, int64_t existi
             return ExchangePeerDropped;
         }
         if (received == 0) {
+            if (body && body->Truncated()) {
+                throw TransferError(kReceiveErrorText);
+            }
             return ExchangeEnded;
         }
         const char* chunk = connection.receiveBuffer();

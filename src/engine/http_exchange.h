@@ -29,7 +29,8 @@ enum ExchangeResult : int {
 
 // One request/response pair on a connected CConnection: builds and sends the request, reads
 // the head into response, checks it and hands the body of a GET to sink. Throws the socket
-// status words, and TransferError("") when the answer is not acceptable for kind. On a HEAD
+// status words, TransferError("") when the answer is not acceptable for kind, and "受信ｴﾗｰ"
+// when a chunked body is malformed or the server closes before its last chunk. On a HEAD
 // answer with an ETag, response.rangeEnd becomes its Content-Length. settings is read for
 // userAgentId, acceptLanguage and timeoutSeconds (pass a snapshot when another thread may
 // change it).

@@ -183,6 +183,15 @@ TEST(HttpExchangeTest, ChunkedBodyReachesTheSinkWithoutFraming) {
     EXPECT_EQ(run.sink.body, test::PatternText(0, 200000));
     EXPECT_EQ(run.sink.starts[0], (std::pair<int64_t, int64_t>{0, -1}));
 
+    Resource cut = chunked;
+    cut.cutAfter = 5000;
+    server.Serve("/cut", cut);
+    ExchangeRun truncated(server);
+    truncated.path = "/cut";
+    truncated.Run(RequestKind::PlainGet);
+    EXPECT_EQ(truncated.thrown, "受信ｴﾗｰ");
+    EXPECT_EQ(truncated.sink.body, test::PatternText(0, 5000));
+
     ExchangeRun kept(server);
     kept.path = "/kept";
     kept.settings.timeoutSeconds = 30;  // a wait for the close would show as "ﾀｲﾑｱｳﾄ"
