@@ -114,6 +114,10 @@ void CTransferWorker::StartUrl() {
     nextUrl.clear();
     response_.Reset();
     file_.specialName.clear();
+    // The file of the previous URL is no business of this one, even when this URL never
+    // gets as far as opening its own.
+    file_.path.clear();
+    file_.existingSize = 0;
     progress_.received = 0;
     progress_.expectedTotal = -1;
     progress_.responseLength = -1;

@@ -134,15 +134,26 @@ TEST_F(WorkerTest, OutcomesOfOneUrl) {
 }
 
 TEST_F(WorkerTest, UrlThatDoesNotSplitEndsAtOnceWithoutFiles) {
+    server.Route("/first.bin", Reply::Status(200, "first"));
+    AddRow(server.Url("/first.bin"));
     CUrlRow bad;
     bad.columns[ColUrl] = "ftp://host/file.bin";
-    list.InsertRows(0, {bad});
+    list.InsertRows(1, {bad});
+    settings.connectionCount = 1;  // the same worker takes both
     RunPass();
-    EXPECT_EQ(Status(0), "接続ｴﾗｰ");
-    EXPECT_EQ(list.GetState(0), StateFailed);
-    EXPECT_EQ(SavedPath(0), "");
-    EXPECT_TRUE(std::filesystem::is_empty(store));
-    EXPECT_EQ(server.ConnectionCount(), 0u);
+    EXPECT_EQ(Status(1), "接続ｴﾗｰ");
+    EXPECT_EQ(list.GetState(1), StateFailed);
+    EXPECT_EQ(SavedPath(1), "");
+    EXPECT_EQ(server.ConnectionCount(), 1u);
+    // Nothing was created for it, and the file of the URL before it is still there.
+    EXPECT_EQ(Status(0), "終了");
+    EXPECT_EQ(ReadFile(SavedPath(0)), "first");
+    size_t entries = 0;
+    for (auto it = std::filesystem::recursive_directory_iterator(store);
+         it != std::filesystem::recursive_directory_iterator(); ++it) {
+        ++entries;
+    }
+    EXPECT_EQ(entries, 2u);  // the host folder and first.bin
 }
 
 TEST_F(WorkerTest, AbsoluteRedirectIsFollowedForTheSameRow) {
@@ -367,7 +378,7 @@ TEST_F(WorkerTest, CancelCutsTheStartPauseShort) {
     server.Route("/b", Reply::Status(200, "b"));
     AddRow(server.Url("/a"));
     AddRow(server.Url("/b"));
-    settings.connectionCount = 2;
+    settings.connectionCount = 3;
     CPassDriver::Options options;
     options.workingFolder = root;
     options.tempFolder = temp;
@@ -382,9 +393,32 @@ TEST_F(WorkerTest, CancelCutsTheStartPauseShort) {
     CPassDriver pass(list, settings, options);
     running = &pass;
     ASSERT_TRUE(pass.StartRun().started);
+    EXPECT_EQ(pass.WorkerCount(), 2);  // no more connections than jobs
     pass.RunToEnd();
     EXPECT_EQ(Status(0), "終了");
     EXPECT_EQ(Status(1), "ｷｬﾝｾﾙ");
+    EXPECT_EQ(server.RequestCount(), 1u);
+}
+
+TEST_F(WorkerTest, StopAfterCurrentEndsTheWorkerAfterItsUrl) {
+    server.Route("/held", Reply::Status(200, "held body").Hold());
+    server.Route("/next", Reply::Status(200, "next"));
+    AddRow(server.Url("/held"));
+    AddRow(server.Url("/next"));
+    settings.connectionCount = 1;
+    CPassDriver::Options options;
+    options.workingFolder = root;
+    options.tempFolder = temp;
+    options.delayUnitMilliseconds = 0;
+    CPassDriver pass(list, settings, options);
+    ASSERT_TRUE(pass.StartRun().started);
+    ASSERT_TRUE(server.WaitForRequests(1));
+    pass.worker(0).SetStopAfterCurrent(true);
+    server.ReleaseHolds();
+    pass.RunToEnd();
+    EXPECT_EQ(Status(0), "終了");
+    EXPECT_EQ(Status(1), "-");
+    EXPECT_TRUE(pass.Stopped());  // the last worker stopped on request
     EXPECT_EQ(server.RequestCount(), 1u);
 }
 

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "../support/test_server.h"
+#include "saved_test_folder.h"
+
+namespace kuren {
+namespace {
+
+using test::Reply;
+
+struct ToolRun {
+    int exitCode = -1;
+    std::string output;
+};
+
+ToolRun RunTool(const std::string& arguments) {
+    const std::string tool = std::string(KUREN_BINARY_DIR) + "/tools/kuren_fetch";
+    ToolRun run;
+    FILE* pipe = ::popen((tool + " " + arguments + " 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr) {
+        return run;
+    }
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        run.output.append(buffer, n);
+    }
+    const int status = ::pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+class FetchToolTest : public testing::SavedFilesTest {
+  protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(std::string(KUREN_BINARY_DIR) + "/tools/kuren_fetch")) {
+            GTEST_SKIP() << "kuren_fetch is not built";
+        }
+        SavedFilesTest::SetUp();
+    }
+};
+
+TEST_F(FetchToolTest, PrintsOneLinePerUrlInInputOrder) {
+    test::TestServer server;
+    server.Route("/a.txt", Reply::Status(200, "aaa"));
+    server.Route("/b.txt", Reply::Status(404, ""));
+    server.Route("/c.txt", Reply::Status(301, "", "Location: " + server.Url("/a.txt") + "\r\n"));
+    const std::string folder = store + "/127.0.0.1_" + std::to_string(server.port());
+    ToolRun run = RunTool("-d " + store + " -c 2 -t 5 -L " + server.Url("/a.txt") + " " +
+                          server.Url("/b.txt") + " ftp://nowhere/x " + server.Url("/c.txt"));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, "終了\t" + folder + "/a.txt\n" + "ｴﾗｰ(404)\t\n" + "接続ｴﾗｰ\t\n" +
+                              "ﾛｹｰｼｮﾝ回避(URL:" + server.Url("/a.txt") + ")\t\n");
+    EXPECT_EQ(ReadFile(folder + "/a.txt"), "aaa");
+}
+
+TEST_F(FetchToolTest, BadArgumentsExitWithTwo) {
+    const std::string cases[] = {"",
+                                 "http://127.0.0.1/x",
+                                 "-d " + store,
+                                 "-d " + store + " -c 9 http://h/",
+                                 "-d " + store + " -x proxyonly http://h/",
+                                 "-d " + root + "/missing http://h/"};
+    for (const std::string& arguments : cases) {
+        SCOPED_TRACE(arguments);
+        EXPECT_EQ(RunTool(arguments).exitCode, 2);
+    }
+}
+
+}  // namespace
+}  // namespace kuren
