@@ -3,6 +3,8 @@
 # aria2c (five 200 MiB files, five connections), all against nginx on a loopback port.
 # Prints wall time, throughput, CPU seconds and peak RSS of each run and the ratios.
 #   bench/engine_vs_peers.sh [path/to/kuren_fetch]     (default: build/tools/kuren_fetch)
+# Each run is repeated ROUNDS times (default 3), alternating the tools; the fastest round of
+# each counts, so that a busy moment of the machine does not decide the comparison.
 # Needs nginx, curl, aria2c and GNU time (scripts/setup --extra). Uses a temporary folder under
 # /tmp (about 4 GiB at the peak) and removes it at the end.
 set -euo pipefail
@@ -67,7 +69,7 @@ for _ in $(seq 50); do
 done
 base="http://127.0.0.1:$port"
 
-# run NAME BYTES COMMAND... : times one run, prints a line, keeps the figures in $work/NAME.
+# run NAME BYTES COMMAND... : times one round; keeps the fastest round's figures in $work/NAME.fig.
 run() {
     local name=$1 bytes=$2
     shift 2
@@ -75,13 +77,21 @@ run() {
     sync
     /usr/bin/time -f "%e %U %S %M" -o "$work/$name.time" "$@" >"$work/$name.log" 2>"$work/$name.err"
     read -r wall user sys rss <"$work/$name.time"
-    local cpu mbps
+    local cpu
     cpu=$(echo "$user + $sys" | bc -l)
-    mbps=$(echo "$bytes / $wall / 1048576" | bc -l)
-    printf '%-22s %8.2f s  %8.1f MiB/s  CPU %6.2f s (user %.2f sys %.2f)  peak RSS %7.1f MiB\n' \
-        "$name" "$wall" "$mbps" "$cpu" "$user" "$sys" "$(echo "$rss / 1024" | bc -l)"
-    echo "$wall $cpu $rss" >"$work/$name.fig"
+    if [ ! -f "$work/$name.fig" ] || [ "$(echo "$wall < $(cut -d' ' -f1 "$work/$name.fig")" | bc -l)" = 1 ]; then
+        echo "$wall $cpu $rss $user $sys $bytes" >"$work/$name.fig"
+    fi
 }
+
+report() {
+    local name=$1 wall cpu rss user sys bytes
+    read -r wall cpu rss user sys bytes <"$work/$name.fig"
+    printf '%-10s best of %d: %7.2f s  %7.1f MiB/s  CPU %5.2f s (user %.2f sys %.2f)  peak RSS %6.1f MiB\n' \
+        "$name" "$rounds" "$wall" "$(echo "$bytes / $wall / 1048576" | bc -l)" "$cpu" "$user" "$sys" \
+        "$(echo "$rss / 1024" | bc -l)"
+}
+rounds=${ROUNDS:-3}
 
 check_size() {
     local file=$1 bytes=$2
@@ -94,24 +104,34 @@ one=$((1024 * 1024 * 1024))
 five=$((5 * 200 * 1024 * 1024))
 host_dir="127.0.0.1_$port"
 
-echo "== (a) one 1 GiB file, one connection"
-run kuren_a "$one" "$fetch" -d "$work/out" -c 1 --count-refreshes "$base/one.bin"
-check_size "$work/out/$host_dir/one.bin" "$one"
-cmp -s "$work/out/$host_dir/one.bin" "$work/www/one.bin" || echo "  !! kuren_fetch copy differs" >&2
-cat "$work/kuren_a.log"
-grep 'panel refreshes' "$work/kuren_a.err" || true
-run curl_a "$one" curl -s -o "$work/out/one.bin" "$base/one.bin"
-check_size "$work/out/one.bin" "$one"
-
-echo "== (b) five 200 MiB files, five connections"
 urls=()
 for i in 1 2 3 4 5; do urls+=("$base/part$i.bin"); done
-run kuren_b "$five" "$fetch" -d "$work/out" -c 5 "${urls[@]}"
-for i in 1 2 3 4 5; do check_size "$work/out/$host_dir/part$i.bin" $((200 * 1024 * 1024)); done
 printf '%s\n' "${urls[@]}" >"$work/urls.txt"
-run aria2c_b "$five" aria2c -q -d "$work/out" -i "$work/urls.txt" -j 5 -x 1 -s 1 \
-    --file-allocation=none --allow-overwrite=true --auto-file-renaming=false
-for i in 1 2 3 4 5; do check_size "$work/out/part$i.bin" $((200 * 1024 * 1024)); done
+for round in $(seq "$rounds"); do
+    echo "round $round..." >&2
+    run kuren_a "$one" "$fetch" -d "$work/out" -c 1 --count-refreshes "$base/one.bin"
+    check_size "$work/out/$host_dir/one.bin" "$one"
+    if [ "$round" = 1 ]; then
+        cmp -s "$work/out/$host_dir/one.bin" "$work/www/one.bin" || echo "  !! kuren_fetch copy differs" >&2
+        grep 'panel refreshes' "$work/kuren_a.err" >"$work/refreshes.txt" || true
+    fi
+    run curl_a "$one" curl -s -o "$work/out/one.bin" "$base/one.bin"
+    check_size "$work/out/one.bin" "$one"
+    run kuren_b "$five" "$fetch" -d "$work/out" -c 5 "${urls[@]}"
+    for i in 1 2 3 4 5; do check_size "$work/out/$host_dir/part$i.bin" $((200 * 1024 * 1024)); done
+    run aria2c_b "$five" aria2c -q -d "$work/out" -i "$work/urls.txt" -j 5 -x 1 -s 1 \
+        --file-allocation=none --allow-overwrite=true --auto-file-renaming=false
+    for i in 1 2 3 4 5; do check_size "$work/out/part$i.bin" $((200 * 1024 * 1024)); done
+done
+rm -rf "$work/out"
+
+echo "== (a) one 1 GiB file, one connection"
+report kuren_a
+echo "           $(cat "$work/refreshes.txt")"
+report curl_a
+echo "== (b) five 200 MiB files, five connections"
+report kuren_b
+report aria2c_b
 
 ratio() {  # ratio A B FIELD: A's figure over B's
     local a b
@@ -122,7 +142,7 @@ ratio() {  # ratio A B FIELD: A's figure over B's
 echo "== ratios (kuren_fetch / peer; time and CPU: lower is better)"
 printf '(a) vs curl:   wall %.2f  CPU %.2f\n' "$(ratio kuren_a curl_a 1)" "$(ratio kuren_a curl_a 2)"
 printf '(b) vs aria2c: wall %.2f  CPU %.2f\n' "$(ratio kuren_b aria2c_b 1)" "$(ratio kuren_b aria2c_b 2)"
-# The design starts connection i after i seconds: (b) carries up to 4 s of stagger.
+# Connection i starts i seconds after the first (the design's start stagger), so in (b) the
+# fifth file cannot begin before 4 s; that much of kuren_fetch's wall time is waiting.
 kb_wall=$(cut -d' ' -f1 "$work/kuren_b.fig")
-printf '(b) start stagger 0+1+2+3+4 s: the last file starts 4 s late; wall without it ~%.2f s\n' \
-    "$(echo "$kb_wall - 4" | bc -l)"
+printf '(b) start stagger: the last connection starts at 4 s of %.2f s wall time\n' "$kb_wall"
