@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -287,6 +289,80 @@ TEST_F(WorkerTest, CancelWhileARedirectIsFinishedReportsItWithItsNote) {
     EXPECT_EQ(Status(row), "ｴﾗｰ(302)*(ﾛｹｰｼｮﾝ URL:" + server.Url("/moved.bin") + ")");
     EXPECT_EQ(run.runStopped, 1);
     EXPECT_EQ(server.RequestCount(), 1u);
+}
+
+// Records the commands posted to one target.
+class RecordingPoster final : public Poster {
+  public:
+    void Post(int commandId) override {
+        std::lock_guard<std::mutex> lock(lock_);
+        ids_.push_back(commandId);
+    }
+    int Count(int commandId) const {
+        std::lock_guard<std::mutex> lock(lock_);
+        return static_cast<int>(std::count(ids_.begin(), ids_.end(), commandId));
+    }
+    std::vector<int> ids() const {
+        std::lock_guard<std::mutex> lock(lock_);
+        return ids_;
+    }
+
+  private:
+    mutable std::mutex lock_;
+    std::vector<int> ids_;
+};
+
+TEST_F(WorkerTest, OneDonePerResultAndTheLastAfterTheWorkerLeft) {
+    server.Route("/a", Reply::Status(200, "a"));
+    server.Route("/b", Reply::Status(302, "", "Location: " + server.Url("/c") + "\r\n"));
+    server.Route("/c", Reply::Status(404, ""));
+    for (const char* path : {"/a", "/b", "/a"}) {
+        AddRow(server.Url(path));
+    }
+    CRunState run;
+    ASSERT_EQ(run.BuildJobList(list), "");
+    run.liveWorkers = 1;
+    CTransferSettings shared(settings);
+    RecordingPoster manager;
+    RecordingPoster panel;
+    WorkerSetup setup;
+    setup.run = &run;
+    setup.settings = &shared;
+    setup.manager = &manager;
+    setup.panel = &panel;
+    setup.delayUnitMilliseconds = 0;
+    auto ticket = run.TakeNextEntry();
+    CTransferWorker worker(setup,
+                           CDownloadJob::Build(ticket->url, ticket->row, nullptr, "", settings), 0);
+    worker.WorkerMain();  // on the test thread: every post is recorded in order
+    EXPECT_EQ(run.liveWorkers.load(), 0);
+    // Three rows, one of them started twice for its redirect; three results, three DONEs.
+    EXPECT_EQ(manager.Count(ID_WORKER_STARTED), 4);
+    EXPECT_EQ(manager.Count(ID_WORKER_DONE), 3);
+    EXPECT_EQ(manager.ids().back(), ID_WORKER_DONE);
+    EXPECT_EQ(panel.Count(ID_PANEL_RESET), 4);
+    EXPECT_EQ(panel.Count(ID_PANEL_CLOSE), 1);
+    EXPECT_EQ(panel.ids().back(), ID_PANEL_CLOSE);
+    EXPECT_EQ(panel.Count(ID_PANEL_STATUS), 8);  // "接続)" and "受信)" per URL
+    std::vector<std::string> lines;
+    while (auto line = worker.statusLines().TakeNext()) {
+        lines.push_back(*line);
+    }
+    EXPECT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[0], "接続)a");
+    EXPECT_EQ(lines[1], "受信)a");
+    int ended = 0;
+    for (int i = 0; i < manager.Count(ID_WORKER_STARTED); ++i) {
+        run.ApplyStarted(list, "10:00");
+    }
+    for (int i = 0; i < manager.Count(ID_WORKER_DONE); ++i) {
+        ended += run.ApplyDone(list, {}, "10:01").runEnded ? 1 : 0;
+    }
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(Status(0), "終了");
+    EXPECT_EQ(Status(1), "ｴﾗｰ(404)");
+    EXPECT_EQ(Status(2), "終了");
+    EXPECT_FALSE(run.runStopped.load());
 }
 
 TEST_F(WorkerTest, PassOverManyRowsWithFailures) {
