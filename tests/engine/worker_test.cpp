@@ -241,11 +241,17 @@ TEST_F(WorkerTest, ResumeOutcomesFromTheHeadAnswer) {
         {"whole already", Resource::Generated(5000, "\"e\""), "終了*(既に存在)", {"HEAD"}},
         {"no etag", Resource::Generated(8000, ""), "ﾚｼﾞｭｰﾑ未ｻﾎﾟｰﾄ", {"HEAD"}},
         {"200 for range", noRanges, "ﾚｼﾞｭｰﾑ未ｻﾎﾟｰﾄ", {"HEAD", "GET"}},
+        // A server that closes without answering the HEAD gives nothing to continue from.
+        {"no head", Resource{}, "ｴﾗｰ()", {"HEAD"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         list.ClearAll();
-        server.Serve("/part.bin", c.resource);
+        if (c.resource.length == 0) {
+            server.Route("/part.bin", Reply::Raw(""));
+        } else {
+            server.Serve("/part.bin", c.resource);
+        }
         WriteFile(StorePath(host + "/part.bin"), partial);
         const size_t before = server.RequestCount();
         const int row = AddRow(server.Url("/part.bin"));
