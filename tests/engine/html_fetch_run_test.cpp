@@ -77,7 +77,7 @@ class HtmlFetchRunTest : public testing::SavedFilesTest {
     void Fetch(const std::string& pageUrl, bool cancelAfterRequests = false,
                size_t requestsBeforeCancel = 0) {
         CHtmlFetchRun::Options runOptions;
-        runOptions.tempFolder = temp;
+        runOptions.tempFolder = tempFolder.empty() ? temp : tempFolder;
         runOptions.delayUnitMilliseconds = 0;
         runOptions.mainWindowPoster = &mainWindow;
         runOptions.messages = &messages;
@@ -109,6 +109,7 @@ class HtmlFetchRunTest : public testing::SavedFilesTest {
     }
 
     TestServer server;
+    std::string tempFolder;  // the temporary folder of the run when not temp/
     CAppSettings settings;
     CExtractOptions options;
     CUrlList list{settings, options};
@@ -221,6 +222,33 @@ TEST_F(HtmlFetchRunTest, RunState) {
     EXPECT_EQ(run->run().FailureCount(), 0);
     EXPECT_EQ(list.RowCount(), 1);
     EXPECT_TRUE(run->CollectWorkers().empty());
+}
+
+// The page never arrives: the retry question with the reason, and no file anywhere.
+TEST_F(HtmlFetchRunTest, FailuresBeforeThePage) {
+    struct Case {
+        std::string pageUrl;
+        std::string tempFolder;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"not a url", "", "接続ｴﾗｰ"},
+        {server.Url("/a.htm"), root + "/no-such-folder", "ﾌｧｲﾙｵｰﾌﾟﾝｴﾗｰ"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pageUrl + " " + c.tempFolder);
+        messages.clear();
+        mainWindow.Clear();
+        tempFolder = c.tempFolder;
+        Fetch(c.pageUrl);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text,
+                  std::string("エラーが発生しました。(") + c.status + ")\r\nリトライしますか？");
+        EXPECT_EQ(messages[0].kind, RunMessageRetry);
+        EXPECT_EQ(list.RowCount(), 0);
+        ExpectNothingLeft();
+    }
+    EXPECT_EQ(server.RequestCount(), 0u);
 }
 
 // Stopped while a frame page is arriving: the next frame is not fetched, the page saved so
