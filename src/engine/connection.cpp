@@ -155,6 +155,15 @@ int CConnection::WaitAndReceive() {
     if (socketHandle_ < 0) {
         Fail(kReceiveErrorText, EBADF);
     }
+    // While data keeps arriving, take it without a readiness wait first: on a fast link the
+    // wait would double the system calls per chunk. The wait runs only when nothing is there.
+    if (cancelRequested_.load()) {
+        Fail(kCancelText, lastSocketError_);
+    }
+    ssize_t ready0 = recv(socketHandle_, receiveBuffer_, kReceiveBufferSize, MSG_DONTWAIT);
+    if (ready0 >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        return TakeReceived(ready0);
+    }
     for (;;) {
         short revents = 0;
         int ready = WaitSlice(socketHandle_, POLLIN, revents);
@@ -176,16 +185,22 @@ int CConnection::WaitAndReceive() {
         if (received < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
             continue;
         }
-        lastReceived_ = static_cast<int>(received);
-        if (received >= 0) {
-            return static_cast<int>(received);
-        }
-        lastSocketError_ = errno;
-        if (errno == ECONNRESET) {
-            return kReset;
-        }
-        throw TransferError(kReceiveErrorText);
+        return TakeReceived(received);
     }
+}
+
+int CConnection::TakeReceived(ssize_t received) {
+    if (received >= 0) {
+        slicesLeft_ = fullAllowance_;
+        lastReceived_ = static_cast<int>(received);
+        return static_cast<int>(received);
+    }
+    lastReceived_ = -1;
+    lastSocketError_ = errno;
+    if (errno == ECONNRESET) {
+        return kReset;
+    }
+    throw TransferError(kReceiveErrorText);
 }
 
 void CConnection::Close() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +26,8 @@ inline constexpr const char* kReceiveErrorText = "受信ｴﾗｰ";
 // Driven by one thread at a time; not copyable.
 class CConnection {
   public:
-    static constexpr size_t kReceiveBufferSize = 16384;
+    // 128 KiB a receive: at 16 KiB the system calls per byte cost more CPU than the peers use.
+    static constexpr size_t kReceiveBufferSize = 131072;
     static constexpr int kSliceMilliseconds = 200;
     static constexpr int kSlicesPerSecond = 1000 / kSliceMilliseconds;
     // WaitAndReceive result when the peer reset the connection.
@@ -62,6 +65,8 @@ class CConnection {
 
   private:
     [[noreturn]] void Fail(const char* text, int error);
+    // The result of one recv: data or an orderly close restarts the silence allowance.
+    int TakeReceived(ssize_t received);
 
     const std::atomic<bool>& cancelRequested_;
     int socketHandle_ = -1;
