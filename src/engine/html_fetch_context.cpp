@@ -5,29 +5,10 @@
 #include "engine/transfer_text.h"
 #include "engine/transfer_worker.h"
 #include "harvest/link_extractor.h"
+#include "platform/ascii.h"
 #include "urllist/url_list.h"
 
 namespace kuren {
-namespace {
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-        if (c != prefix[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
-
 bool IsTextContentType(std::string_view contentType) {
     return StartsWithNoCase(contentType, "text");
 }

@@ -3,26 +3,11 @@
 #include <cstring>
 
 #include "engine/transfer_error.h"
+#include "platform/ascii.h"
 
 namespace kuren {
 
 namespace {
-
-char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
 
 std::string_view SkipBlanks(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
@@ -55,7 +40,7 @@ int64_t ContentLengthValue(std::string_view value) {
 
 // "bytes FIRST-LAST/TOTAL" -> FIRST; -1 when unreadable.
 int64_t ContentRangeStart(std::string_view value) {
-    if (value.size() < 6 || !EqualNoCase(value.substr(0, 5), "bytes") ||
+    if (value.size() < 6 || !EqualsNoCase(value.substr(0, 5), "bytes") ||
         (value[5] != ' ' && value[5] != '=')) {
         return -1;
     }
@@ -76,7 +61,7 @@ bool IsChunked(std::string_view value) {
     size_t comma = value.rfind(',');
     std::string_view last =
         SkipBlanks(comma == std::string_view::npos ? value : value.substr(comma + 1));
-    return EqualNoCase(last, "chunked");
+    return EqualsNoCase(last, "chunked");
 }
 
 }  // namespace
@@ -125,19 +110,19 @@ void ParseResponseHead(std::string_view head, HttpResponseInfo& info) {
         }
         std::string_view name = SkipBlanks(line.substr(0, colon));
         std::string_view value = SkipBlanks(line.substr(colon + 1));
-        if (EqualNoCase(name, "Content-Length")) {
+        if (EqualsNoCase(name, "Content-Length")) {
             info.contentLength = ContentLengthValue(value);
-        } else if (EqualNoCase(name, "ETag")) {
+        } else if (EqualsNoCase(name, "ETag")) {
             info.etag = std::string(value);
-        } else if (EqualNoCase(name, "Location")) {
+        } else if (EqualsNoCase(name, "Location")) {
             info.location = std::string(value);
-        } else if (EqualNoCase(name, "Content-Location")) {
+        } else if (EqualsNoCase(name, "Content-Location")) {
             info.contentLocation = std::string(value);
-        } else if (EqualNoCase(name, "Content-Type")) {
+        } else if (EqualsNoCase(name, "Content-Type")) {
             info.contentType = std::string(value);
-        } else if (EqualNoCase(name, "Content-Range")) {
+        } else if (EqualsNoCase(name, "Content-Range")) {
             info.contentRangeStart = ContentRangeStart(value);
-        } else if (EqualNoCase(name, "Transfer-Encoding")) {
+        } else if (EqualsNoCase(name, "Transfer-Encoding")) {
             chunked = IsChunked(value);
         }
     }

@@ -10,6 +10,7 @@
 #include "engine/name_counter.h"
 #include "engine/storage_path.h"
 #include "engine/transfer_error.h"
+#include "platform/ascii.h"
 #include "platform/clock.h"
 #include "platform/file_util.h"
 
@@ -27,26 +28,6 @@ constexpr int kNameAttempts = 64;
 }
 [[noreturn]] void ThrowWriteError() {
     throw TransferError("ﾃﾞｨｽｸﾗｲﾄｴﾗｰ");
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z') {
-            x = static_cast<char>(x - 'A' + 'a');
-        }
-        if (y >= 'A' && y <= 'Z') {
-            y = static_cast<char>(y - 'A' + 'a');
-        }
-        if (x != y) {
-            return false;
-        }
-    }
-    return true;
 }
 
 int CreateExclusive(int folder, const std::string& name) {

@@ -1,4 +1,5 @@
 #include "harvest/html_tag_reader.h"
+#include "platform/ascii.h"
 
 #include <cerrno>
 #include <cstring>
@@ -9,36 +10,20 @@ namespace kuren {
 
 namespace {
 
-char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 HtmlTagKind KindOfName(std::string_view name) {
-    if (EqualNoCase(name, "img")) {
+    if (EqualsNoCase(name, "img")) {
         return TagImg;
     }
-    if (EqualNoCase(name, "a")) {
+    if (EqualsNoCase(name, "a")) {
         return TagAnchor;
     }
-    if (EqualNoCase(name, "frame") || EqualNoCase(name, "iframe")) {
+    if (EqualsNoCase(name, "frame") || EqualsNoCase(name, "iframe")) {
         return TagFrame;
     }
-    if (EqualNoCase(name, "meta")) {
+    if (EqualsNoCase(name, "meta")) {
         return TagMeta;
     }
-    if (EqualNoCase(name, "embed")) {
+    if (EqualsNoCase(name, "embed")) {
         return TagEmbed;
     }
     return TagNone;
@@ -258,7 +243,7 @@ bool FindAttribute(std::string_view text, std::string_view wanted, std::string_v
             }
             valueEnd = i;
         }
-        if (EqualNoCase(text.substr(start, nameLength), wanted)) {
+        if (EqualsNoCase(text.substr(start, nameLength), wanted)) {
             value = text.substr(valueStart, valueEnd - valueStart);
             return true;
         }

@@ -8,6 +8,7 @@
 
 #include "harvest/extract_filter.h"
 #include "harvest/html_tag_reader.h"
+#include "platform/ascii.h"
 #include "settings/extract_options.h"
 
 namespace kuren {
@@ -15,26 +16,6 @@ namespace kuren {
 namespace {
 
 constexpr std::string_view kPageExtensions[] = {".asp", ".php", ".jsp", ".cgi", ".html", ".htm"};
-
-char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && EqualNoCase(text.substr(0, prefix.size()), prefix);
-}
 
 // The text from the last "." on; empty when there is none or a "/" follows it.
 std::string_view ExtensionOf(std::string_view value) {
@@ -285,7 +266,7 @@ bool CLinkExtractor::HasListedExtension(std::string_view value) const {
         return false;
     }
     for (const std::string& entry : *extensions_) {
-        if (EqualNoCase(extension, entry)) {
+        if (EqualsNoCase(extension, entry)) {
             return true;
         }
     }
@@ -305,7 +286,7 @@ bool CLinkExtractor::LooksLikePage(std::string_view value) {
         return true;
     }
     for (std::string_view page : kPageExtensions) {
-        if (EqualNoCase(extension, page)) {
+        if (EqualsNoCase(extension, page)) {
             return true;
         }
     }
@@ -331,7 +312,7 @@ void CLinkExtractor::TakeAnchor(std::string_view value) {
 
 void CLinkExtractor::TakeRefresh(std::string_view content) {
     for (size_t p = 0; p + 5 <= content.size(); ++p) {
-        if (EqualNoCase(content.substr(p, 3), "url") && content[p + 3] == '=') {
+        if (EqualsNoCase(content.substr(p, 3), "url") && content[p + 3] == '=') {
             std::string_view target = content.substr(p + 4);
             if (PassesExtensionRule(target)) {
                 links_.Add(target);

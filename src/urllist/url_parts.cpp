@@ -1,4 +1,5 @@
 #include "urllist/url_parts.h"
+#include "platform/ascii.h"
 
 namespace kuren {
 
@@ -6,27 +7,11 @@ namespace {
 
 constexpr std::string_view kScheme = "http://";
 
-bool StartsWithSchemeNoCase(std::string_view text) {
-    if (text.size() < kScheme.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < kScheme.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-        if (c != kScheme[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 bool CUrlPartsView::Split(std::string_view text, CUrlPartsView* parts) {
     *parts = CUrlPartsView{};
-    if (!StartsWithSchemeNoCase(text) || text.size() == kScheme.size() ||
+    if (!StartsWithNoCase(text, kScheme) || text.size() == kScheme.size() ||
         text[kScheme.size()] == '/') {
         return false;
     }
