@@ -2,12 +2,11 @@
 
 #include <QEvent>
 
+#include "engine/command_ids.h"
+
 class QObject;
 
 namespace kuren {
-
-// Hand-over files are waiting in the working folder (sent by a second start).
-inline constexpr int ID_TAKE_HANDOVER = 32972;
 
 // A command id posted to a window, as the commands between the parts travel.
 class CCommandEvent : public QEvent {
