@@ -1,0 +1,122 @@
+// Reads arbitrary bytes as a hand-over file, in memory and from a folder, and checks that a text
+// and URLs written by a second start read back as they were given.
+#include <fuzzer/FuzzedDataProvider.h>
+#include <stdlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/handover_file.h"
+#include "platform/text_encoding.h"
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition) {
+        __builtin_trap();
+    }
+}
+
+const std::string& Folder() {
+    static std::string folder = [] {
+        for (const char* base : {"/dev/shm", "/tmp"}) {
+            std::string pattern = std::string(base) + "/kuren-fuzz-handover-XXXXXX";
+            if (const char* made = mkdtemp(pattern.data())) {
+                return std::string(made);
+            }
+        }
+        return std::string();
+    }();
+    return folder;
+}
+
+bool WriteFile(const std::string& path, std::string_view bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && ok;
+}
+
+// Every line break of a handed-over text arrives as CR LF.
+std::string CrLfBreaks(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i;
+            }
+            out += "\r\n";
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzedDataProvider provider(data, size);
+    bool throughFolder = provider.ConsumeBool();
+    std::string text = provider.ConsumeRandomLengthString(256);
+    std::vector<std::string> given;
+    for (size_t count = provider.ConsumeIntegralInRange<size_t>(0, 4); count > 0; --count) {
+        given.push_back(provider.ConsumeRandomLengthString(128));
+    }
+    std::string content = provider.ConsumeRemainingBytesAsString();
+
+    // Arbitrary content: every item is valid text.
+    std::vector<std::string> texts;
+    std::vector<std::string> urls;
+    kuren::ParseHandoverContent(content, texts, urls);
+    for (const auto* items : {&texts, &urls}) {
+        for (const std::string& item : *items) {
+            Check(!item.empty() && kuren::IsValidUtf8(item));
+        }
+    }
+
+    // What a second start writes: UTF-8 text, URLs on one line each.
+    if (!kuren::IsValidUtf8(text)) {
+        text = kuren::DecodeTextLine(text);
+    }
+    std::vector<std::string> expectedUrls;
+    for (std::string& url : given) {
+        url = url.substr(0, url.find_first_of("\r\n"));
+        if (!kuren::IsValidUtf8(url)) {
+            url = kuren::DecodeTextLine(url);
+        }
+        if (!url.empty()) {
+            expectedUrls.push_back(url);
+        }
+    }
+    std::string formatted = kuren::FormatHandoverContent(text, given);
+    std::vector<std::string> readTexts;
+    std::vector<std::string> readUrls;
+    kuren::ParseHandoverContent(formatted, readTexts, readUrls);
+    std::string expectedText = CrLfBreaks(text);
+    // An empty text writes no TEXT line.
+    if (!text.empty()) {
+        Check(readTexts.size() == 1 && readTexts[0] == expectedText);
+    } else {
+        Check(readTexts.empty());
+    }
+    Check(readUrls == expectedUrls);
+
+    if (!throughFolder || Folder().empty()) {
+        return 0;
+    }
+    if (!WriteFile(Folder() + "/DLPR1.tmp", content)) {
+        return 0;
+    }
+    std::vector<std::string> takenTexts;
+    std::vector<std::string> takenUrls;
+    Check(kuren::TakeHandoverFiles(Folder(), takenTexts, takenUrls) == 1);
+    Check(takenTexts == texts && takenUrls == urls);
+    return 0;
+}

@@ -1,0 +1,148 @@
+// Loads arbitrary bytes as a ".dlu" list file, a text list file and the list autosave file, then
+// checks that every loaded text is valid UTF-8 and that the rows survive a save and a reload.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/text_encoding.h"
+#include "settings/app_settings.h"
+#include "settings/extract_options.h"
+#include "urllist/list_file_reader.h"
+#include "urllist/list_files.h"
+#include "urllist/url_list.h"
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition) {
+        __builtin_trap();
+    }
+}
+
+const std::string& Folder() {
+    static std::string folder = [] {
+        char pattern[] = "/tmp/kuren-fuzz-list-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        return std::string(made != nullptr ? made : "");
+    }();
+    return folder;
+}
+
+// A plain write: the atomic replacement syncs to disk, far too slow for every input.
+bool WriteFile(const std::string& path, std::string_view bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && ok;
+}
+
+void CheckValidText(const kuren::CUrlList& list) {
+    for (int i = 0; i < list.RowCount(); ++i) {
+        for (const std::string& text : list.Row(i).columns) {
+            Check(kuren::IsValidUtf8(text));
+        }
+        Check(list.GetState(i) >= kuren::StateNew && list.GetState(i) <= kuren::StateDone);
+    }
+}
+
+// A stored value is one line: the writer turns line breaks inside it into blanks.
+std::string OneLine(std::string text) {
+    std::replace(text.begin(), text.end(), '\r', ' ');
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
+// Writing the rows and reading them back gives the same rows.
+void CheckRoundTrip(const kuren::CUrlList& list, const std::string& saved) {
+    kuren::CAppSettings settings;
+    kuren::CExtractOptions options;
+    kuren::CUrlList again(settings, options);
+    kuren::CListFileReader reader(saved);
+    Check(kuren::ReadRecords(reader, again, 0) == again.RowCount());
+    Check(again.RowCount() == list.RowCount());
+    for (int i = 0; i < list.RowCount(); ++i) {
+        for (int column :
+             {kuren::ColStatus, kuren::ColTime, kuren::ColUrl, kuren::ColReferer, kuren::ColFile}) {
+            Check(again.Text(i, column) == OneLine(list.Text(i, column)));
+        }
+        Check(again.GetState(i) == list.GetState(i));
+    }
+}
+
+std::vector<std::string> SortedUrls(const kuren::CUrlList& list) {
+    std::vector<std::string> urls;
+    for (int i = 0; i < list.RowCount(); ++i) {
+        urls.push_back(list.Text(i, kuren::ColUrl));
+    }
+    std::sort(urls.begin(), urls.end());
+    return urls;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string& folder = Folder();
+    if (folder.empty()) {
+        return 0;
+    }
+    std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    std::string dlu = folder + "/list.dlu";
+    std::string text = folder + "/list.txt";
+    std::string autosave = folder + "/" + kuren::kAutosaveName;
+    if (!WriteFile(dlu, bytes) || !WriteFile(text, bytes) || !WriteFile(autosave, bytes)) {
+        return 0;
+    }
+
+    kuren::CAppSettings settings;
+    kuren::CExtractOptions options;
+
+    // The list format, from the file and from memory.
+    kuren::CUrlList fromFile(settings, options);
+    kuren::LoadListResult loaded = kuren::LoadListFiles(fromFile, {dlu});
+    Check(loaded.message.empty());
+    Check(loaded.added == fromFile.RowCount());
+    CheckValidText(fromFile);
+    kuren::CUrlList fromMemory(settings, options);
+    kuren::CListFileReader reader{std::string(bytes)};
+    Check(kuren::ReadRecords(reader, fromMemory, 0) == fromFile.RowCount());
+    CheckRoundTrip(fromFile, kuren::ListFormatText(fromFile));
+    CheckRoundTrip(fromFile, kuren::AutosaveText(fromFile));
+
+    // The autosave file, read after rows that are already there.
+    int before = fromFile.RowCount();
+    int added = kuren::LoadAutosave(fromFile, folder);
+    Check(fromFile.RowCount() == before + added && added == before);
+
+    // The text format. A short file is one block, so it reads as the whole text would.
+    kuren::CUrlList plain(settings, options);
+    int textAdded = 0;
+    Check(kuren::LoadTextListFile(plain, text, &textAdded));
+    Check(textAdded == plain.RowCount());
+    CheckValidText(plain);
+    if (size < 4096) {
+        kuren::CUrlList direct(settings, options);
+        std::string decoded;
+        size_t pos = 0;
+        while (pos < bytes.size()) {
+            size_t eol = bytes.find('\n', pos);
+            size_t end = eol == std::string_view::npos ? bytes.size() : eol + 1;
+            decoded += kuren::DecodeTextLine(bytes.substr(pos, end - pos));
+            pos = end;
+        }
+        direct.AddFromText(decoded);
+        Check(SortedUrls(direct) == SortedUrls(plain));
+    }
+    kuren::CUrlList both(settings, options);
+    loaded = kuren::LoadListFiles(both, {text, dlu});
+    Check(loaded.added == both.RowCount() && loaded.added == textAdded + before);
+    return 0;
+}
