@@ -10,34 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/ini_folder_test.h"
 #include "platform/file_util.h"
 #include "platform/text_encoding.h"
 
 namespace kuren {
 namespace {
 
-class IniFileTest : public ::testing::Test {
+class IniFileTest : public test::IniFolderTest {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/kuren-ini-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        path_ = dir_ + "/KUREN.INI";
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    void Write(const std::string& content) { std::ofstream(path_, std::ios::binary) << content; }
-    std::string Read() { return ReadWholeFile(path_).value_or("<missing>"); }
-    std::vector<std::string> Names() {
-        std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(dir_)) {
-            names.push_back(e.path().filename().string());
-        }
-        return names;
-    }
-
-    std::string dir_;
-    std::string path_;
+    std::vector<std::string> Names() { return folder_.Names(); }
 };
 
 TEST_F(IniFileTest, ReadsLikeTheProfileCalls) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/ini_folder_test.h"
 #include "platform/file_util.h"
 #include "settings/extract_options.h"
 #include "settings/ini_section.h"
@@ -14,21 +15,7 @@
 namespace kuren {
 namespace {
 
-class SettingsTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/kuren-settings-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        path_ = dir_ + "/KUREN.INI";
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    void Write(const std::string& content) { std::ofstream(path_, std::ios::binary) << content; }
-    std::string Read() { return ReadWholeFile(path_).value_or("<missing>"); }
-
-    std::string dir_;
-    std::string path_;
-};
+using SettingsTest = test::IniFolderTest;
 
 TEST_F(SettingsTest, NoFileGivesDefaultsAndWritesTheVersion) {
     CAppSettings s;
