@@ -7,7 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_folder.h"
+#include "../support/temp_folder.h"
+#include "row_store_test.h"
 
 namespace kuren {
 namespace {
@@ -18,15 +19,8 @@ std::string Record(const std::string& status, const std::string& func, const std
            "\nREFERER=" + referer + "\nDLFILE=" + file + "\n";
 }
 
-class ListFilesTest : public ::testing::Test {
+class ListFilesTest : public test::RowStoreTest {
   protected:
-    std::vector<std::string> Urls() const {
-        std::vector<std::string> urls;
-        for (int i = 0; i < list.RowCount(); ++i) {
-            urls.push_back(list.Text(i, ColUrl));
-        }
-        return urls;
-    }
     int Read(const std::string& text, int firstRow = 0) {
         CListFileReader reader(text);
         return ReadRecords(reader, list, firstRow);
@@ -44,10 +38,7 @@ class ListFilesTest : public ::testing::Test {
         target.SetText(2, ColReferer, "");
     }
 
-    CAppSettings settings;
-    CExtractOptions options;
-    CUrlList list{settings, options};
-    test::TempFolder folder;
+    test::TempFolder folder{"kuren-urllist"};
 };
 
 TEST_F(ListFilesTest, ListFormatBytes) {

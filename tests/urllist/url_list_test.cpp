@@ -2,23 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "row_store_test.h"
+
 namespace kuren {
 namespace {
 
-class UrlListTest : public ::testing::Test {
-  protected:
-    std::vector<std::string> Urls() const {
-        std::vector<std::string> urls;
-        for (int i = 0; i < list.RowCount(); ++i) {
-            urls.push_back(list.Text(i, ColUrl));
-        }
-        return urls;
-    }
-
-    CAppSettings settings;
-    CExtractOptions options;
-    CUrlList list{settings, options};
-};
+using UrlListTest = test::RowStoreTest;
 
 TEST_F(UrlListTest, AddUrlFillsTheRow) {
     struct Case {
