@@ -146,7 +146,9 @@ bool ReplaceFile(const std::string& file, const CIniDocument& doc) {
 }  // namespace
 
 CIniDocument::CIniDocument(std::string_view content) {
-    if (content.substr(0, 3) == "\xEF\xBB\xBF") {
+    // Every leading mark goes: one left behind would be dropped when the file is read back,
+    // and the first line would then read differently from what this document showed.
+    while (content.substr(0, 3) == "\xEF\xBB\xBF") {
         content.remove_prefix(3);
     }
     size_t firstBreak = content.find('\n');

@@ -181,6 +181,17 @@ TEST_F(IniFileTest, BomIsDroppedOnRead) {
     EXPECT_EQ(Read(), "[ENV]\nCONNUM=1\n");
 }
 
+TEST(IniDocumentTest, RepeatedBomIsDroppedSoTheWrittenFileReadsAlike) {
+    // Saved twice by an editor that adds a mark each time.
+    CIniDocument doc("\xEF\xBB\xBF\xEF\xBB\xBF[ENV]\nCONNUM=2\n");
+    EXPECT_EQ(doc.Get("ENV", "CONNUM"), "2");
+    doc.Set("WINDOW", "LEFT", "20");
+    EXPECT_EQ(doc.Serialize(), "[ENV]\nCONNUM=2\n\n[WINDOW]\nLEFT=20\n");
+    CIniDocument again(doc.Serialize());
+    EXPECT_EQ(again.Get("ENV", "CONNUM"), "2");
+    EXPECT_EQ(again.Lines(), doc.Lines());
+}
+
 TEST_F(IniFileTest, LinkedFileStaysALink) {
     std::string target = dir_ + "/real.ini";
     std::ofstream(target) << "[ENV]\nCONNUM=2\n";
