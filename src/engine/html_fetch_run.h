@@ -1,17 +1,14 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/html_fetch_context.h"
-#include "engine/pass_driver.h"
 #include "engine/poster.h"
 #include "engine/progress_figures.h"
-#include "engine/run_state.h"
-#include "engine/transfer_settings.h"
+#include "engine/run_driver.h"
 #include "engine/transfer_worker.h"
 
 namespace kuren {
@@ -23,7 +20,7 @@ struct CAppSettings;
 // folder, searches it and the pages of its frames, and the result is applied on the thread
 // that owns the row store. A window wraps it by giving its own posters and calling
 // HandleManagerCommand / HandlePanelCommand when they arrive; without them RunToEnd drives it.
-class CHtmlFetchRun {
+class CHtmlFetchRun final : public CRunDriver {
   public:
     struct Options {
         std::string tempFolder;            // where the pages are saved
@@ -40,49 +37,25 @@ class CHtmlFetchRun {
     // `options` are the extraction options the run searches with; they are copied at the start.
     CHtmlFetchRun(CUrlList& list, const CAppSettings& settings, const CExtractOptions& options,
                   Options runOptions);
-    ~CHtmlFetchRun();  // cancels and joins the worker when it still runs
-    CHtmlFetchRun(const CHtmlFetchRun&) = delete;
-    CHtmlFetchRun& operator=(const CHtmlFetchRun&) = delete;
 
     // Starts the worker for `pageUrl`, which is also the Referer of every page of the run.
     // Only once per object.
     void StartHtmlFetch(std::string_view pageUrl);
 
     // On the thread that owns the rows.
-    void HandleManagerCommand(int id);
-    void HandlePanelCommand(int id);
-    // Handles queued commands until the run has ended (own posters only).
-    void RunToEnd();
-
-    bool Ended() const { return ended_; }
-    bool Stopped() const { return run_.runStopped.load() != 0; }
-    // Prepares stopping the worker: marks the run stopped and returns it while it runs.
-    std::vector<CTransferWorker*> CollectWorkers();
-    void CancelAll();
-    void RefreshStatusBar();
+    void HandleManagerCommand(int id) override;
+    void HandlePanelCommand(int id) { CRunDriver::HandlePanelCommand(0, id); }
 
     const std::vector<RunMessage>& Messages() const { return *messages_; }
-    CRunState& run() { return run_; }
-    CTransferWorker* worker() { return worker_.get(); }
-    const PanelFigures& figures() const { return figures_; }
+    // The one worker; null before the start.
+    CTransferWorker* worker() { return WorkerCount() > 0 ? &CRunDriver::worker(0) : nullptr; }
+    const PanelFigures& figures() const;
 
   private:
-    class QueuePoster;
-
-    CUrlList& list_;
-    const CAppSettings& settings_;
     CExtractOptions extractOptions_;
     Options options_;
-    CRunState run_;
-    CTransferSettings shared_;
-    CCommandQueue queue_;
-    std::unique_ptr<QueuePoster> ownManagerPoster_;
-    std::unique_ptr<QueuePoster> ownPanelPoster_;
     std::vector<RunMessage> ownMessages_;
     std::vector<RunMessage>* messages_;
-    std::unique_ptr<CTransferWorker> worker_;
-    PanelFigures figures_;
-    bool ended_ = false;
 };
 
 }  // namespace kuren
