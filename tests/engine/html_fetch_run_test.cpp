@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,34 +11,14 @@
 #include "engine/command_ids.h"
 #include "engine/html_fetch_context.h"
 #include "engine/html_fetch_run.h"
-#include "saved_test_folder.h"
+#include "run_fixture.h"
 #include "urllist/url_list.h"
 
 namespace kuren {
 namespace {
 
 using test::Reply;
-using test::TestServer;
-
-class RecordingPoster final : public Poster {
-  public:
-    void Post(int commandId) override {
-        std::lock_guard<std::mutex> lock(lock_);
-        ids_.push_back(commandId);
-    }
-    void Clear() {
-        std::lock_guard<std::mutex> lock(lock_);
-        ids_.clear();
-    }
-    std::vector<int> ids() const {
-        std::lock_guard<std::mutex> lock(lock_);
-        return ids_;
-    }
-
-  private:
-    mutable std::mutex lock_;
-    std::vector<int> ids_;
-};
+using testing::RecordingPoster;
 
 std::string Fixture(const char* name) {
     std::ifstream in(std::string(KUREN_TEST_DATA) + "/" + name, std::ios::binary);
@@ -64,15 +43,8 @@ std::ostream& operator<<(std::ostream& out, const Row& row) {
     return out << row.url << " <- " << row.referer;
 }
 
-class HtmlFetchRunTest : public testing::SavedFilesTest {
+class HtmlFetchRunTest : public testing::RunTest {
   protected:
-    void SetUp() override {
-        SavedFilesTest::SetUp();
-        settings.storageFolder = store;
-        settings.timeoutSeconds = 5;
-        settings.autosaveList = 0;
-    }
-
     // Runs the fetch of one page to its end on this thread.
     void Fetch(const std::string& pageUrl, bool cancelAfterRequests = false,
                size_t requestsBeforeCancel = 0) {
@@ -108,11 +80,7 @@ class HtmlFetchRunTest : public testing::SavedFilesTest {
         ExpectContained();
     }
 
-    TestServer server;
     std::string tempFolder;  // the temporary folder of the run when not temp/
-    CAppSettings settings;
-    CExtractOptions options;
-    CUrlList list{settings, options};
     RecordingPoster mainWindow;
     std::vector<RunMessage> messages;
     std::vector<std::string> statusBar;

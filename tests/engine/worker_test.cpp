@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,7 +11,7 @@
 #include "engine/run_state.h"
 #include "engine/transfer_settings.h"
 #include "engine/transfer_worker.h"
-#include "saved_test_folder.h"
+#include "run_fixture.h"
 #include "urllist/url_list.h"
 
 namespace kuren {
@@ -20,45 +19,61 @@ namespace {
 
 using test::Reply;
 using test::Resource;
-using test::TestServer;
+using testing::RecordingPoster;
 
-class WorkerTest : public testing::SavedFilesTest {
+class WorkerTest : public testing::RunTest {
   protected:
-    void SetUp() override {
-        SavedFilesTest::SetUp();
-        settings.storageFolder = store;
-        settings.timeoutSeconds = 5;
-        settings.autosaveList = 0;
-    }
-
     int AddRow(const std::string& url) {
         int row = list.AddUrl(url, std::string_view());
         EXPECT_GE(row, 0) << url;
         return row;
     }
 
+    // Driver options for the folders of the test, without pauses.
+    CPassDriver::Options PassOptions() const {
+        CPassDriver::Options driverOptions;
+        driverOptions.workingFolder = root;
+        driverOptions.tempFolder = temp;
+        driverOptions.delayUnitMilliseconds = 0;
+        return driverOptions;
+    }
+
     // One pass over the list; the driver is kept for looking at counts and figures.
     void RunPass() {
-        CPassDriver::Options options;
-        options.workingFolder = root;
-        options.tempFolder = temp;
-        options.delayUnitMilliseconds = 0;
-        options.onTitle = [this](const std::string& title) { titles.push_back(title); };
-        driver = std::make_unique<CPassDriver>(list, settings, options);
+        CPassDriver::Options driverOptions = PassOptions();
+        driverOptions.onTitle = [this](const std::string& title) { titles.push_back(title); };
+        driver = std::make_unique<CPassDriver>(list, settings, driverOptions);
         auto start = driver->StartRun();
         ASSERT_TRUE(start.started) << start.message;
         driver->RunToEnd();
         EXPECT_TRUE(driver->Ended());
     }
 
+    // The run state and one worker for the whole list, driven by the test itself.
+    struct LoneWorker {
+        explicit LoneWorker(const CAppSettings& settings) : shared(settings) {}
+        CRunState run;
+        CTransferSettings shared;
+        std::unique_ptr<CTransferWorker> worker;
+    };
+    void MakeLoneWorker(LoneWorker& lone, Poster* manager = nullptr, Poster* panel = nullptr) {
+        ASSERT_EQ(lone.run.BuildJobList(list), "");
+        lone.run.liveWorkers = 1;
+        WorkerSetup setup;
+        setup.run = &lone.run;
+        setup.settings = &lone.shared;
+        setup.manager = manager;
+        setup.panel = panel;
+        setup.delayUnitMilliseconds = 0;
+        auto ticket = lone.run.TakeNextEntry();
+        lone.worker = std::make_unique<CTransferWorker>(
+            setup, CDownloadJob::Build(ticket->url, ticket->row, nullptr, "", settings), 0);
+    }
+
     std::string Status(int row) const { return list.Text(row, ColStatus); }
     std::string SavedPath(int row) const { return list.Text(row, ColFile); }
     std::string StorePath(const std::string& relative) const { return store + "/" + relative; }
 
-    TestServer server;
-    CAppSettings settings;
-    CExtractOptions options;
-    CUrlList list{settings, options};
     std::unique_ptr<CPassDriver> driver;
     std::vector<std::string> titles;
 };
@@ -271,17 +286,10 @@ TEST_F(WorkerTest, CancelWhileARedirectIsFinishedReportsItWithItsNote) {
     const std::string target = server.Url("/next.bin");
     server.Route("/moved.bin", Reply::Status(302, "", "Location: " + target + "\r\n"));
     const int row = AddRow(server.Url("/moved.bin"));
-    CRunState run;
-    ASSERT_EQ(run.BuildJobList(list), "");
-    run.liveWorkers = 1;
-    CTransferSettings shared(settings);
-    WorkerSetup setup;
-    setup.run = &run;
-    setup.settings = &shared;
-    setup.delayUnitMilliseconds = 0;
-    auto ticket = run.TakeNextEntry();
-    CTransferWorker worker(setup,
-                           CDownloadJob::Build(ticket->url, ticket->row, nullptr, "", settings), 0);
+    LoneWorker lone(settings);
+    ASSERT_NO_FATAL_FAILURE(MakeLoneWorker(lone));
+    CRunState& run = lone.run;
+    CTransferWorker& worker = *lone.worker;
     worker.StartUrl();
     worker.TransferUrl();
     const int outcome = worker.FinishUrl();
@@ -297,27 +305,6 @@ TEST_F(WorkerTest, CancelWhileARedirectIsFinishedReportsItWithItsNote) {
     EXPECT_EQ(server.RequestCount(), 1u);
 }
 
-// Records the commands posted to one target.
-class RecordingPoster final : public Poster {
-  public:
-    void Post(int commandId) override {
-        std::lock_guard<std::mutex> lock(lock_);
-        ids_.push_back(commandId);
-    }
-    int Count(int commandId) const {
-        std::lock_guard<std::mutex> lock(lock_);
-        return static_cast<int>(std::count(ids_.begin(), ids_.end(), commandId));
-    }
-    std::vector<int> ids() const {
-        std::lock_guard<std::mutex> lock(lock_);
-        return ids_;
-    }
-
-  private:
-    mutable std::mutex lock_;
-    std::vector<int> ids_;
-};
-
 TEST_F(WorkerTest, OneDonePerResultAndTheLastAfterTheWorkerLeft) {
     server.Route("/a", Reply::Status(200, "a"));
     server.Route("/b", Reply::Status(302, "", "Location: " + server.Url("/c") + "\r\n"));
@@ -325,21 +312,12 @@ TEST_F(WorkerTest, OneDonePerResultAndTheLastAfterTheWorkerLeft) {
     for (const char* path : {"/a", "/b", "/a"}) {
         AddRow(server.Url(path));
     }
-    CRunState run;
-    ASSERT_EQ(run.BuildJobList(list), "");
-    run.liveWorkers = 1;
-    CTransferSettings shared(settings);
     RecordingPoster manager;
     RecordingPoster panel;
-    WorkerSetup setup;
-    setup.run = &run;
-    setup.settings = &shared;
-    setup.manager = &manager;
-    setup.panel = &panel;
-    setup.delayUnitMilliseconds = 0;
-    auto ticket = run.TakeNextEntry();
-    CTransferWorker worker(setup,
-                           CDownloadJob::Build(ticket->url, ticket->row, nullptr, "", settings), 0);
+    LoneWorker lone(settings);
+    ASSERT_NO_FATAL_FAILURE(MakeLoneWorker(lone, &manager, &panel));
+    CRunState& run = lone.run;
+    CTransferWorker& worker = *lone.worker;
     worker.WorkerMain();  // on the test thread: every post is recorded in order
     EXPECT_EQ(run.liveWorkers.load(), 0);
     // Three rows, one of them started twice for its redirect; three results, three DONEs.
@@ -431,10 +409,7 @@ TEST_F(WorkerTest, StoppingAllWorkersEndsEveryCurrentRowWithCancel) {
         AddRow(server.Url("/slow" + std::to_string(i)));
     }
     settings.connectionCount = 3;
-    CPassDriver::Options options;
-    options.workingFolder = root;
-    options.tempFolder = temp;
-    options.delayUnitMilliseconds = 0;
+    CPassDriver::Options options = PassOptions();
     CPassDriver pass(list, settings, options);
     ASSERT_TRUE(pass.StartRun().started);
     ASSERT_TRUE(server.WaitForRequests(3));
@@ -461,9 +436,7 @@ TEST_F(WorkerTest, CancelCutsTheStartPauseShort) {
     AddRow(server.Url("/a"));
     AddRow(server.Url("/b"));
     settings.connectionCount = 3;
-    CPassDriver::Options options;
-    options.workingFolder = root;
-    options.tempFolder = temp;
+    CPassDriver::Options options = PassOptions();
     options.delayUnitMilliseconds = 600000;  // the second worker would wait ten minutes
     CPassDriver* running = nullptr;
     // Stop everything as soon as the first row has ended.
@@ -488,10 +461,7 @@ TEST_F(WorkerTest, StopAfterCurrentEndsTheWorkerAfterItsUrl) {
     AddRow(server.Url("/held"));
     AddRow(server.Url("/next"));
     settings.connectionCount = 1;
-    CPassDriver::Options options;
-    options.workingFolder = root;
-    options.tempFolder = temp;
-    options.delayUnitMilliseconds = 0;
+    CPassDriver::Options options = PassOptions();
     CPassDriver pass(list, settings, options);
     ASSERT_TRUE(pass.StartRun().started);
     ASSERT_TRUE(server.WaitForRequests(1));
