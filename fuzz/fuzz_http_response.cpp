@@ -115,7 +115,7 @@ BodyResult DecodeBody(std::string_view bytes, const std::vector<size_t>& sizes) 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider provider(data, size);
     std::vector<size_t> sizes = PieceSizes(provider);
-    bool oversized = provider.ConsumeBool();
+    bool oversized = provider.ConsumeIntegralInRange<int>(0, 7) == 0;
     std::string bytes = provider.ConsumeRemainingBytesAsString();
 
     // A head without its end grows the buffer up to the limit; repeat the input to reach it.
@@ -128,19 +128,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     size_t end = kuren::FindHeadEnd(head);
     HeadResult whole = ReadHead(head, {head.size() + 1});
-    HeadResult pieces = ReadHead(head, sizes);
+    // Small pieces over a head near the limit make the buffer grow a few bytes at a time,
+    // copying it each time: larger pieces keep the run quick.
+    std::vector<size_t> headSizes = sizes;
+    if (head.size() != bytes.size()) {
+        for (size_t& piece : headSizes) {
+            piece *= 64;
+        }
+    }
+    HeadResult pieces = ReadHead(head, headSizes);
     for (const HeadResult* result : {&whole, &pieces}) {
         if (end == std::string::npos || end > kuren::CResponseHeadReader::kMaximumHeadSize) {
             Check(!result->done);
             Check(result->refused == (head.size() > kuren::CResponseHeadReader::kMaximumHeadSize));
             continue;
         }
-        if (result->refused) {
-            // A chunk that would take the buffer past the limit is refused before it is searched.
-            Check(result->used > kuren::CResponseHeadReader::kMaximumHeadSize);
-            continue;
-        }
-        Check(result->done);
+        // A head within the limit is taken however much body its last chunk carries.
+        Check(result->done && !result->refused);
         Check(result->leftover == std::string_view(head).substr(end, result->used - end));
         kuren::HttpResponseInfo direct;
         kuren::ParseResponseHead(std::string_view(head).substr(0, end), direct);

@@ -74,7 +74,12 @@ void CheckRoundTrip(const kuren::CUrlList& list, const std::string& saved) {
              {kuren::ColStatus, kuren::ColTime, kuren::ColUrl, kuren::ColReferer, kuren::ColFile}) {
             Check(again.Text(i, column) == OneLine(list.Text(i, column)));
         }
-        Check(again.GetState(i) == list.GetState(i));
+        // Only the marked states are stored; the others follow from the status text.
+        int state = list.GetState(i);
+        if (state == kuren::StateNew || state == kuren::StateFailed) {
+            state = list.Text(i, kuren::ColStatus) == "-" ? kuren::StateNew : kuren::StateFailed;
+        }
+        Check(again.GetState(i) == state);
     }
 }
 

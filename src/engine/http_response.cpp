@@ -153,27 +153,32 @@ bool CResponseHeadReader::Feed(const char* chunk, size_t count) {
     if (headDone_) {
         return true;
     }
-    if (length_ + count > capacity_) {
-        if (length_ + count > kMaximumHeadSize) {
-            Release();
-            throw TransferError("");
-        }
-        size_t grown = 5 * (length_ + count) - 4 * capacity_;
+    // Bytes past the limit cannot be head; they may still be body after an end before it. The
+    // limit holds for the length, whatever the capacity has grown to.
+    size_t room = kMaximumHeadSize - length_;
+    size_t take = count < room ? count : room;
+    if (length_ + take > capacity_) {
+        size_t grown = 5 * (length_ + take) - 4 * capacity_;
         std::unique_ptr<char[]> bigger(new char[grown]);
         std::memcpy(bigger.get(), buffer_.get(), length_);
         buffer_ = std::move(bigger);
         capacity_ = grown;
     }
-    std::memcpy(buffer_.get() + length_, chunk, count);
+    std::memcpy(buffer_.get() + length_, chunk, take);
     // Earlier bytes were searched already; only an end that reaches into the new ones is new.
     size_t from = length_ >= 2 ? length_ - 2 : 0;
-    length_ += count;
+    size_t before = length_;
+    length_ += take;
     size_t end = FindHeadEnd(std::string_view(buffer_.get(), length_), from);
     if (end == std::string_view::npos) {
+        if (take < count) {
+            Release();
+            throw TransferError("");
+        }
         return false;
     }
-    leftoverCount_ = length_ - end;
-    leftoverStart_ = chunk + count - leftoverCount_;
+    leftoverStart_ = chunk + (end - before);
+    leftoverCount_ = count - (end - before);
     headDone_ = true;
     ParseResponseHead(std::string_view(buffer_.get(), end), info_);
     return true;

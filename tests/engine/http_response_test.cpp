@@ -186,6 +186,47 @@ TEST(HttpResponseTest, HeadReaderGrowsByTheRuleAndRefusesEndlessHeads) {
     }
 }
 
+TEST(HttpResponseTest, HeadReaderLimitCountsHeadBytesNotChunks) {
+    const size_t limit = CResponseHeadReader::kMaximumHeadSize;
+    std::string status = "HTTP/1.1 200 OK\r\n";
+    std::string filler = "X-Filler: " + std::string(200000, 'a') + "\r\n";
+    std::string small(16384, 'b');
+
+    // One large chunk grows the buffer far past the limit; small chunks after it must still be
+    // refused once the head is longer than the limit.
+    HttpResponseInfo info;
+    CResponseHeadReader grown(info);
+    ASSERT_FALSE(grown.Feed(status.data(), status.size()));
+    ASSERT_FALSE(grown.Feed(filler.data(), filler.size()));
+    ASSERT_GT(grown.capacity(), limit);
+    size_t fed = status.size() + filler.size();
+    bool refused = false;
+    try {
+        while (fed <= 2 * limit) {
+            grown.Feed(small.data(), small.size());
+            fed += small.size();
+        }
+    } catch (const TransferError& error) {
+        EXPECT_EQ(error.statusText(), "");
+        refused = true;
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_LE(fed, limit + small.size());
+
+    // A head that ends within the limit is taken even when its last chunk crosses the limit
+    // with body bytes, and the whole rest of that chunk is left over.
+    HttpResponseInfo taken;
+    CResponseHeadReader reader(taken);
+    ASSERT_FALSE(reader.Feed(status.data(), status.size()));
+    ASSERT_FALSE(reader.Feed(filler.data(), filler.size()));
+    std::string last = "Content-Length: 70000\r\n\r\n" + std::string(70000, 'z');
+    ASSERT_TRUE(reader.Feed(last.data(), last.size()));
+    EXPECT_EQ(taken.statusCode, "200");
+    EXPECT_EQ(taken.contentLength, 70000);
+    EXPECT_EQ(reader.leftoverCount(), 70000u);
+    EXPECT_EQ(reader.leftoverStart(), last.data() + last.size() - 70000);
+}
+
 std::string Dechunk(const std::vector<std::string>& pieces, bool* done = nullptr,
                     std::string* after = nullptr) {
     CChunkedDecoder decoder;
