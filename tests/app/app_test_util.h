@@ -11,29 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "../support/temp_folder.h"
 #include "app/app_services.h"
 
 namespace kuren::test {
-
-// A real temporary folder, removed with everything in it.
-class TempFolder {
-  public:
-    TempFolder() {
-        char pattern[] = "/tmp/kuren-app-XXXXXX";
-        if (::mkdtemp(pattern)) {
-            path_ = pattern;
-        }
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
-};
 
 // Keeps the current folder of the test process across code that changes it.
 class KeepCurrentFolder {

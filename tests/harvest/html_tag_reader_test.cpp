@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "temp_page.h"
+#include "../support/temp_folder.h"
 
 namespace kuren {
 namespace {

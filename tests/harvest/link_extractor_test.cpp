@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "settings/extract_options.h"
-#include "temp_page.h"
+#include "../support/temp_folder.h"
 #include "urllist/url_parts.h"
 
 namespace kuren {
@@ -254,9 +254,9 @@ TEST(LinkExtractorTest, ReadsAnOpenDescriptorFromItsStart) {
 TEST(LinkExtractorTest, UnreadablePagesReportFailure) {
     test::TempFolder folder;
     CLinkExtractor missing(TypeLinks, kImageExtensions);
-    EXPECT_FALSE(missing.Scan(folder.Path() + "/missing.html"));
+    EXPECT_FALSE(missing.Scan(folder.path() + "/missing.html"));
     CLinkExtractor directory(TypeLinks, kImageExtensions);
-    EXPECT_FALSE(directory.Scan(folder.Path()));
+    EXPECT_FALSE(directory.Scan(folder.path()));
     CLinkExtractor empty(TypeLinks, kImageExtensions);
     EXPECT_TRUE(empty.Scan(folder.Write("empty.html", "")));
     EXPECT_TRUE(empty.Links().empty());

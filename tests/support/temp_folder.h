@@ -33,6 +33,7 @@ class TempFolder {
 
     const std::string& path() const { return path_; }
     std::string File(const std::string& name) const { return path_ + "/" + name; }
+    std::string operator/(const std::string& name) const { return File(name); }
     std::string Write(const std::string& name, const std::string& bytes) const {
         std::string file = File(name);
         std::ofstream(file, std::ios::binary) << bytes;
