@@ -127,24 +127,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int added = kuren::LoadAutosave(fromFile, folder);
     Check(fromFile.RowCount() == before + added && added == before);
 
-    // The text format. A short file is one block, so it reads as the whole text would.
+    // The text format, read in blocks of 4096 bytes: it reads as the whole text would unless a
+    // full block without a line break ends the reading early.
     kuren::CUrlList plain(settings, options);
     int textAdded = 0;
     Check(kuren::LoadTextListFile(plain, text, &textAdded));
     Check(textAdded == plain.RowCount());
     CheckValidText(plain);
-    if (size < 4096) {
-        kuren::CUrlList direct(settings, options);
-        std::string decoded;
-        size_t pos = 0;
-        while (pos < bytes.size()) {
-            size_t eol = bytes.find('\n', pos);
-            size_t end = eol == std::string_view::npos ? bytes.size() : eol + 1;
-            decoded += kuren::DecodeTextLine(bytes.substr(pos, end - pos));
-            pos = end;
-        }
-        direct.AddFromText(decoded);
-        Check(SortedUrls(direct) == SortedUrls(plain));
+    constexpr size_t kBlock = 4096;
+    bool endsEarly = false;
+    for (size_t at = 0; at + kBlock <= size; at += kBlock) {
+        endsEarly = endsEarly || bytes.substr(at, kBlock).find('\n') == std::string_view::npos;
+    }
+    kuren::CUrlList direct(settings, options);
+    std::string decoded;
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+        size_t eol = bytes.find('\n', pos);
+        size_t end = eol == std::string_view::npos ? bytes.size() : eol + 1;
+        decoded += kuren::DecodeTextLine(bytes.substr(pos, end - pos));
+        pos = end;
+    }
+    direct.AddFromText(decoded);
+    std::vector<std::string> wholeUrls = SortedUrls(direct);
+    std::vector<std::string> blockUrls = SortedUrls(plain);
+    if (endsEarly) {
+        Check(
+            std::includes(wholeUrls.begin(), wholeUrls.end(), blockUrls.begin(), blockUrls.end()));
+    } else {
+        Check(wholeUrls == blockUrls);
     }
     kuren::CUrlList both(settings, options);
     loaded = kuren::LoadListFiles(both, {text, dlu});
