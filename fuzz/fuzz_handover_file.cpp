@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +23,14 @@ void Check(bool condition) {
     }
 }
 
+const std::string& Folder();
+
+// libFuzzer ends a timed run through exit().
+void RemoveFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(Folder(), ignored);
+}
+
 const std::string& Folder() {
     static std::string folder = [] {
         for (const char* base : {"/dev/shm", "/tmp"}) {
@@ -31,6 +41,9 @@ const std::string& Folder() {
         }
         return std::string();
     }();
+    // Registered after the name, so that it runs before the name is destroyed.
+    static bool removed = std::atexit(RemoveFolder) == 0;
+    (void)removed;
     return folder;
 }
 

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +25,14 @@ void Check(bool condition) {
 }
 
 // Memory-backed when possible: every write of the file functions syncs to disk.
+const std::string& Folder();
+
+// libFuzzer ends a timed run through exit().
+void RemoveFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(Folder(), ignored);
+}
+
 const std::string& Folder() {
     static std::string folder = [] {
         for (const char* base : {"/dev/shm", "/tmp"}) {
@@ -33,6 +43,9 @@ const std::string& Folder() {
         }
         return std::string();
     }();
+    // Registered after the name, so that it runs before the name is destroyed.
+    static bool removed = std::atexit(RemoveFolder) == 0;
+    (void)removed;
     return folder;
 }
 

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,12 +28,27 @@ void Check(bool condition) {
     }
 }
 
+const std::string& Folder();
+
+// libFuzzer ends a timed run through exit().
+void RemoveFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(Folder(), ignored);
+}
+
 const std::string& Folder() {
     static std::string folder = [] {
-        char pattern[] = "/tmp/kuren-fuzz-list-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made != nullptr ? made : "");
+        for (const char* base : {"/dev/shm", "/tmp"}) {
+            std::string pattern = std::string(base) + "/kuren-fuzz-list-XXXXXX";
+            if (const char* made = mkdtemp(pattern.data())) {
+                return std::string(made);
+            }
+        }
+        return std::string();
     }();
+    // Registered after the name, so that it runs before the name is destroyed.
+    static bool removed = std::atexit(RemoveFolder) == 0;
+    (void)removed;
     return folder;
 }
 
