@@ -13,48 +13,12 @@
 #include <vector>
 
 #include "app/handover_file.h"
+#include "fuzz_support.h"
 #include "platform/text_encoding.h"
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) {
-        __builtin_trap();
-    }
-}
-
-const std::string& Folder();
-
-// libFuzzer ends a timed run through exit().
-void RemoveFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(Folder(), ignored);
-}
-
-const std::string& Folder() {
-    static std::string folder = [] {
-        for (const char* base : {"/dev/shm", "/tmp"}) {
-            std::string pattern = std::string(base) + "/kuren-fuzz-handover-XXXXXX";
-            if (const char* made = mkdtemp(pattern.data())) {
-                return std::string(made);
-            }
-        }
-        return std::string();
-    }();
-    // Registered after the name, so that it runs before the name is destroyed.
-    static bool removed = std::atexit(RemoveFolder) == 0;
-    (void)removed;
-    return folder;
-}
-
-bool WriteFile(const std::string& path, std::string_view bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && ok;
-}
+using namespace kuren::fuzz;
 
 // Every line break of a handed-over text arrives as CR LF.
 std::string CrLfBreaks(std::string_view text) {

@@ -13,50 +13,13 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "platform/ini_file.h"
 #include "platform/text_encoding.h"
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) {
-        __builtin_trap();
-    }
-}
-
-// Memory-backed when possible: every write of the file functions syncs to disk.
-const std::string& Folder();
-
-// libFuzzer ends a timed run through exit().
-void RemoveFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(Folder(), ignored);
-}
-
-const std::string& Folder() {
-    static std::string folder = [] {
-        for (const char* base : {"/dev/shm", "/tmp"}) {
-            std::string pattern = std::string(base) + "/kuren-fuzz-ini-XXXXXX";
-            if (const char* made = mkdtemp(pattern.data())) {
-                return std::string(made);
-            }
-        }
-        return std::string();
-    }();
-    // Registered after the name, so that it runs before the name is destroyed.
-    static bool removed = std::atexit(RemoveFolder) == 0;
-    (void)removed;
-    return folder;
-}
-
-bool WriteFile(const std::string& path, std::string_view bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && ok;
-}
+using namespace kuren::fuzz;
 
 struct Name {
     const char* section;
