@@ -1,5 +1,6 @@
 #include "engine/http_response.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/transfer_error.h"
@@ -158,7 +159,9 @@ bool CResponseHeadReader::Feed(const char* chunk, size_t count) {
     size_t room = kMaximumHeadSize - length_;
     size_t take = count < room ? count : room;
     if (length_ + take > capacity_) {
-        size_t grown = 5 * (length_ + take) - 4 * capacity_;
+        // The rule alone grows by a few bytes when a head trickles in byte by byte, copying the
+        // whole buffer each time; doubling at least keeps that linear.
+        size_t grown = std::max(5 * (length_ + take) - 4 * capacity_, 2 * capacity_);
         std::unique_ptr<char[]> bigger(new char[grown]);
         std::memcpy(bigger.get(), buffer_.get(), length_);
         buffer_ = std::move(bigger);

@@ -186,6 +186,20 @@ TEST(HttpResponseTest, HeadReaderGrowsByTheRuleAndRefusesEndlessHeads) {
     }
 }
 
+TEST(HttpResponseTest, HeadReaderAtLeastDoublesWhenTheHeadTricklesIn) {
+    HttpResponseInfo info;
+    CResponseHeadReader reader(info);
+    std::string filler = "HTTP/1.1 200 OK\r\nX-Filler: " + std::string(4096, 'a');
+    ASSERT_FALSE(reader.Feed(filler.data(), 4096));
+    ASSERT_FALSE(reader.Feed(filler.data() + 4096, 1));
+    EXPECT_EQ(reader.capacity(), 8192u);  // the rule alone would give 4101
+    for (size_t i = 4097; i < filler.size(); ++i) {
+        ASSERT_FALSE(reader.Feed(filler.data() + i, 1));
+    }
+    ASSERT_TRUE(reader.Feed("\r\n\r\n", 4));
+    EXPECT_EQ(info.statusCode, "200");
+}
+
 TEST(HttpResponseTest, HeadReaderLimitCountsHeadBytesNotChunks) {
     const size_t limit = CResponseHeadReader::kMaximumHeadSize;
     std::string status = "HTTP/1.1 200 OK\r\n";
