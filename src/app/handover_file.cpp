@@ -37,20 +37,6 @@ std::string ContinueLines(std::string_view text) {
     return out;
 }
 
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        data.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
 // Moves `from` to `to` unless `to` exists.
 bool MoveNoReplace(const std::string& from, const std::string& to, bool& exists) {
     exists = false;

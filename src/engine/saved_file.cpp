@@ -185,16 +185,8 @@ void CSavedFile::WriteChunk(const char* bytes, size_t count) {
     if (fd_ < 0) {
         ThrowWriteError();
     }
-    while (count > 0) {
-        ssize_t n = ::write(fd_, bytes, count);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            ThrowWriteError();
-        }
-        bytes += n;
-        count -= static_cast<size_t>(n);
+    if (!WriteAll(fd_, std::string_view(bytes, count))) {
+        ThrowWriteError();
     }
 }
 

@@ -67,21 +67,6 @@ int OpenFolder(int at, const char* name, bool followLink) {
     return fd;
 }
 
-bool WriteAll(int fd, const char* data, size_t count) {
-    while (count > 0) {
-        ssize_t n = ::write(fd, data, count);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        data += n;
-        count -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Across file systems a rename is impossible: copy into a new file that must not exist yet, then
 // remove the source. A failed copy removes what it created.
 bool CopyThenRemove(const std::string& source, int toFolder, const std::string& to) {
@@ -109,7 +94,7 @@ bool CopyThenRemove(const std::string& source, int toFolder, const std::string& 
         if (n == 0) {
             break;
         }
-        if (!WriteAll(out, buffer.data(), static_cast<size_t>(n))) {
+        if (!WriteAll(out, std::string_view(buffer.data(), static_cast<size_t>(n)))) {
             ok = false;
             break;
         }

@@ -9,6 +9,9 @@ namespace kuren {
 // Reads a whole file as bytes; nothing when it cannot be opened or read.
 std::optional<std::string> ReadWholeFile(const std::string& path);
 
+// Writes every byte, going on after partial writes and interruptions; false on an error.
+bool WriteAll(int fd, std::string_view data);
+
 // Writes `content` to `tempPath`, flushes it to disk and renames it over `target`, so that
 // `target` is either the old file or the complete new one, never a partial one. On failure the
 // temporary file is removed, `target` is untouched, and false is returned.
