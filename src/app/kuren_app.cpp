@@ -7,7 +7,7 @@
 #include <QPointer>
 
 #include "app/app_paths.h"
-#include "app/command_event.h"
+#include "engine/window/command_event.h"
 #include "app/command_line_info.h"
 #include "app/completion_actions.h"
 #include "app/handover_file.h"

@@ -7,7 +7,7 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
-#include "app/command_event.h"
+#include "engine/window/command_event.h"
 #include "app/kuren_app.h"
 #include "settings/ini_section.h"
 

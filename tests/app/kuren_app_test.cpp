@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/command_event.h"
+#include "engine/window/command_event.h"
 #include "app/handover_file.h"
 #include "app/instance_lock.h"
 #include "app/placeholder_window.h"

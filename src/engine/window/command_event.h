@@ -3,6 +3,7 @@
 #include <QEvent>
 
 #include "engine/command_ids.h"
+#include "engine/poster.h"
 
 class QObject;
 
@@ -21,5 +22,16 @@ class CCommandEvent : public QEvent {
 
 // Queues the command for `target`; safe from any thread.
 void PostCommand(QObject* target, int id);
+
+// The engine's poster for a window: each command becomes a queued event to `target`, handled on
+// the target's thread. The target must outlive every worker that posts through it.
+class CQtPoster final : public Poster {
+  public:
+    explicit CQtPoster(QObject* target) : target_(target) {}
+    void Post(int commandId) override { PostCommand(target_, commandId); }
+
+  private:
+    QObject* target_;
+};
 
 }  // namespace kuren

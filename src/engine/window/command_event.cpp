@@ -1,4 +1,4 @@
-#include "app/command_event.h"
+#include "engine/window/command_event.h"
 
 #include <QCoreApplication>
 
