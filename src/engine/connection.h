@@ -5,10 +5,13 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace kuren {
+
+class CTlsStream;
 
 // Status words of the socket level, shown to the user exactly as written.
 inline constexpr const char* kSocketErrorText = "socketｴﾗｰ";
@@ -42,6 +45,18 @@ class CConnection {
     // and port, waiting at most timeoutSeconds. Returns when connected (socket blocking).
     void Connect(const std::string& host, int port, int timeoutSeconds);
 
+    // Turns the connected socket into a verified TLS session with serverName (sent as SNI and
+    // checked against the certificate), trusting the system's store and caFile (may be
+    // empty). The handshake waits like a receive: silence of timeoutSeconds ends it, a cancel
+    // stops it within a slice. Throws "証明書ｴﾗｰ", "SSLｴﾗｰ", "ﾀｲﾑｱｳﾄ" or "ｷｬﾝｾﾙ". Sending and
+    // receiving then go through the session.
+    void StartTls(const std::string& serverName, const std::string& caFile, int timeoutSeconds);
+    bool isTls() const { return tls_ != nullptr; }
+    // The peer of a TLS session closed without close-notify: the data may have been cut.
+    bool closedWithoutNotify() const { return closedWithoutNotify_; }
+    // The negotiated cipher suite of a TLS session, "" otherwise.
+    std::string CipherName() const;
+
     // Sends all of text. False when the peer dropped the connection meanwhile (reset or
     // closed for writing); throws "送信ｴﾗｰ" on other failures. Not bounded by the time-out.
     bool SendAll(std::string_view text);
@@ -67,6 +82,12 @@ class CConnection {
     [[noreturn]] void Fail(const char* text, int error);
     // The result of one recv: data or an orderly close restarts the silence allowance.
     int TakeReceived(ssize_t received);
+    // Waits slice by slice until fd is ready for events; each ready slice restores the
+    // silence allowance. Throws "ｷｬﾝｾﾙ", failText when the wait fails, or "ﾀｲﾑｱｳﾄ" once the
+    // allowance is used up (never when bounded is false).
+    void WaitReady(short events, const char* failText, bool bounded = true);
+    bool SendTls(std::string_view text);
+    int ReceiveTls();
 
     const std::atomic<bool>& cancelRequested_;
     int socketHandle_ = -1;
@@ -74,6 +95,8 @@ class CConnection {
     int fullAllowance_ = 0;
     int lastReceived_ = 0;
     int lastSocketError_ = 0;
+    std::unique_ptr<CTlsStream> tls_;
+    bool closedWithoutNotify_ = false;
     char receiveBuffer_[kReceiveBufferSize];
 };
 

@@ -102,8 +102,7 @@ void HandleHtmlFetchResult(const CTransferResult& result, CUrlList& list,
                            std::vector<RunMessage>& messages) {
     HtmlFetchContext& context = *result.htmlContext;
     // A run stopped by the user ends on "ｷｬﾝｾﾙ" even when a next page was already chosen.
-    const bool failed =
-        result.failed != 0 || (result.stopped != 0 && !IsSuccessText(result.statusText));
+    const bool failed = result.failed != 0 || (result.stopped != 0 && !IsSuccess(result.outcome));
     if (failed) {
         messages.push_back(
             {FormatText(kHtmlFetchErrorFormat, result.statusText.c_str()), RunMessageRetry});

@@ -37,24 +37,33 @@ bool ExemptFromProxy(const std::string& host, const std::string& noProxyDomain) 
 
 CRoute ChooseRoute(const CUrlParts& urlParts, const CAppSettings& settings) {
     CRoute route;
-    if (settings.Has(EnvUseProxy) && !ExemptFromProxy(urlParts.host, settings.noProxyDomain)) {
-        route.connectHost = settings.proxyName;
-        route.connectPort = settings.proxyPort;
-        route.requestTarget = urlParts.url;
-        return route;
-    }
+    const int defaultPort = DefaultPort(urlParts.scheme);
     size_t colon = urlParts.host.find(':');
-    if (colon == std::string::npos) {
-        route.connectHost = urlParts.host;
-        route.connectPort = 80;
-    } else {
-        route.connectHost = urlParts.host.substr(0, colon);
-        route.connectPort = LeadingNumber(std::string_view(urlParts.host).substr(colon + 1));
-        if (route.connectPort == 0) {
-            route.connectPort = 80;
+    std::string host = urlParts.host.substr(0, colon);
+    int port = defaultPort;
+    if (colon != std::string::npos) {
+        port = LeadingNumber(std::string_view(urlParts.host).substr(colon + 1));
+        if (port == 0) {
+            port = defaultPort;
         }
     }
     route.requestTarget = urlParts.path;
+    if (urlParts.scheme == UrlScheme::Https) {
+        route.tls = true;
+        route.serverName = host;
+    }
+    if (settings.Has(EnvUseProxy) && !ExemptFromProxy(urlParts.host, settings.noProxyDomain)) {
+        route.connectHost = settings.proxyName;
+        route.connectPort = settings.proxyPort;
+        if (route.tls) {
+            route.tunnelTarget = host + ":" + std::to_string(port);
+        } else {
+            route.requestTarget = urlParts.url;
+        }
+        return route;
+    }
+    route.connectHost = std::move(host);
+    route.connectPort = port;
     return route;
 }
 

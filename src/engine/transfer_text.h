@@ -19,6 +19,7 @@ inline constexpr const char kStatusPeerDropped[] = "強制切断";
 inline constexpr const char kStatusConnectError[] = "接続ｴﾗｰ";
 inline constexpr const char kStatusCancelled[] = "ｷｬﾝｾﾙ";
 inline constexpr const char kStatusDiskWriteError[] = "ﾃﾞｨｽｸﾗｲﾄｴﾗｰ";
+inline constexpr const char kStatusFileOpenError[] = "ﾌｧｲﾙｵｰﾌﾟﾝｴﾗｰ";
 inline constexpr const char kNoteLocationFormat[] = "*(ﾛｹｰｼｮﾝ URL:%s)";
 inline constexpr const char kRowRunning[] = "実行中";
 inline constexpr const char kRowWaiting[] = "-";

@@ -34,6 +34,7 @@ void CAppSettings::Load(const std::string& settingsPath) {
     dropDialogMode = ini.GetInt("DANDDDLG", 0);
     moveFolder = ini.GetString("MOVEDIR", "");
     acceptLanguage = ini.GetString("ACCLANG", "");
+    caFile = ini.GetString("CAFILE", "");
 
     // Out-of-range values fall back each on its own value; nothing is written back.
     connectionCount = Clamp(connectionCount, 1, 5, 3);
@@ -45,22 +46,20 @@ void CAppSettings::Load(const std::string& settingsPath) {
 
 void CAppSettings::Save(const std::string& settingsPath) const {
     auto number = [](auto value) { return std::to_string(static_cast<int>(value)); };
-    IniWriteStrings(settingsPath, "ENV",
-                    {
-                        {"CONNUM", number(connectionCount)},
-                        {"ENVFLAG", number(envFlags)},
-                        {"ENVFLAG2", number(envFlags2)},
-                        {"PROXYNAME", proxyName},
-                        {"PROXYPORTNO", number(proxyPort)},
-                        {"NOPROXYDOMAIN", noProxyDomain},
-                        {"LOCALDIR", storageFolder},
-                        {"TMOSEC", number(timeoutSeconds)},
-                        {"KONJOU", number(konjouCount)},
-                        {"UAID", number(userAgentId)},
-                        {"DANDDDLG", number(dropDialogMode)},
-                        {"MOVEDIR", moveFolder},
-                        {"ACCLANG", acceptLanguage},
-                    });
+    std::vector<std::pair<std::string, std::string>> values{
+        {"CONNUM", number(connectionCount)},  {"ENVFLAG", number(envFlags)},
+        {"ENVFLAG2", number(envFlags2)},      {"PROXYNAME", proxyName},
+        {"PROXYPORTNO", number(proxyPort)},   {"NOPROXYDOMAIN", noProxyDomain},
+        {"LOCALDIR", storageFolder},          {"TMOSEC", number(timeoutSeconds)},
+        {"KONJOU", number(konjouCount)},      {"UAID", number(userAgentId)},
+        {"DANDDDLG", number(dropDialogMode)}, {"MOVEDIR", moveFolder},
+        {"ACCLANG", acceptLanguage},
+    };
+    // Kept out of files that never had it: only a private set-up needs it.
+    if (!caFile.empty()) {
+        values.emplace_back("CAFILE", caFile);
+    }
+    IniWriteStrings(settingsPath, "ENV", values);
 }
 
 }  // namespace kuren

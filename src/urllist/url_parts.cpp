@@ -5,16 +5,42 @@ namespace kuren {
 
 namespace {
 
-constexpr std::string_view kScheme = "http://";
+constexpr std::string_view kHttp = "http://";
+constexpr std::string_view kHttps = "https://";
 
 }  // namespace
 
+std::string_view SchemePrefix(UrlScheme scheme) {
+    return scheme == UrlScheme::Https ? kHttps : kHttp;
+}
+
+int DefaultPort(UrlScheme scheme) {
+    return scheme == UrlScheme::Https ? 443 : 80;
+}
+
+bool SchemeOf(std::string_view text, UrlScheme* scheme) {
+    if (StartsWithNoCase(text, kHttp)) {
+        *scheme = UrlScheme::Http;
+        return true;
+    }
+    if (StartsWithNoCase(text, kHttps)) {
+        *scheme = UrlScheme::Https;
+        return true;
+    }
+    return false;
+}
+
 bool CUrlPartsView::Split(std::string_view text, CUrlPartsView* parts) {
     *parts = CUrlPartsView{};
-    if (!StartsWithNoCase(text, kScheme) || text.size() == kScheme.size() ||
-        text[kScheme.size()] == '/') {
+    UrlScheme scheme = UrlScheme::Http;
+    if (!SchemeOf(text, &scheme)) {
         return false;
     }
+    const std::string_view kScheme = SchemePrefix(scheme);
+    if (text.size() == kScheme.size() || text[kScheme.size()] == '/') {
+        return false;
+    }
+    parts->scheme = scheme;
     // Without any "/" after the scheme the whole rest is the host, "#" included.
     if (text.find('/', kScheme.size()) != std::string_view::npos) {
         text = text.substr(0, text.find('#'));
@@ -47,6 +73,7 @@ CUrlParts CUrlParts::Split(std::string_view text) {
         parts.error = "URLｴﾗｰ";
         return parts;
     }
+    parts.scheme = view.scheme;
     parts.host.assign(view.host);
     parts.url.reserve(view.url.size() + 1);
     parts.url.assign(view.url);

@@ -5,9 +5,20 @@
 
 namespace kuren {
 
-// A URL taken apart. Only "http://" URLs split; on failure `error` holds "URLｴﾗｰ" and no
-// other field is to be used.
+// The schemes a URL may have; both split alike and share one storage tree.
+enum class UrlScheme { Http, Https };
+
+// "http://" or "https://".
+std::string_view SchemePrefix(UrlScheme scheme);
+// 80 or 443.
+int DefaultPort(UrlScheme scheme);
+// The scheme the text begins with (any case); false when it is neither.
+bool SchemeOf(std::string_view text, UrlScheme* scheme);
+
+// A URL taken apart. Only "http://" and "https://" URLs split; on failure `error` holds
+// "URLｴﾗｰ" and no other field is to be used.
 struct CUrlParts {
+    UrlScheme scheme = UrlScheme::Http;
     std::string host;       // between "http://" and the next "/", as written (port included)
     std::string url;        // fragment removed, "/" appended when there is no path
     std::string path;       // from the first "/" after the host, query included
@@ -25,6 +36,7 @@ struct CUrlParts {
 // The same split as views into the text, for callers that split many URLs. `url` is the text
 // up to the fragment; Split's `url` is it with "/" appended when `slashAppended` is set.
 struct CUrlPartsView {
+    UrlScheme scheme = UrlScheme::Http;
     std::string_view host;
     std::string_view url;
     std::string_view path;
