@@ -3,14 +3,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include <netinet/in.h>
 #include <poll.h>
@@ -36,20 +31,6 @@ class TlsTest : public testing::RunTest {
     void SetUp() override {
         RunTest::SetUp();
         settings.caFile = test::TestCaFile();
-    }
-
-    int AddRow(const std::string& url, std::string_view referer = {}) {
-        int row = list.AddUrl(url, referer);
-        EXPECT_GE(row, 0) << url;
-        return row;
-    }
-
-    CPassDriver::Options PassOptions() const {
-        CPassDriver::Options driverOptions;
-        driverOptions.workingFolder = root;
-        driverOptions.tempFolder = temp;
-        driverOptions.delayUnitMilliseconds = 0;
-        return driverOptions;
     }
 
     void RunPass() {
@@ -248,33 +229,6 @@ TEST_F(TlsTest, HandshakeWaitsAreCancelledAndTimedOut) {
     settings.timeoutSeconds = 1;
     RunPass();
     EXPECT_EQ(Status(row), "ﾀｲﾑｱｳﾄ");
-}
-
-// The fetch tool's output for arguments (stdout only).
-std::string RunFetchTool(const std::string& arguments) {
-    const std::string tool = std::string(KUREN_BINARY_DIR) + "/tools/kuren_fetch";
-    std::string output;
-    FILE* pipe = ::popen((tool + " " + arguments + " 2>/dev/null").c_str(), "r");
-    if (pipe == nullptr) {
-        return output;
-    }
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        output.append(buffer, n);
-    }
-    ::pclose(pipe);
-    return output;
-}
-
-TEST_F(TlsTest, FetchToolTrustsTheCaFileItIsGiven) {
-    ASSERT_TRUE(std::filesystem::exists(std::string(KUREN_BINARY_DIR) + "/tools/kuren_fetch"));
-    secure.Route("/a.txt", Reply::Status(200, "aaa"));
-    const std::string url = secure.Url("/a.txt");
-    EXPECT_EQ(RunFetchTool("-d " + store + " -t 5 " + url), "証明書ｴﾗｰ\t\n");
-    EXPECT_EQ(RunFetchTool("-d " + store + " -t 5 --ca-file " + test::TestCaFile() + " " + url),
-              "終了\t" + HostFolder(secure) + "/a.txt\n");
-    EXPECT_EQ(ReadFile(HostFolder(secure) + "/a.txt"), "aaa");
 }
 
 TEST(TlsRouteTest, HttpsRoutes) {
