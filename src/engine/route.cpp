@@ -1,25 +1,29 @@
 #include "engine/route.h"
 
-#include <climits>
-
 namespace kuren {
 
 namespace {
 
-// Leading decimal digits as a number, 0 when there are none (saturates instead of wrapping,
-// so a huge port stays out of range rather than naming some other port).
-int LeadingNumber(std::string_view text) {
-    int64_t value = 0;
+constexpr int kDefaultPort = 80;
+constexpr int kMaximumPort = 65535;
+
+// The port after a host's ":": digits only, 1 to 65535; 0 (unusable) for anything else. An
+// empty port is the default one.
+int PortNumber(std::string_view text) {
+    if (text.empty()) {
+        return kDefaultPort;
+    }
+    int value = 0;
     for (char c : text) {
         if (c < '0' || c > '9') {
-            break;
+            return 0;
         }
         value = value * 10 + (c - '0');
-        if (value > INT_MAX) {
-            return INT_MAX;
+        if (value > kMaximumPort) {
+            return 0;
         }
     }
-    return static_cast<int>(value);
+    return value;
 }
 
 bool ExemptFromProxy(const std::string& host, const std::string& noProxyDomain) {
@@ -41,21 +45,26 @@ CRoute ChooseRoute(const CUrlParts& urlParts, const CAppSettings& settings) {
         route.connectHost = settings.proxyName;
         route.connectPort = settings.proxyPort;
         route.requestTarget = urlParts.url;
+        if (HostWithoutUserInfo(urlParts.host).size() != urlParts.host.size()) {
+            // The proxy learns the host from the target: without the user-info part, which a
+            // careless proxy might take for the host.
+            route.requestTarget =
+                "http://" + std::string(HostWithoutUserInfo(urlParts.host)) + urlParts.path;
+        }
         return route;
     }
-    size_t colon = urlParts.host.find(':');
-    if (colon == std::string::npos) {
-        route.connectHost = urlParts.host;
-        route.connectPort = 80;
-    } else {
-        route.connectHost = urlParts.host.substr(0, colon);
-        route.connectPort = LeadingNumber(std::string_view(urlParts.host).substr(colon + 1));
-        if (route.connectPort == 0) {
-            route.connectPort = 80;
-        }
-    }
+    const std::string_view host = HostWithoutUserInfo(urlParts.host);
+    const size_t colon = host.find(':');
+    route.connectHost = std::string(host.substr(0, colon));
+    route.connectPort =
+        colon == std::string_view::npos ? kDefaultPort : PortNumber(host.substr(colon + 1));
     route.requestTarget = urlParts.path;
     return route;
+}
+
+std::string_view HostWithoutUserInfo(std::string_view host) {
+    const size_t at = host.rfind('@');
+    return at == std::string_view::npos ? host : host.substr(at + 1);
 }
 
 }  // namespace kuren

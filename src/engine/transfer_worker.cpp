@@ -1,10 +1,12 @@
 #include "engine/transfer_worker.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <utility>
 
 #include "engine/command_ids.h"
+#include "engine/route.h"
 #include "engine/run_state.h"
 #include "engine/transfer_error.h"
 #include "engine/transfer_settings.h"
@@ -77,12 +79,16 @@ bool CTransferWorker::AfterUrl(int outcome) {
         return false;
     }
     if (outcome == OutcomeNextUrl) {
+        if (!followingRedirect_) {
+            redirectTrail_.clear();  // a further page of an HTML fetch run is no redirect
+        }
         auto settings = setup_.settings->Get();
         job_ = CDownloadJob::Build(nextUrl, job_->row, job_->htmlContext, job_->referer, *settings);
         result_.reset();  // a replaced URL is not reported
         return true;
     }
     EndUrl(outcome, false);
+    redirectTrail_.clear();
     job_ = TakeNextJob();
     if (!job_) {
         return false;
@@ -165,7 +171,8 @@ void CTransferWorker::TransferUrl() {
 }
 
 void CTransferWorker::RunExchanges(const CAppSettings& settings) {
-    const CRequestJob request{job_->urlParts.host, job_->requestTarget, job_->referer};
+    const CRequestJob request{HostWithoutUserInfo(job_->urlParts.host), job_->requestTarget,
+                              job_->referer};
     if (resumeCandidate_) {
         PostStatusLine("ﾚｼﾞｭｰﾑﾁｪｯｸ)");
         connection_->Connect(job_->connectHost, job_->connectPort, settings.timeoutSeconds);
@@ -258,16 +265,28 @@ void CTransferWorker::WriteBody(const char* data, size_t count) {
 
 int CTransferWorker::FinishUrl() {
     std::string& status = result_->statusText;
+    followingRedirect_ = false;
     if (!response_.statusCode.empty() && response_.statusCode[0] == '3') {
         auto settings = setup_.settings->Get();
         if (!settings->Has(EnvNoLocation)) {
             CUrlParts target = CUrlParts::Split(response_.location);
             if (target.ok()) {
+                // A loop never ends by itself: it ends at once, and any chain after so many hops.
+                const bool seen = target.url == job_->urlParts.url ||
+                                  std::find(redirectTrail_.begin(), redirectTrail_.end(),
+                                            target.url) != redirectTrail_.end();
+                if (seen || redirectTrail_.size() >= kMaximumRedirects) {
+                    status = kStatusTooManyRedirects;
+                    return Finalize(OutcomeFailed, false);
+                }
+                redirectTrail_.push_back(job_->urlParts.url);
+                followingRedirect_ = true;
                 nextUrl = target.url;
                 return Finalize(OutcomeNextUrl, true);
             }
         }
-        status = FormatText(kStatusLocationSkippedFormat, response_.location.c_str());
+        status =
+            FormatText(kStatusLocationSkippedFormat, QuoteServerText(response_.location).c_str());
         return Finalize(OutcomeFailed, false);
     }
     if (!status.empty()) {
@@ -303,7 +322,8 @@ int CTransferWorker::Finalize(int outcome, bool redirectMark) {
         return outcome;
     }
     if (redirectMark) {
-        result_->statusText += FormatText(kNoteLocationFormat, job_->urlParts.url.c_str());
+        result_->statusText +=
+            FormatText(kNoteLocationFormat, QuoteServerText(job_->urlParts.url).c_str());
         if (nothingKept) {
             file_.RemoveFile();
         }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -91,6 +92,15 @@ TEST_F(WorkerTest, OutcomesOfOneUrl) {
                  Reply::Raw("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789").Reset());
     server.Route("/list.cgi?page=2",
                  Reply::Status(200, "<html></html>", "Content-Type: text/html\r\n"));
+    // More bytes than announced, and the connection kept open after them.
+    server.Route("/padded.bin",
+                 Reply::Raw("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhelloEXTRA").Silence());
+    server.Route("/badlength.bin",
+                 Reply::Raw("HTTP/1.1 200 OK\r\nContent-Length: 12abc\r\n\r\nhello"));
+    server.Route("/interim.bin", Reply::Raw("HTTP/1.1 100 Continue\r\n\r\n"
+                                            "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nfinal"));
+    server.Route("/control.bin", Reply::Raw("HTTP/1.1 302 Found\r\nLocation: /a\tb\x01\rc\x7f\r\n"
+                                            "Content-Length: 0\r\n\r\n"));
 
     struct Case {
         const char* path;
@@ -107,6 +117,11 @@ TEST_F(WorkerTest, OutcomesOfOneUrl) {
         {"/relative.bin", "ﾛｹｰｼｮﾝ回避(URL:/elsewhere.bin)", StateFailed, "", nullptr},
         {"/dropped.bin", "強制切断", StateFailed, "dropped.bin", "0123456789"},
         {"/list.cgi?page=2", "終了*(ﾌｧｲﾙ名:list.cgi_PARAM*", StateDone, "*", "<html></html>"},
+        {"/padded.bin", "終了", StateDone, "padded.bin", "hello"},
+        {"/badlength.bin", "受信ｴﾗｰ", StateFailed, "", nullptr},
+        {"/interim.bin", "終了", StateDone, "interim.bin", "final"},
+        // A server's text in a status never carries a control byte or a TAB.
+        {"/control.bin", "ﾛｹｰｼｮﾝ回避(URL:/a%09b%01%0Dc%7F)", StateFailed, "", nullptr},
     };
     for (const Case& c : cases) {
         AddRow(server.Url(c.path));
@@ -144,8 +159,8 @@ TEST_F(WorkerTest, OutcomesOfOneUrl) {
         }
     }
     EXPECT_EQ(ReadFile(StorePath(host + "/cut.bin")), test::PatternText(0, 5000));
-    EXPECT_EQ(driver->run().SuccessCount(), 3);
-    EXPECT_EQ(driver->run().FailureCount(), 4);
+    EXPECT_EQ(driver->run().SuccessCount(), 5);
+    EXPECT_EQ(driver->run().FailureCount(), 6);
     EXPECT_EQ(server.Request(0).raw.rfind("GET /", 0), 0u);
     ExpectContained();
 }
@@ -196,6 +211,69 @@ TEST_F(WorkerTest, AbsoluteRedirectIsFollowedForTheSameRow) {
     // The row was started three times, once per URL, and finished once.
     EXPECT_EQ(titles.size(), 3u);
     EXPECT_EQ(driver->run().SuccessCount() + driver->run().FailureCount(), 1);
+}
+
+TEST_F(WorkerTest, RedirectLoopsEndAtOnceAndChainsAfterTwentyHops) {
+    // Every redirect answer counts its requests and gives up after 100, so a worker that
+    // follows without limit ends anyway (with a wrong status) instead of running on.
+    auto redirect = [this](std::string to) {
+        auto count = std::make_shared<std::atomic<int>>(0);
+        return [this, to, count](const test::ReceivedRequest&) {
+            if (++*count > 100) {
+                return Reply::Status(200, "gave up");
+            }
+            return Reply::Status(302, "", "Location: " + server.Url(to) + "\r\n");
+        };
+    };
+    server.Route("/self.bin", redirect("/self.bin"));
+    server.Route("/ping.bin", redirect("/pong.bin"));
+    server.Route("/pong.bin", redirect("/ping.bin"));
+    for (int i = 0; i < 21; ++i) {
+        server.Route("/c" + std::to_string(i), redirect("/c" + std::to_string(i + 1)));
+    }
+    server.Route("/c21", Reply::Status(200, "far"));
+    struct Case {
+        const char* path;
+        const char* status;
+        size_t requests;
+    } cases[] = {
+        {"/self.bin", "ﾘﾀﾞｲﾚｸﾄ過多", 1},
+        {"/ping.bin", "ﾘﾀﾞｲﾚｸﾄ過多", 2},
+        {"/c1", "終了", 21},  // twenty hops are followed
+        {"/c0", "ﾘﾀﾞｲﾚｸﾄ過多", 21},
+    };
+    const std::string host = "127.0.0.1_" + std::to_string(server.port());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        list.ClearAll();
+        const int row = AddRow(server.Url(c.path));
+        const size_t before = server.RequestCount();
+        RunPass();
+        EXPECT_EQ(Status(row), c.status);
+        EXPECT_EQ(server.RequestCount() - before, c.requests);
+        if (std::string(c.status) == "終了") {
+            EXPECT_EQ(ReadFile(SavedPath(row)), "far");
+        } else {
+            EXPECT_EQ(list.GetState(row), StateFailed);
+            EXPECT_EQ(SavedPath(row), "");
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(StorePath(host + "/self.bin")));
+    EXPECT_FALSE(std::filesystem::exists(StorePath(host + "/ping.bin")));
+}
+
+TEST_F(WorkerTest, RequestGoesOnlyWhereTheUrlNamesIt) {
+    server.Route("/u.bin", Reply::Status(200, "user"));
+    const std::string hostPort = server.hostPort();
+    AddRow("http://someone:secret@" + hostPort + "/u.bin");
+    AddRow("http://127.0.0.1:0/zero.bin");
+    settings.connectionCount = 1;
+    RunPass();
+    EXPECT_EQ(Status(0), "終了");
+    ASSERT_EQ(server.RequestCount(), 1u);
+    EXPECT_EQ(server.Request(0).Header("Host"), hostPort);
+    EXPECT_EQ(server.Request(0).raw.find("secret"), std::string::npos);
+    EXPECT_EQ(Status(1), "接続ｴﾗｰ");
 }
 
 TEST_F(WorkerTest, RedirectsAreNotFollowedWhenForbidden) {
@@ -456,7 +534,10 @@ TEST_F(WorkerTest, CancelCutsTheStartPauseShort) {
 }
 
 TEST_F(WorkerTest, StopAfterCurrentEndsTheWorkerAfterItsUrl) {
-    server.Route("/held", Reply::Status(200, "held body").Hold());
+    // Held in the middle of the body: a complete body ends the URL without waiting for a close.
+    server.Route(
+        "/held",
+        Reply::Raw("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nheld").Hold().Send(" body"));
     server.Route("/next", Reply::Status(200, "next"));
     AddRow(server.Url("/held"));
     AddRow(server.Url("/next"));
