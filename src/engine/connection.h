@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/name_lookup.h"
+
 namespace kuren {
 
 // Status words of the socket level, shown to the user exactly as written.
@@ -33,13 +35,17 @@ class CConnection {
     // WaitAndReceive result when the peer reset the connection.
     static constexpr int kReset = -1;
 
-    explicit CConnection(const std::atomic<bool>& cancelRequested);
+    // resolver turns host names into addresses (on a helper thread); tests put in their own.
+    explicit CConnection(const std::atomic<bool>& cancelRequested,
+                         NameResolver resolver = ResolveFirstIpv4);
     ~CConnection();
     CConnection(const CConnection&) = delete;
     CConnection& operator=(const CConnection&) = delete;
 
     // Opens a socket and connects it to host (name or dotted address; first IPv4 address)
-    // and port, waiting at most timeoutSeconds. Returns when connected (socket blocking).
+    // and port, waiting at most timeoutSeconds for the name look-up and the connection
+    // together; a cancel is seen during either within a slice. Returns when connected (socket
+    // blocking).
     void Connect(const std::string& host, int port, int timeoutSeconds);
 
     // Sends all of text. False when the peer dropped the connection meanwhile (reset or
@@ -65,10 +71,13 @@ class CConnection {
 
   private:
     [[noreturn]] void Fail(const char* text, int error);
+    // The address of a host name, taking wait slices from slices.
+    in_addr LookUp(const std::string& host, int& slices);
     // The result of one recv: data or an orderly close restarts the silence allowance.
     int TakeReceived(ssize_t received);
 
     const std::atomic<bool>& cancelRequested_;
+    NameResolver resolver_;
     int socketHandle_ = -1;
     int slicesLeft_ = 0;
     int fullAllowance_ = 0;
