@@ -150,6 +150,9 @@ TEST(HttpExchangeTest, UnacceptableAnswersThrowTheEmptyText) {
     TestServer server;
     server.Route("/404", Reply::Status(404, "missing"));
     server.Serve("/noetag", Resource::Generated(100));
+    // Four digits are no status code, whatever the first three say.
+    server.Route("/fourdigits", Reply::Raw("HTTP/1.1 2000 OK\r\nContent-Length: 5\r\n\r\nhello"));
+    server.Route("/noversion", Reply::Raw("ICY 200 OK\r\nContent-Length: 5\r\n\r\nhello"));
     struct Case {
         const char* path;
         RequestKind kind;
@@ -157,6 +160,8 @@ TEST(HttpExchangeTest, UnacceptableAnswersThrowTheEmptyText) {
     } cases[] = {
         {"/404", RequestKind::PlainGet, "404"},
         {"/noetag", RequestKind::Head, "200"},
+        {"/fourdigits", RequestKind::PlainGet, ""},
+        {"/noversion", RequestKind::PlainGet, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
