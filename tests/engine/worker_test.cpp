@@ -232,7 +232,8 @@ TEST_F(WorkerTest, CutDownloadIsResumedByteForByteInTheNextPass) {
     const auto get = server.Request(before + 1);
     EXPECT_EQ(head.method, "HEAD");
     EXPECT_EQ(get.method, "GET");
-    EXPECT_EQ(get.Header("Range"), "bytes=120000-299999");
+    // The last 4096 bytes of the partial file are asked for again and checked.
+    EXPECT_EQ(get.Header("Range"), "bytes=115904-299999");
     EXPECT_EQ(get.Header("If-Range"), "\"v1\"");
     // The last chunk always refreshes the panel: the figures end at the whole file.
     EXPECT_EQ(driver->figures(0).percentText, "100%");
@@ -309,7 +310,8 @@ TEST_F(WorkerTest, OneDonePerResultAndTheLastAfterTheWorkerLeft) {
     server.Route("/a", Reply::Status(200, "a"));
     server.Route("/b", Reply::Status(302, "", "Location: " + server.Url("/c") + "\r\n"));
     server.Route("/c", Reply::Status(404, ""));
-    for (const char* path : {"/a", "/b", "/a"}) {
+    server.Route("/d", Reply::Status(200, "d"));
+    for (const char* path : {"/a", "/b", "/d"}) {
         AddRow(server.Url(path));
     }
     RecordingPoster manager;
