@@ -169,8 +169,8 @@ bool CSavedFile::OpenForJob(const CUrlParts& urlParts, bool htmlFetch,
         return false;
     }
     struct stat st {};
-    const bool usable = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                        (st.st_mode & S_IWUSR) != 0;
+    const bool usable =
+        fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) != 0;
     // A folder level that could not be made sends the file into the storage folder, where a
     // file of that name belongs to something else.
     if (!usable || fellBack) {
@@ -287,8 +287,8 @@ size_t CSavedFile::WriteChunk(const char* bytes, size_t count) {
     }
     size_t compared = 0;
     if (overlapChecked_ < overlap_) {
-        compared = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(count),
-                                                         overlap_ - overlapChecked_));
+        compared = static_cast<size_t>(
+            std::min<int64_t>(static_cast<int64_t>(count), overlap_ - overlapChecked_));
         if (std::memcmp(bytes, tail_.data() + overlapChecked_, compared) != 0) {
             throw ResumeMismatch();
         }

@@ -132,7 +132,7 @@ class CSavedFile {
     std::string queryBaseName_;  // the URL's file name, for generated query names
     bool pageName_ = false;      // a generated name of the "KRN" form
     ClockSample nameClock_{};
-    int64_t overlap_ = 0;       // overlap bytes asked for again
+    int64_t overlap_ = 0;  // overlap bytes asked for again
     int64_t overlapChecked_ = 0;
     std::array<char, kResumeOverlap> tail_{};  // the partial file's last bytes
 };

@@ -42,9 +42,7 @@ class WorkerFilesTest : public testing::RunTest {
 
     std::string Status(int row) const { return list.Text(row, ColStatus); }
     std::string SavedPath(int row) const { return list.Text(row, ColFile); }
-    std::string HostFolder() const {
-        return store + "/127.0.0.1_" + std::to_string(server.port());
-    }
+    std::string HostFolder() const { return store + "/127.0.0.1_" + std::to_string(server.port()); }
 
     // Names in a folder that are not in `expected`: part files left behind, or strays.
     static std::set<std::string> Strays(const std::string& folder,
@@ -82,9 +80,12 @@ TEST_F(WorkerFilesTest, ExistingFileOutlivesAFailedUrl) {
         bool replaced;
     };
     const Case cases[] = {
-        {"missing.bin", "ｴﾗｰ(404)", false}, {"moved.bin", "終了", false},
-        {"cut.bin", "途中終了(0.01/0.10Kb)", false}, {"reset.bin", "強制切断", false},
-        {"nohead.bin", "ｴﾗｰ()", false},     {"whole.bin", "終了", true},
+        {"missing.bin", "ｴﾗｰ(404)", false},
+        {"moved.bin", "終了", false},
+        {"cut.bin", "途中終了(0.01/0.10Kb)", false},
+        {"reset.bin", "強制切断", false},
+        {"nohead.bin", "ｴﾗｰ()", false},
+        {"whole.bin", "終了", true},
     };
     std::set<std::string> names;
     for (const Case& c : cases) {
@@ -157,7 +158,7 @@ struct ResumeCase {
     bool sameBytes;  // the partial file holds the resource's first 5000 bytes
     int64_t cutAfter;
     const char* status;
-    size_t finalLength;  // of the resource's bytes; 0: the partial file unchanged
+    size_t finalLength;               // of the resource's bytes; 0: the partial file unchanged
     std::vector<std::string> ranges;  // Range of each GET ("" for none)
 };
 
@@ -181,7 +182,8 @@ TEST_F(WorkerFilesTest, ResumeChecksTheOverlapBeforeAppending) {
         Resource resource = Resource::Generated(length, "\"v\"");
         resource.cutAfter = c.cutAfter;
         server.Serve("/r.bin", resource);
-        const std::string partial = c.sameBytes ? test::PatternText(0, 5000) : std::string(5000, 'x');
+        const std::string partial =
+            c.sameBytes ? test::PatternText(0, 5000) : std::string(5000, 'x');
         WriteFile(folder + "/r.bin", partial);
         const size_t before = server.RequestCount();
         const int row = AddRow(server.Url("/r.bin"));
