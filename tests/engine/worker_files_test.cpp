@@ -23,12 +23,6 @@ using test::Resource;
 
 class WorkerFilesTest : public testing::RunTest {
   protected:
-    int AddRow(const std::string& url) {
-        int row = list.AddUrl(url, std::string_view());
-        EXPECT_GE(row, 0) << url;
-        return row;
-    }
-
     void RunPass(const std::string& workingFolder = {}) {
         CPassDriver::Options options;
         options.workingFolder = workingFolder.empty() ? root : workingFolder;
@@ -40,8 +34,6 @@ class WorkerFilesTest : public testing::RunTest {
         driver->RunToEnd();
     }
 
-    std::string Status(int row) const { return list.Text(row, ColStatus); }
-    std::string SavedPath(int row) const { return list.Text(row, ColFile); }
     std::string HostFolder() const { return store + "/127.0.0.1_" + std::to_string(server.port()); }
 
     // Names in a folder that are not in `expected`: part files left behind, or strays.

@@ -23,12 +23,6 @@ using testing::RecordingPoster;
 
 class WorkerTest : public testing::RunTest {
   protected:
-    int AddRow(const std::string& url) {
-        int row = list.AddUrl(url, std::string_view());
-        EXPECT_GE(row, 0) << url;
-        return row;
-    }
-
     // Driver options for the folders of the test, without pauses.
     CPassDriver::Options PassOptions() const {
         CPassDriver::Options driverOptions;
@@ -70,8 +64,6 @@ class WorkerTest : public testing::RunTest {
             setup, CDownloadJob::Build(ticket->url, ticket->row, nullptr, "", settings), 0);
     }
 
-    std::string Status(int row) const { return list.Text(row, ColStatus); }
-    std::string SavedPath(int row) const { return list.Text(row, ColFile); }
     std::string StorePath(const std::string& relative) const { return store + "/" + relative; }
 
     std::unique_ptr<CPassDriver> driver;
