@@ -70,6 +70,23 @@ TEST_F(SavedFileKeepTest, ExistingFileStaysUntilACompleteDownloadReplacesIt) {
     ExpectContained();
 }
 
+// A complete download that cannot take the old file's place leaves nothing of itself behind.
+TEST_F(SavedFileKeepTest, ReplacementThatCannotBePlacedIsDropped) {
+    fs::create_directories(store + "/h");
+    WriteFile(store + "/h/f.bin", "old");
+    CSavedFile file;
+    ASSERT_EQ(Open(file, "http://h/f.bin"), "");
+    file.BeginWrite();
+    file.WriteChunk("new", 3);
+    file.CloseIfOpen();
+    fs::remove(store + "/h/f.bin");
+    fs::create_directories(store + "/h/f.bin/inside");  // a folder took the name meanwhile
+    EXPECT_FALSE(file.Settle(true));
+    EXPECT_EQ(file.path, "");
+    EXPECT_TRUE(fs::is_directory(store + "/h/f.bin/inside"));
+    EXPECT_EQ(Names(store + "/h"), std::set<std::string>{"f.bin"});
+}
+
 // The resumed range begins 4096 bytes before the end; those bytes must be the file's own.
 TEST_F(SavedFileKeepTest, ResumeAppendsOnlyAfterTheOverlapMatched) {
     fs::create_directories(store + "/h");
