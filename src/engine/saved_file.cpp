@@ -163,12 +163,15 @@ bool CSavedFile::OpenForJob(const CUrlParts& urlParts, bool htmlFetch,
     }
     // Only a plain file we may write is continued or replaced: never a link, a folder, a
     // device, or a read-only file (checked by mode, so running as root changes nothing).
-    int fd = ::openat(folderFd_, name_.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) {
+    struct stat st {};
+    if (::fstatat(folderFd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
         plan_ = Plan::Create;
         return false;
     }
-    struct stat st {};
+    // Anything but a plain file is not even opened (a device or a pipe could answer to that).
+    const int fd = S_ISREG(st.st_mode) ? ::openat(folderFd_, name_.c_str(),
+                                                  O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+                                       : -1;
     const bool usable =
         fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) != 0;
     // A folder level that could not be made sends the file into the storage folder, where a
