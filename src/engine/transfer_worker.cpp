@@ -151,9 +151,20 @@ void CTransferWorker::TransferUrl() {
         if (!job_->urlParts.ok()) {
             throw TransferError(kStatusConnectError);
         }
+        const SaveGuard guard{setup_.workingFolder, setup_.run, job_->row};
         resumeCandidate_ = file_.OpenForJob(job_->urlParts, job_->htmlContext != nullptr,
-                                            settings->storageFolder, setup_.tempFolder);
-        RunExchanges(*settings);
+                                            settings->storageFolder, setup_.tempFolder, guard);
+        try {
+            RunExchanges(*settings);
+        } catch (const ResumeMismatch&) {
+            // The resource no longer continues the partial file: it is fetched whole, and the
+            // partial file stays until the new download is complete.
+            connection_->Close();
+            file_.StartAfresh();
+            resumeCandidate_ = false;
+            response_.Reset();
+            RunExchanges(*settings);
+        }
     } catch (const TransferError& error) {
         if (!error.statusText().empty()) {
             result_->statusText = error.statusText();
@@ -196,7 +207,7 @@ void CTransferWorker::RunExchanges(const CAppSettings& settings) {
     connection_->Connect(job_->connectHost, job_->connectPort, settings.timeoutSeconds);
     PostStatusLine("受信)");
     lastKind_ = resumeCandidate_ ? RequestKind::RangedGet : RequestKind::PlainGet;
-    if (Exchange(lastKind_, request, file_.existingSize, settings, *connection_, response_,
+    if (Exchange(lastKind_, request, file_.RangeStart(), settings, *connection_, response_,
                  *this) == ExchangePeerDropped) {
         connection_->Close();
         throw TransferError(kStatusPeerDropped);
@@ -204,6 +215,8 @@ void CTransferWorker::RunExchanges(const CAppSettings& settings) {
 }
 
 void CTransferWorker::StartProgress(int64_t existingSize, int64_t contentLength) {
+    // Only an accepted answer head opens the file for writing.
+    file_.BeginWrite(contentLength);
     const int64_t now = SteadyMilliseconds();
     progress_.startSeconds = now / 1000;
     progress_.startMilliseconds = static_cast<int>(now % 1000);
@@ -219,16 +232,17 @@ void CTransferWorker::StartProgress(int64_t existingSize, int64_t contentLength)
         progress_.received = 0;
         progress_.responseLength = -1;
     } else {
-        progress_.received = existingSize;
+        // A resumed range starts inside the file; its first bytes are checked, not counted.
+        progress_.received = file_.existingSize;
         progress_.responseLength = contentLength;
         progress_.expectedTotal = existingSize + contentLength;
     }
 }
 
 void CTransferWorker::WriteBody(const char* data, size_t count) {
-    file_.WriteChunk(data, count);
+    const int64_t appended = static_cast<int64_t>(file_.WriteChunk(data, count));
     const int64_t n = static_cast<int64_t>(count);
-    const int64_t received = progress_.received.load(std::memory_order_relaxed) + n;
+    const int64_t received = progress_.received.load(std::memory_order_relaxed) + appended;
     progress_.received.store(received, std::memory_order_relaxed);
     progress_.responseReceived.store(progress_.responseReceived.load(std::memory_order_relaxed) + n,
                                      std::memory_order_relaxed);
@@ -316,6 +330,11 @@ int CTransferWorker::Finalize(int outcome, bool redirectMark) {
         }
         file_.RemoveFile();  // a fetched page is never kept
         return outcome;
+    }
+    // A download that replaces a file takes its place only when complete.
+    if (!file_.Settle(outcome == OutcomeFinished && IsSuccessText(result_->statusText))) {
+        result_->statusText = kStatusDiskWriteError;
+        outcome = OutcomeFailed;
     }
     if (outcome == OutcomeFailed && nothingKept) {
         file_.RemoveFile();

@@ -43,6 +43,7 @@ struct WorkerSetup {
     Poster* manager = nullptr;         // receives ID_WORKER_STARTED and ID_WORKER_DONE
     Poster* panel = nullptr;           // receives the ID_PANEL_* commands
     std::string tempFolder;            // pages of an HTML fetch run
+    std::string workingFolder;         // holds the program's own files, never written
     int delayUnitMilliseconds = 1000;  // the pause before every URL after the first
     PageStep pageStep;
 };

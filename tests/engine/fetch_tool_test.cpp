@@ -59,6 +59,25 @@ TEST_F(FetchToolTest, PrintsOneLinePerUrlInInputOrder) {
     EXPECT_EQ(ReadFile(folder + "/a.txt"), "aaa");
 }
 
+// The storage folder is the working folder here, as it is by default: a URL whose folder
+// cannot be made falls back into it and must not overwrite the settings file; and of two URLs
+// that clean to the same path only the first writes it.
+TEST_F(FetchToolTest, OwnFilesAndOtherRowsFilesAreNeverWritten) {
+    test::TestServer server;
+    const std::string deep = "/" + std::string(300, 'a') + "/";
+    server.Route(deep + "KUREN.INI", Reply::Status(200, "server bytes"));
+    server.Route("/a:b/x.bin", Reply::Status(200, "colon"));
+    server.Route("/a;b/x.bin", Reply::Status(200, "semicolon"));
+    WriteFile(store + "/KUREN.INI", "[ENV]\nCONNUM=2\n");
+    const std::string folder = store + "/127.0.0.1_" + std::to_string(server.port()) + "/a_b";
+    ToolRun run = RunTool("-d " + store + " -c 1 -t 5 '" + server.Url(deep + "KUREN.INI") + "' '" +
+                          server.Url("/a:b/x.bin") + "' '" + server.Url("/a;b/x.bin") + "'");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, "ﾌｧｲﾙｵｰﾌﾟﾝｴﾗｰ\t\n終了\t" + folder + "/x.bin\nﾌｧｲﾙ名重複(x.bin)\t\n");
+    EXPECT_EQ(ReadFile(store + "/KUREN.INI"), "[ENV]\nCONNUM=2\n");
+    EXPECT_EQ(ReadFile(folder + "/x.bin"), "colon");
+}
+
 TEST_F(FetchToolTest, BadArgumentsExitWithTwo) {
     const std::string cases[] = {"",
                                  "http://127.0.0.1/x",

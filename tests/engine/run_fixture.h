@@ -52,6 +52,14 @@ class RunTest : public SavedFilesTest {
         settings.autosaveList = 0;
     }
 
+    int AddRow(const std::string& url) {
+        int row = list.AddUrl(url, std::string_view());
+        EXPECT_GE(row, 0) << url;
+        return row;
+    }
+    std::string Status(int row) const { return list.Text(row, ColStatus); }
+    std::string SavedPath(int row) const { return list.Text(row, ColFile); }
+
     test::TestServer server;
     CAppSettings settings;
     CExtractOptions options;

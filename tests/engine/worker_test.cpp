@@ -24,12 +24,6 @@ using testing::RecordingPoster;
 
 class WorkerTest : public testing::RunTest {
   protected:
-    int AddRow(const std::string& url) {
-        int row = list.AddUrl(url, std::string_view());
-        EXPECT_GE(row, 0) << url;
-        return row;
-    }
-
     // Driver options for the folders of the test, without pauses.
     CPassDriver::Options PassOptions() const {
         CPassDriver::Options driverOptions;
@@ -71,8 +65,6 @@ class WorkerTest : public testing::RunTest {
             setup, CDownloadJob::Build(ticket->url, ticket->row, nullptr, "", settings), 0);
     }
 
-    std::string Status(int row) const { return list.Text(row, ColStatus); }
-    std::string SavedPath(int row) const { return list.Text(row, ColFile); }
     std::string StorePath(const std::string& relative) const { return store + "/" + relative; }
 
     std::unique_ptr<CPassDriver> driver;
@@ -310,7 +302,8 @@ TEST_F(WorkerTest, CutDownloadIsResumedByteForByteInTheNextPass) {
     const auto get = server.Request(before + 1);
     EXPECT_EQ(head.method, "HEAD");
     EXPECT_EQ(get.method, "GET");
-    EXPECT_EQ(get.Header("Range"), "bytes=120000-299999");
+    // The last 4096 bytes of the partial file are asked for again and checked.
+    EXPECT_EQ(get.Header("Range"), "bytes=115904-299999");
     EXPECT_EQ(get.Header("If-Range"), "\"v1\"");
     // The last chunk always refreshes the panel: the figures end at the whole file.
     EXPECT_EQ(driver->figures(0).percentText, "100%");
@@ -387,7 +380,8 @@ TEST_F(WorkerTest, OneDonePerResultAndTheLastAfterTheWorkerLeft) {
     server.Route("/a", Reply::Status(200, "a"));
     server.Route("/b", Reply::Status(302, "", "Location: " + server.Url("/c") + "\r\n"));
     server.Route("/c", Reply::Status(404, ""));
-    for (const char* path : {"/a", "/b", "/a"}) {
+    server.Route("/d", Reply::Status(200, "d"));
+    for (const char* path : {"/a", "/b", "/d"}) {
         AddRow(server.Url(path));
     }
     RecordingPoster manager;
