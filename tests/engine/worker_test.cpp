@@ -332,7 +332,7 @@ TEST_F(WorkerTest, OneDonePerResultAndTheLastAfterTheWorkerLeft) {
     while (auto line = worker.statusLines().TakeNext()) {
         lines.push_back(*line);
     }
-    EXPECT_EQ(lines.size(), 8u);
+    ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[0], "接続)a");
     EXPECT_EQ(lines[1], "受信)a");
     int ended = 0;
