@@ -48,9 +48,12 @@ CUrlParts CUrlParts::Split(std::string_view text) {
     if (view.slashMissing) {
         size_t hostEnd = view.url.size() - view.path.size();
         parts.url.reserve(view.url.size() + 1);
-        parts.url.assign(view.url.substr(0, hostEnd)).append("/").append(view.path);
+        parts.url.append(view.url.substr(0, hostEnd));
+        parts.url.push_back('/');
+        parts.url.append(view.path);
         parts.path.reserve(view.path.size() + 1);
-        parts.path.assign("/").append(view.path);
+        parts.path.push_back('/');
+        parts.path.append(view.path);
     } else {
         parts.url.assign(view.url);
         parts.path.assign(view.path);

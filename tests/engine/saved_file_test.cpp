@@ -128,7 +128,8 @@ TEST_F(SavedFileTest, UrlsNeverLeaveTheStorageFolder) {
         {"http://h/%2e%2e/%2E%2E/x.zip", "h/%2e%2e/%2E%2E/x.zip"},
         {"http://h/a\x01\x1f\x7f/x\ty.zip", "h/a___/x_y.zip"},
         {"http://h/...\\..\\x.zip", "h/...\\..\\x.zip"},
-        {"http://h?/../../x.zip", "x.zip"},
+        // The host ends at the query; what the query holds is no path.
+        {"http://h/x.zip?/../../y.zip", "h/x.zip"},
     };
     for (const auto& [url, savedAs] : cases) {
         SCOPED_TRACE(url);
