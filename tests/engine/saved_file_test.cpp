@@ -128,15 +128,21 @@ TEST_F(SavedFileTest, UrlsNeverLeaveTheStorageFolder) {
         {"http://h/%2e%2e/%2E%2E/x.zip", "h/%2e%2e/%2E%2E/x.zip"},
         {"http://h/a\x01\x1f\x7f/x\ty.zip", "h/a___/x_y.zip"},
         {"http://h/...\\..\\x.zip", "h/...\\..\\x.zip"},
-        // The host ends at the query; what the query holds is no path.
-        {"http://h/x.zip?/../../y.zip", "h/x.zip"},
+        // The host ends at the query; what the query holds is no path ("*": a made-up name).
+        {"http://h?/../../x.zip", "h/KRN*"},
     };
     for (const auto& [url, savedAs] : cases) {
         SCOPED_TRACE(url);
         CSavedFile file;
         ASSERT_EQ(Open(file, url), "");
         file.CloseIfOpen();
-        EXPECT_EQ(Relative(file.path), savedAs);
+        std::string_view expected = savedAs;
+        if (expected.back() == '*') {
+            expected.remove_suffix(1);
+            EXPECT_EQ(Relative(file.path).substr(0, expected.size()), expected);
+        } else {
+            EXPECT_EQ(Relative(file.path), expected);
+        }
         EXPECT_TRUE(fs::is_regular_file(file.path));
     }
     ExpectContained();
