@@ -56,7 +56,7 @@ cleanup() {
 trap cleanup EXIT
 
 "$server" serve --seed "$seed" --urls "$urls" --port-file "$work/port" --stall-ms "$stall_ms" \
-    --max-seconds $((2 * pass_limit + 60)) 2>"$work/server.log" &
+    --log "$work/answers" --max-seconds $((2 * pass_limit + 60)) 2>"$work/server.log" &
 server_pid=$!
 for _ in $(seq 100); do
     [ -s "$work/port" ] && break
@@ -130,13 +130,13 @@ else
     results=("$work/pass1.tsv")
 fi
 
-echo "check (seed $seed):"
-"$server" check --seed "$seed" "${results[@]}" || failed=1
-echo "files in the storage folder: $(find "$work/store" -type f | wc -l)"
-
+# The server's log is complete once it has stopped.
 kill -TERM "$server_pid" 2>/dev/null || true
 wait "$server_pid" 2>/dev/null || true
 server_pid=""
+echo "check (seed $seed):"
+"$server" check --seed "$seed" --log "$work/answers" "${results[@]}" || failed=1
+echo "files in the storage folder: $(find "$work/store" -type f | wc -l)"
 echo "server answers:"
 sed -n '2,$p' "$work/server.log"
 if [ $failed -ne 0 ]; then

@@ -2,8 +2,8 @@
 // checker of what such a run saved.
 //
 //   kuren_hostile_server serve --seed N --urls N [--port-file FILE] [--max-seconds S]
-//                              [--max-connections N] [--stall-ms MS]
-//   kuren_hostile_server check --seed N RESULTS...
+//                              [--max-connections N] [--stall-ms MS] [--log FILE]
+//   kuren_hostile_server check --seed N [--log FILE] RESULTS...
 //
 // serve listens on 127.0.0.1 (a port the system picks, written to --port-file) and serves the
 // resources /f/ID.bin and /r/ID.bin (ID 0 .. urls-1; /r/ is where redirects lead). Each
@@ -16,7 +16,8 @@
 // check reads result lines "ID<TAB>STATUS<TAB>PATH" (later files override earlier ones for
 // the same ID) and checks that every row whose status begins with "終了" names a file holding
 // exactly the body of its resource. It prints the count of each status and exits 1 on any
-// mismatch.
+// mismatch. With the log that serve wrote (one line "ID<TAB>ANSWER" per answer), each mismatch
+// lists the answers its resource got.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -94,6 +95,7 @@ struct ServeOptions {
     int maxSeconds = 900;
     uint64_t maxConnections = 200000;
     int stallMs = 3000;
+    std::string log;
 };
 
 std::atomic<bool> gStop{false};
@@ -137,6 +139,15 @@ class Server {
     std::condition_variable idle_;
     int active_ = 0;
     std::map<std::string, uint64_t> tally_;
+    FILE* log_ = nullptr;
+
+    void Count(uint64_t id, const std::string& answer) {
+        std::lock_guard<std::mutex> guard(lock_);
+        ++tally_[answer];
+        if (log_ != nullptr) {
+            std::fprintf(log_, "%llu\t%s\n", static_cast<unsigned long long>(id), answer.c_str());
+        }
+    }
 };
 
 bool Server::SendAll(int fd, const std::string& bytes) {
@@ -200,9 +211,11 @@ void Server::AnswerGet(int fd, uint64_t id, bool redirected, uint64_t attempt,
         if (++loopHops_[id] > 30) {
             loopHops_[id] = 0;
             SendAll(fd, Head(404, "Not Found", Length(0)));
+            Count(id, "GET loop-end");
             return;
         }
         SendAll(fd, Head(302, "Found", "Location: " + Url(request.target) + "\r\n" + Length(0)));
+        Count(id, "GET loop-hop");
         return;
     }
     unsigned pick = static_cast<unsigned>(r % 1000);
@@ -281,8 +294,7 @@ void Server::AnswerGet(int fd, uint64_t id, bool redirected, uint64_t attempt,
         mode = "not-found";
         SendAll(fd, Head(404, "Not Found", Length(9)) + "not found");
     }
-    std::lock_guard<std::mutex> guard(lock_);
-    ++tally_["GET " + mode];
+    Count(id, std::string(redirected ? "GET(redirected) " : "GET ") + mode);
 }
 
 void Server::AnswerHead(int fd, uint64_t id, uint64_t attempt) {
@@ -307,8 +319,7 @@ void Server::AnswerHead(int fd, uint64_t id, uint64_t attempt) {
             mode = "honest";
             SendAll(fd, Head(200, "OK", etag + Length(body.size())));
     }
-    std::lock_guard<std::mutex> guard(lock_);
-    ++tally_["HEAD " + mode];
+    Count(id, "HEAD " + mode);
 }
 
 void Server::AnswerRange(int fd, uint64_t id, uint64_t attempt, uint64_t start) {
@@ -319,8 +330,7 @@ void Server::AnswerRange(int fd, uint64_t id, uint64_t attempt, uint64_t start) 
         SendAll(fd,
                 Head(416, "Range Not Satisfiable",
                      "Content-Range: bytes */" + std::to_string(body.size()) + "\r\n" + Length(0)));
-        std::lock_guard<std::mutex> guard(lock_);
-        ++tally_["RANGE past-end"];
+        Count(id, "RANGE past-end");
         return;
     }
     auto range = [&](uint64_t from) {
@@ -363,8 +373,7 @@ void Server::AnswerRange(int fd, uint64_t id, uint64_t attempt, uint64_t start) 
             SendAll(fd,
                     Head(206, "Partial Content", etag + range(start) + Length(rest.size())) + rest);
     }
-    std::lock_guard<std::mutex> guard(lock_);
-    ++tally_["RANGE " + mode];
+    Count(id, "RANGE " + mode);
 }
 
 // The request head, or nothing when the peer leaves or sends too much.
@@ -427,6 +436,9 @@ void Server::Handle(int fd) {
 }
 
 int Server::Run() {
+    if (!options_.log.empty()) {
+        log_ = std::fopen(options_.log.c_str(), "w");
+    }
     int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int one = 1;
     ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -480,6 +492,9 @@ int Server::Run() {
         std::fprintf(stderr, "  %-24s %llu\n", mode.c_str(),
                      static_cast<unsigned long long>(count));
     }
+    if (log_ != nullptr) {
+        std::fclose(log_);
+    }
     return 0;
 }
 
@@ -496,7 +511,24 @@ std::optional<std::string> ReadFile(const std::string& path) {
     return out.str();
 }
 
-int Check(uint64_t seed, const std::vector<std::string>& files) {
+// The answers each resource got, in order, from the log of serve.
+std::map<uint64_t, std::string> ReadAnswers(const std::string& log) {
+    std::map<uint64_t, std::string> answers;
+    std::ifstream in(log);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t tab = line.find('\t');
+        if (tab == std::string::npos) {
+            continue;
+        }
+        std::string& list = answers[std::strtoull(line.c_str(), nullptr, 10)];
+        list += list.empty() ? "" : ", ";
+        list += line.substr(tab + 1);
+    }
+    return answers;
+}
+
+int Check(uint64_t seed, const std::vector<std::string>& files, const std::string& log) {
     struct Row {
         std::string status;
         std::string path;
@@ -516,7 +548,9 @@ int Check(uint64_t seed, const std::vector<std::string>& files) {
                 Row{line.substr(tab1 + 1, tab2 - tab1 - 1), line.substr(tab2 + 1)};
         }
     }
+    const std::map<uint64_t, std::string> answers = ReadAnswers(log);
     std::map<std::string, int> statuses;
+    std::map<std::string, int> wrongAfter;
     int done = 0;
     int bad = 0;
     for (const auto& [id, row] : rows) {
@@ -533,11 +567,15 @@ int Check(uint64_t seed, const std::vector<std::string>& files) {
         std::optional<std::string> saved = ReadFile(row.path);
         std::string meant = BodyOf(seed, id);
         if (!saved || *saved != meant) {
+            auto got = answers.find(id);
+            std::string history = got == answers.end() ? std::string("?") : got->second;
+            ++wrongAfter[history];
             if (++bad <= 20) {
-                std::printf("MISMATCH id %llu: %s, file %s holds %s bytes, meant %zu\n",
-                            static_cast<unsigned long long>(id), row.status.c_str(),
-                            row.path.c_str(), saved ? std::to_string(saved->size()).c_str() : "no",
-                            meant.size());
+                std::printf(
+                    "MISMATCH id %llu: %s, file %s holds %s bytes, meant %zu; answers: %s\n",
+                    static_cast<unsigned long long>(id), row.status.c_str(), row.path.c_str(),
+                    saved ? std::to_string(saved->size()).c_str() : "no", meant.size(),
+                    history.c_str());
             }
         }
     }
@@ -545,14 +583,20 @@ int Check(uint64_t seed, const std::vector<std::string>& files) {
     for (const auto& [status, count] : statuses) {
         std::printf("  %6d  %s\n", count, status.c_str());
     }
+    if (!wrongAfter.empty()) {
+        std::printf("wrong files by the answers they got:\n");
+        for (const auto& [history, count] : wrongAfter) {
+            std::printf("  %6d  %s\n", count, history.c_str());
+        }
+    }
     return bad == 0 ? 0 : 1;
 }
 
 int Usage() {
     std::fprintf(stderr,
                  "usage: kuren_hostile_server serve --seed N --urls N [--port-file FILE]\n"
-                 "           [--max-seconds S] [--max-connections N] [--stall-ms MS]\n"
-                 "       kuren_hostile_server check --seed N RESULTS...\n");
+                 "           [--max-seconds S] [--max-connections N] [--stall-ms MS] [--log FILE]\n"
+                 "       kuren_hostile_server check --seed N [--log FILE] RESULTS...\n");
     return 2;
 }
 
@@ -580,6 +624,8 @@ int main(int argc, char** argv) {
             options.maxConnections = std::strtoull(argv[++i], nullptr, 10);
         } else if (arg == "--stall-ms" && hasValue) {
             options.stallMs = std::atoi(argv[++i]);
+        } else if (arg == "--log" && hasValue) {
+            options.log = argv[++i];
         } else if (command == "check" && arg.rfind("--", 0) != 0) {
             files.push_back(arg);
         } else {
@@ -594,7 +640,7 @@ int main(int argc, char** argv) {
         return server.Run();
     }
     if (command == "check" && !files.empty()) {
-        return Check(options.seed, files);
+        return Check(options.seed, files, options.log);
     }
     return Usage();
 }
