@@ -92,7 +92,7 @@ TEST_F(ListEditTest, DeleteAndUndoPutTheRowsBackAtTheEndLastFirst) {
                                         "0\t-\t\t\t2 / h\thttp://h/2\thttp://h/\t"}));
     recorder.log.clear();
     list.UndoDelete();
-    EXPECT_EQ(recorder.log, (std::vector<std::string>{"insert 8-9", "undo off"}));
+    ASSERT_EQ(recorder.log, (std::vector<std::string>{"insert 8-9", "undo off"}));
     EXPECT_FALSE(list.CanUndo());
     ASSERT_EQ(Urls(), Numbered({1, 3, 4, 6, 7, 8, 9, 10, 5, 2}));
     EXPECT_EQ(list.GetState(8), StateDone);
@@ -228,6 +228,7 @@ TEST_F(ListEditTest, SortByColumnFlipsItsDirection) {
     list.SortByColumn(ColUrl, settings.columnSortAscending[ColUrl]);
     EXPECT_EQ(Urls(), (std::vector<std::string>{"http://h/\xE3\x81\x82", "http://h/b", "http://h/a",
                                                 "http://h/C"}));
+    ASSERT_FALSE(recorder.log.empty());
     EXPECT_EQ(recorder.log.back(), "reorder");
 }
 
