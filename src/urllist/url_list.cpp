@@ -177,8 +177,12 @@ ShortDisplayResult CUrlList::ShortDisplay(std::string_view url) {
         parts.fileName.empty()
             ? parts.path
             : parts.plainPath.substr(0, parts.plainPath.size() - parts.fileName.size());
-    result.referer.reserve(7 + parts.host.size() + tail.size());
-    result.referer.append("http://").append(parts.host).append(tail);
+    result.referer.reserve(8 + parts.host.size() + tail.size());
+    result.referer.append("http://").append(parts.host);
+    if (parts.slashMissing) {
+        result.referer.push_back('/');
+    }
+    result.referer.append(tail);
     return result;
 }
 

@@ -8,8 +8,8 @@ namespace kuren {
 // A URL taken apart. Only "http://" URLs split; on failure `error` holds "URLｴﾗｰ" and no
 // other field is to be used.
 struct CUrlParts {
-    std::string host;       // between "http://" and the next "/", as written (port included)
-    std::string url;        // fragment removed, "/" appended when there is no path
+    std::string host;       // between "http://" and the next "/" or "?", as written (port included)
+    std::string url;        // fragment removed, "/" put after the host when there is no path
     std::string path;       // from the first "/" after the host, query included
     std::string fileName;   // after the last "/" of plainPath
     std::string plainPath;  // path cut at its first "?"
@@ -23,14 +23,15 @@ struct CUrlParts {
 };
 
 // The same split as views into the text, for callers that split many URLs. `url` is the text
-// up to the fragment; Split's `url` is it with "/" appended when `slashAppended` is set.
+// up to the fragment. When `slashMissing` is set the URL has no "/" after the host: `path` is
+// then only the query (or empty), and Split's `url` and `path` get a "/" in front of it.
 struct CUrlPartsView {
     std::string_view host;
     std::string_view url;
     std::string_view path;
     std::string_view fileName;
     std::string_view plainPath;
-    bool slashAppended = false;
+    bool slashMissing = false;
 
     // False when the text is not a URL; the fields are then empty.
     static bool Split(std::string_view text, CUrlPartsView* parts);

@@ -19,9 +19,11 @@ struct ToolRun {
 };
 
 ToolRun RunTool(const std::string& arguments) {
-    const std::string tool = std::string(KUREN_BINARY_DIR) + "/tools/kuren_fetch";
+    const std::string tool = KUREN_FETCH_TOOL;
     ToolRun run;
-    FILE* pipe = ::popen((tool + " " + arguments + " 2>/dev/null").c_str(), "r");
+    // A run that never ends is killed, so the test fails instead of hanging.
+    FILE* pipe =
+        ::popen(("timeout -s KILL 120 " + tool + " " + arguments + " 2>/dev/null").c_str(), "r");
     if (pipe == nullptr) {
         return run;
     }
@@ -38,10 +40,9 @@ ToolRun RunTool(const std::string& arguments) {
 class FetchToolTest : public testing::SavedFilesTest {
   protected:
     void SetUp() override {
-        if (!std::filesystem::exists(std::string(KUREN_BINARY_DIR) + "/tools/kuren_fetch")) {
-            GTEST_SKIP() << "kuren_fetch is not built";
-        }
         SavedFilesTest::SetUp();
+        // The build makes the tool before this program; a missing one is a broken build.
+        ASSERT_TRUE(std::filesystem::exists(KUREN_FETCH_TOOL)) << KUREN_FETCH_TOOL;
     }
 };
 

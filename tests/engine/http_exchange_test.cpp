@@ -137,6 +137,7 @@ TEST(HttpExchangeTest, RangedGetAppendsOnlyAnHonestContinuation) {
         EXPECT_EQ(run.response.statusCode, c.status);
         if (std::string(c.thrown) == "(none)") {
             EXPECT_EQ(run.sink.body, test::PatternText(4096, 10000 - 4096));
+            ASSERT_EQ(run.sink.starts.size(), 1u);
             EXPECT_EQ(run.sink.starts[0], (std::pair<int64_t, int64_t>{4096, 10000 - 4096}));
         } else {
             EXPECT_TRUE(run.sink.body.empty());
@@ -187,6 +188,7 @@ TEST(HttpExchangeTest, ChunkedBodyReachesTheSinkWithoutFraming) {
     EXPECT_EQ(run.Run(RequestKind::PlainGet), ExchangeEnded);
     EXPECT_EQ(run.thrown, "(none)");
     EXPECT_EQ(run.sink.body, test::PatternText(0, 200000));
+    ASSERT_EQ(run.sink.starts.size(), 1u);
     EXPECT_EQ(run.sink.starts[0], (std::pair<int64_t, int64_t>{0, -1}));
 
     Resource cut = chunked;

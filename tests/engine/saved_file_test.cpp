@@ -132,7 +132,8 @@ TEST_F(SavedFileTest, UrlsNeverLeaveTheStorageFolder) {
         {"http://h/%2e%2e/%2E%2E/x.zip", "h/%2e%2e/%2E%2E/x.zip"},
         {"http://h/a\x01\x1f\x7f/x\ty.zip", "h/a___/x_y.zip"},
         {"http://h/...\\..\\x.zip", "h/...\\..\\x.zip"},
-        {"http://h?/../../x.zip", "x.zip"},
+        // The host ends at the query; what the query holds is no path ("*": a made-up name).
+        {"http://h?/../../x.zip", "h/KRN*"},
     };
     for (const auto& [url, savedAs] : cases) {
         SCOPED_TRACE(url);
@@ -140,7 +141,13 @@ TEST_F(SavedFileTest, UrlsNeverLeaveTheStorageFolder) {
         ASSERT_EQ(Open(file, url), "");
         file.BeginWrite();
         file.CloseIfOpen();
-        EXPECT_EQ(Relative(file.path), savedAs);
+        std::string_view expected = savedAs;
+        if (expected.back() == '*') {
+            expected.remove_suffix(1);
+            EXPECT_EQ(Relative(file.path).substr(0, expected.size()), expected);
+        } else {
+            EXPECT_EQ(Relative(file.path), expected);
+        }
         EXPECT_TRUE(fs::is_regular_file(file.path));
     }
     ExpectContained();

@@ -38,7 +38,7 @@ TEST(FolderStepsTest, HostAndDirectoriesSanitised) {
         {"http://h/./.../x", "h/_/..."},
         {"http://h/%2e%2e/x", "h/%2e%2e"},
         {"http://h/a\rb\n/x", "h/a_b_"},
-        {"http://h?x/a/b", ""},
+        {"http://h?x/a/b", "h"},
         // Raw Shift-JIS: 0x83 0x7C is one character whose second byte is the code of "|".
         {"http://h/\x83\x7C|/x", "h/\x83\x7C_"},
         {"http://h/a\x81/../x", "h/a\x81/__"},

@@ -394,17 +394,17 @@ TEST_F(WorkerTest, OneDonePerResultAndTheLastAfterTheWorkerLeft) {
     EXPECT_EQ(run.liveWorkers.load(), 0);
     // Three rows, one of them started twice for its redirect; three results, three DONEs.
     EXPECT_EQ(manager.Count(ID_WORKER_STARTED), 4);
-    EXPECT_EQ(manager.Count(ID_WORKER_DONE), 3);
+    ASSERT_EQ(manager.Count(ID_WORKER_DONE), 3);
     EXPECT_EQ(manager.ids().back(), ID_WORKER_DONE);
     EXPECT_EQ(panel.Count(ID_PANEL_RESET), 4);
-    EXPECT_EQ(panel.Count(ID_PANEL_CLOSE), 1);
+    ASSERT_EQ(panel.Count(ID_PANEL_CLOSE), 1);
     EXPECT_EQ(panel.ids().back(), ID_PANEL_CLOSE);
     EXPECT_EQ(panel.Count(ID_PANEL_STATUS), 8);  // "接続)" and "受信)" per URL
     std::vector<std::string> lines;
     while (auto line = worker.statusLines().TakeNext()) {
         lines.push_back(*line);
     }
-    EXPECT_EQ(lines.size(), 8u);
+    ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[0], "接続)a");
     EXPECT_EQ(lines[1], "受信)a");
     int ended = 0;
@@ -440,6 +440,7 @@ TEST_F(WorkerTest, PassOverManyRowsWithFailures) {
     }
     settings.connectionCount = 3;
     RunPass();
+    ASSERT_FALSE(titles.empty());
     EXPECT_EQ(titles.back(), "(50/50)ﾀﾞｳﾝﾛｰﾄﾞ中 - ｸﾚﾝ");
     const std::string host = "127.0.0.1_" + std::to_string(server.port());
     int successes = 0;
