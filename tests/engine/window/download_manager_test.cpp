@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../run_fixture.h"
+#include "command_recorder.h"
 #include "engine/command_ids.h"
 #include "engine/run_driver.h"
 #include "engine/window/download_manager.h"
