@@ -106,6 +106,7 @@ class CDownloadManager final : public QWidget {
     bool MoveLater(const std::string& savedPath);
     void MoveFinished(int row, const QString& savedPath, bool moved);
     void ForwardRunEndWhenFree();
+    void TellMainWindow(int id);
     void ReleaseStopList();
     void WriteWindowKeys();
 

@@ -62,6 +62,19 @@ class DownloadManagerTest : public testing::RunTest {
         }
     }
 
+    // A pass of `count` rows, one connection each, every one waiting for its answer.
+    std::unique_ptr<CDownloadManager> StartHeld(int count) {
+        settings.connectionCount = count;
+        AddRows(count);
+        for (int i = 0; i < count; ++i) {
+            server.Route("/f" + std::to_string(i), HeldReply("held"));
+        }
+        auto manager = Make();
+        EXPECT_TRUE(manager->StartRun().started);
+        EXPECT_TRUE(server.WaitForConnections(static_cast<size_t>(count)));
+        return manager;
+    }
+
     bool WaitForEnd(int id = ID_RUN_ENDED) {
         return WaitFor([&] { return mainWindow.Count(id) > 0; });
     }
@@ -183,13 +196,7 @@ TEST_F(DownloadManagerTest, ClosingOnlyHidesAndTheWindowKeysAreKept) {
 }
 
 TEST_F(DownloadManagerTest, CancelOfOnePanelEndsOnlyItsConnection) {
-    settings.connectionCount = 2;
-    AddRows(2);
-    server.Route("/f0", HeldReply("zero"));
-    server.Route("/f1", HeldReply("one"));
-    auto manager = Make();
-    ASSERT_TRUE(manager->StartRun().started);
-    ASSERT_TRUE(server.WaitForConnections(2));
+    auto manager = StartHeld(2);
     manager->Panel(0)->cancelButton()->click();
     EXPECT_FALSE(manager->Panel(0)->isVisible());
     ASSERT_TRUE(WaitFor([&] { return list.Text(0, ColStatus) == "ｷｬﾝｾﾙ"; }));
@@ -201,14 +208,7 @@ TEST_F(DownloadManagerTest, CancelOfOnePanelEndsOnlyItsConnection) {
 }
 
 TEST_F(DownloadManagerTest, TheEndWaitsWhileAStopListIsOut) {
-    settings.connectionCount = 3;
-    AddRows(3);
-    for (int i = 0; i < 3; ++i) {
-        server.Route("/f" + std::to_string(i), HeldReply("held"));
-    }
-    auto manager = Make();
-    ASSERT_TRUE(manager->StartRun().started);
-    ASSERT_TRUE(server.WaitForConnections(3));
+    auto manager = StartHeld(3);
     CWorkerStopList stop = manager->CollectWorkers();
     EXPECT_EQ(stop.Count(), 3);
     EXPECT_TRUE(manager->RunStopped());
@@ -314,13 +314,7 @@ TEST_F(DownloadManagerTest, AnHtmlFetchRunAddsTheLinksOfThePage) {
 }
 
 TEST_F(DownloadManagerTest, DestroyedDuringARunItStopsItsWorkersFirst) {
-    settings.connectionCount = 2;
-    AddRows(2);
-    server.Route("/f0", HeldReply("zero"));
-    server.Route("/f1", HeldReply("one"));
-    auto manager = Make();
-    ASSERT_TRUE(manager->StartRun().started);
-    ASSERT_TRUE(server.WaitForConnections(2));
+    auto manager = StartHeld(2);
     manager.reset();
     test::HandlePendingEvents();
     EXPECT_EQ(mainWindow.Count(ID_RUN_ENDED), 0);
