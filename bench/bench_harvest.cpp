@@ -84,4 +84,40 @@ void BM_ExtractLinks(benchmark::State& state) {
 }
 BENCHMARK(BM_ExtractLinks)->Unit(benchmark::kMillisecond);
 
+// "../" values resolved against a page whose last folder name is state.range(0) bytes long:
+// the time per value must not grow with the page URL (the walk back to the folder's "/" is
+// not repeated per value).
+void BM_ResolveClimbsAgainstLongPageUrl(benchmark::State& state) {
+    const size_t folderLength = static_cast<size_t>(state.range(0));
+    constexpr int kValues = 2000;
+    std::string page = "<body>";
+    for (int i = 0; i < kValues; ++i) {
+        page += "<a href=\"../up" + std::to_string(i) + ".jpg\">";
+    }
+    const std::string path = BenchPagePath() + ".climbs";
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << page;
+    }
+    const std::string plainPath = "/a/" + std::string(folderLength, 'd') + "/page.htm";
+    kuren::CLinkExtractor extractor(kuren::TypeLinks, ".jpg");
+    if (!extractor.Scan(path)) {
+        state.SkipWithError("cannot read the page");
+        return;
+    }
+    for (auto _ : state) {
+        std::vector<std::string> output;
+        extractor.Resolve("bench.example", plainPath, output, nullptr);
+        benchmark::DoNotOptimize(output.data());
+    }
+    std::remove(path.c_str());
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kValues);
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ResolveClimbsAgainstLongPageUrl)
+    ->RangeMultiplier(8)
+    ->Range(64, 1 << 21)
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity();
+
 }  // namespace

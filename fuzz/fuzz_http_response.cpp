@@ -25,7 +25,8 @@ bool SameInfo(const kuren::HttpResponseInfo& a, const kuren::HttpResponseInfo& b
     return a.contentLength == b.contentLength && a.rangeEnd == b.rangeEnd &&
            a.statusCode == b.statusCode && a.location == b.location && a.etag == b.etag &&
            a.contentLocation == b.contentLocation && a.contentType == b.contentType &&
-           a.contentRangeStart == b.contentRangeStart && a.chunked == b.chunked;
+           a.contentRangeStart == b.contentRangeStart && a.chunked == b.chunked &&
+           a.badContentLength == b.badContentLength;
 }
 
 // Piece sizes taken from the front of the input, used round-robin.

@@ -21,12 +21,13 @@ int Usage(const std::string& message) {
                  "kuren_fetch: %s\n"
                  "usage: kuren_fetch -d FOLDER [-c CONNECTIONS] [-t TIMEOUT_SECONDS] "
                  "[-x PROXY:PORT] [-n NOPROXY_SUFFIX] [-u USER_AGENT_ID] [-r REFERER] [-L] "
-                 "[--ca-file FILE] [--count-refreshes] URL...\n"
+                 "[--ca-file FILE] [--count-refreshes] [--pause MILLISECONDS] URL...\n"
                  "  -c  connections at once, 1-5 (default 3)\n"
                  "  -t  time-out in seconds, 1-300 (default 30)\n"
                  "  -u  User-Agent 0-2 (default 0)\n"
                  "  -L  do not follow redirects\n"
-                 "  --ca-file  also trust the certificates in FILE (PEM) for https\n",
+                 "  --ca-file  also trust the certificates in FILE (PEM) for https\n"
+                 "  --pause  wait before each URL after a connection's first (default 1000)\n",
                  message.c_str());
     return 2;
 }
@@ -48,8 +49,10 @@ int main(int argc, char** argv) {
     settings.autosaveList = 0;
     std::optional<std::string> referer;
     bool countRefreshes = false;
+    int pauseMilliseconds = 1000;
     static const option longOptions[] = {{"count-refreshes", no_argument, nullptr, 'R'},
                                          {"ca-file", required_argument, nullptr, 'C'},
+                                         {"pause", required_argument, nullptr, 'P'},
                                          {nullptr, 0, nullptr, 0}};
     int opt;
     while ((opt = getopt_long(argc, argv, "d:c:t:x:n:u:r:L", longOptions, nullptr)) != -1) {
@@ -103,6 +106,12 @@ int main(int argc, char** argv) {
             case 'C':
                 settings.caFile = optarg;
                 break;
+            case 'P':
+                if (!(number = ReadNumber(optarg, 0, 60000))) {
+                    return Usage("--pause takes milliseconds from 0 to 60000");
+                }
+                pauseMilliseconds = *number;
+                break;
             default:
                 return Usage("unknown option");
         }
@@ -133,6 +142,7 @@ int main(int argc, char** argv) {
     kuren::CPassDriver::Options options;
     options.workingFolder = settings.storageFolder;
     options.tempFolder = std::filesystem::temp_directory_path(error).string();
+    options.delayUnitMilliseconds = pauseMilliseconds;
     kuren::CPassDriver pass(list, settings, options);
     kuren::CPassDriver::StartOutcome start = pass.StartRun();
     if (!start.started) {

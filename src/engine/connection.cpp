@@ -1,7 +1,7 @@
 #include "engine/connection.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "engine/tls_stream.h"
 #include "engine/transfer_error.h"
@@ -26,24 +27,6 @@ bool SetNonBlocking(int fd, bool on) {
     return fcntl(fd, F_SETFL, flags) == 0;
 }
 
-// First IPv4 address of host; getaddrinfo is safe on several threads at once.
-bool Resolve(const std::string& host, int port, sockaddr_in& out) {
-    if (host.empty() || port < 1 || port > 65535) {
-        return false;
-    }
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* list = nullptr;
-    if (getaddrinfo(host.c_str(), nullptr, &hints, &list) != 0 || list == nullptr) {
-        return false;
-    }
-    std::memcpy(&out, list->ai_addr, sizeof out);
-    freeaddrinfo(list);
-    out.sin_port = htons(static_cast<uint16_t>(port));
-    return true;
-}
-
 // Waits one slice for events on fd; returns poll's result (EINTR counts as nothing).
 int WaitSlice(int fd, short events, short& revents) {
     pollfd p{fd, events, 0};
@@ -57,8 +40,8 @@ int WaitSlice(int fd, short events, short& revents) {
 
 }  // namespace
 
-CConnection::CConnection(const std::atomic<bool>& cancelRequested)
-    : cancelRequested_(cancelRequested) {}
+CConnection::CConnection(const std::atomic<bool>& cancelRequested, NameResolver resolver)
+    : cancelRequested_(cancelRequested), resolver_(std::move(resolver)) {}
 
 CConnection::~CConnection() {
     Close();
@@ -78,9 +61,16 @@ void CConnection::Connect(const std::string& host, int port, int timeoutSeconds)
     if (socketHandle_ < 0) {
         Fail(kSocketErrorText, errno);
     }
+    // The look-up and the connection share one allowance.
+    int slices = timeoutSeconds * kSlicesPerSecond;
     sockaddr_in address{};
-    if (!Resolve(host, port, address)) {
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (host.empty() || port < 1 || port > 65535) {
         Fail(kConnectErrorText, 0);
+    }
+    if (inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1) {
+        address.sin_addr = LookUp(host, slices);
     }
     if (!SetNonBlocking(socketHandle_, true)) {
         Fail(kIoctlErrorText, errno);
@@ -94,7 +84,7 @@ void CConnection::Connect(const std::string& host, int port, int timeoutSeconds)
     // A refused or failed attempt is not told apart from an unanswered one: the rest of the
     // allowance is waited out (still cancellable) and ends as a time-out.
     bool attemptFailed = false;
-    for (int slices = timeoutSeconds * kSlicesPerSecond;;) {
+    for (;;) {
         short revents = 0;
         int ready = attemptFailed ? poll(nullptr, 0, kSliceMilliseconds)
                                   : WaitSlice(socketHandle_, POLLOUT, revents);
@@ -124,6 +114,23 @@ void CConnection::Connect(const std::string& host, int port, int timeoutSeconds)
             Fail(kTimeoutText, lastSocketError_);
         }
     }
+}
+
+in_addr CConnection::LookUp(const std::string& host, int& slices) {
+    // On a helper thread: a resolver that hangs must not keep a cancel from being seen.
+    CNameLookup lookup(host, resolver_);
+    while (!lookup.Wait(std::chrono::milliseconds(kSliceMilliseconds))) {
+        if (cancelRequested_.load()) {
+            Fail(kCancelText, 0);
+        }
+        if (--slices <= 0) {
+            Fail(kTimeoutText, 0);
+        }
+    }
+    if (!lookup.resolved()) {
+        Fail(kConnectErrorText, 0);
+    }
+    return lookup.address();
 }
 
 bool CConnection::SendAll(std::string_view text) {

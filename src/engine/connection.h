@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/name_lookup.h"
+
 namespace kuren {
 
 class CTlsStream;
@@ -36,13 +38,17 @@ class CConnection {
     // WaitAndReceive result when the peer reset the connection.
     static constexpr int kReset = -1;
 
-    explicit CConnection(const std::atomic<bool>& cancelRequested);
+    // resolver turns host names into addresses (on a helper thread); tests put in their own.
+    explicit CConnection(const std::atomic<bool>& cancelRequested,
+                         NameResolver resolver = ResolveFirstIpv4);
     ~CConnection();
     CConnection(const CConnection&) = delete;
     CConnection& operator=(const CConnection&) = delete;
 
     // Opens a socket and connects it to host (name or dotted address; first IPv4 address)
-    // and port, waiting at most timeoutSeconds. Returns when connected (socket blocking).
+    // and port, waiting at most timeoutSeconds for the name look-up and the connection
+    // together; a cancel is seen during either within a slice. Returns when connected (socket
+    // blocking).
     void Connect(const std::string& host, int port, int timeoutSeconds);
 
     // Turns the connected socket into a verified TLS session with serverName (sent as SNI and
@@ -80,6 +86,8 @@ class CConnection {
 
   private:
     [[noreturn]] void Fail(const char* text, int error);
+    // The address of a host name, taking wait slices from slices.
+    in_addr LookUp(const std::string& host, int& slices);
     // The result of one recv: data or an orderly close restarts the silence allowance.
     int TakeReceived(ssize_t received);
     // Waits slice by slice until fd is ready for events; each ready slice restores the
@@ -90,6 +98,7 @@ class CConnection {
     int ReceiveTls();
 
     const std::atomic<bool>& cancelRequested_;
+    NameResolver resolver_;
     int socketHandle_ = -1;
     int slicesLeft_ = 0;
     int fullAllowance_ = 0;

@@ -58,11 +58,16 @@ TransferOutcome OutcomeOfErrorText(const std::string& statusText) {
         {kReceiveErrorText, TransferOutcome::ReceiveError},
         {kCertificateErrorText, TransferOutcome::Certificate},
         {kTlsErrorText, TransferOutcome::Tls},
+        {kStatusTooManyRedirects, TransferOutcome::TooManyRedirects},
     };
     for (const Entry& entry : kTable) {
         if (statusText == entry.text) {
             return entry.outcome;
         }
+    }
+    const std::string_view sameFile = kStatusSameFileFormat;
+    if (statusText.rfind(sameFile.substr(0, sameFile.find('%')), 0) == 0) {
+        return TransferOutcome::FileError;
     }
     return TransferOutcome::ReceiveError;
 }

@@ -36,21 +36,22 @@ struct CDownloadJob {
 // What became of one URL. The status text says the same in the row's words; counts, konjou
 // passes and the report go by this.
 enum class TransferOutcome {
-    Done,             // "終了"
-    AlreadyThere,     // "終了*(既に存在)"
-    Partial,          // "途中終了(...)": the file stays for a later resume
-    HttpError,        // "ｴﾗｰ(...)": the answer's status code was not accepted
-    NoResume,         // "ﾚｼﾞｭｰﾑ未ｻﾎﾟｰﾄ"
-    LocationSkipped,  // "ﾛｹｰｼｮﾝ回避(...)"
-    PeerDropped,      // "強制切断"
-    FileError,        // "ﾌｧｲﾙｵｰﾌﾟﾝｴﾗｰ", "ﾃﾞｨｽｸﾗｲﾄｴﾗｰ"
-    ConnectError,     // "socketｴﾗｰ", "接続ｴﾗｰ", "ioctlｴﾗｰ"
-    Timeout,          // "ﾀｲﾑｱｳﾄ"
-    Cancelled,        // "ｷｬﾝｾﾙ"
-    SendError,        // "送信ｴﾗｰ"
-    ReceiveError,     // "受信ｴﾗｰ", also a TLS close without close-notify before the length
-    Certificate,      // "証明書ｴﾗｰ"
-    Tls,              // "SSLｴﾗｰ"
+    Done,              // "終了"
+    AlreadyThere,      // "終了*(既に存在)"
+    Partial,           // "途中終了(...)": the file stays for a later resume
+    HttpError,         // "ｴﾗｰ(...)": the answer's status code was not accepted
+    NoResume,          // "ﾚｼﾞｭｰﾑ未ｻﾎﾟｰﾄ"
+    LocationSkipped,   // "ﾛｹｰｼｮﾝ回避(...)"
+    TooManyRedirects,  // "ﾘﾀﾞｲﾚｸﾄ過多"
+    PeerDropped,       // "強制切断"
+    FileError,  // "ﾌｧｲﾙｵｰﾌﾟﾝｴﾗｰ", "ﾃﾞｨｽｸﾗｲﾄｴﾗｰ", "ﾌｧｲﾙ名重複(...)"
+    ConnectError,  // "socketｴﾗｰ", "接続ｴﾗｰ", "ioctlｴﾗｰ"
+    Timeout,       // "ﾀｲﾑｱｳﾄ"
+    Cancelled,     // "ｷｬﾝｾﾙ"
+    SendError,     // "送信ｴﾗｰ"
+    ReceiveError,  // "受信ｴﾗｰ", also a TLS close without close-notify before the length
+    Certificate,   // "証明書ｴﾗｰ"
+    Tls,           // "SSLｴﾗｰ"
 };
 
 // Done and AlreadyThere: the row is finished.

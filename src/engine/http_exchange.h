@@ -23,14 +23,17 @@ class IBodySink {
 };
 
 enum ExchangeResult : int {
-    ExchangeEnded = 0,        // the server closed (or a HEAD head / chunked body was complete)
+    ExchangeEnded = 0,        // the server closed, or a HEAD head / the whole body is in
     ExchangePeerDropped = 1,  // the peer reset the connection while sending or receiving
 };
 
 // One request/response pair on a connected CConnection: builds and sends the request, reads
-// the head into response, checks it and hands the body of a GET to sink. Throws the socket
-// status words, TransferError("") when the answer is not acceptable for kind, and "受信ｴﾗｰ"
-// when a chunked body is malformed or the server closes before its last chunk. On a HEAD
+// the head into response (passing over interim 1xx answers), checks it and hands the body of a
+// GET to sink. A body with a length ends when that many bytes are in, whether or not the
+// server closes; bytes after it are dropped. Throws the socket status words, "ﾀｲﾑｱｳﾄ" when the
+// head has not arrived within a few time-outs however steadily it trickles, TransferError("")
+// when the answer is not acceptable for kind, and "受信ｴﾗｰ" when its Content-Length cannot be
+// trusted, a chunked body is malformed or the server closes before its last chunk. On a HEAD
 // answer with an ETag, response.rangeEnd becomes its Content-Length. settings is read for
 // userAgentId, acceptLanguage and timeoutSeconds (pass a snapshot when another thread may
 // change it).

@@ -1,6 +1,7 @@
 #include "engine/http_request.h"
 
 #include "engine/http_response.h"
+#include "engine/transfer_text.h"
 
 namespace kuren {
 
@@ -39,14 +40,11 @@ std::string_view UserAgentText(int userAgentId) {
 }
 
 std::string EncodeRequestTarget(std::string_view target) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(target.size());
     for (unsigned char c : target) {
         if (c <= 0x20 || c >= 0x7F) {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
+            AppendPercentEscape(out, c);
         } else {
             out += static_cast<char>(c);
         }

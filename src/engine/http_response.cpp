@@ -17,41 +17,84 @@ std::string_view SkipBlanks(std::string_view text) {
     return text;
 }
 
-// Leading decimal digits as a 64-bit number; -1 when there are none or they overflow.
-int64_t LeadingNumber(std::string_view text, size_t* used = nullptr) {
+std::string_view TrimBlanks(std::string_view text) {
+    text = SkipBlanks(text);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The whole text as a decimal number; -1 when it is empty, holds anything but digits or does
+// not fit in 64 bits.
+int64_t DecimalNumber(std::string_view text) {
+    if (text.empty()) {
+        return -1;
+    }
     int64_t value = 0;
-    size_t i = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        if (value > (INT64_MAX - 9) / 10) {
+    for (char c : text) {
+        if (!IsDigit(c)) {
             return -1;
         }
-        value = value * 10 + (text[i] - '0');
+        const int digit = c - '0';
+        if (value > (INT64_MAX - digit) / 10) {
+            return -1;
+        }
+        value = value * 10 + digit;
     }
-    if (used != nullptr) {
-        *used = i;
-    }
-    return i == 0 ? -1 : value;
+    return value;
 }
 
-// Content-Length: a number that is not one (no digits, a sign, an overflow) reads as 0.
+// One number, or a list repeating the same number ("42, 42"); -1 for anything else.
 int64_t ContentLengthValue(std::string_view value) {
-    int64_t number = LeadingNumber(value);
-    return number < 0 ? 0 : number;
+    int64_t result = -1;
+    for (;;) {
+        const size_t comma = value.find(',');
+        const int64_t number = DecimalNumber(TrimBlanks(value.substr(0, comma)));
+        if (number < 0 || (result >= 0 && number != result)) {
+            return -1;
+        }
+        result = number;
+        if (comma == std::string_view::npos) {
+            return result;
+        }
+        value.remove_prefix(comma + 1);
+    }
 }
 
-// "bytes FIRST-LAST/TOTAL" -> FIRST; -1 when unreadable.
-int64_t ContentRangeStart(std::string_view value) {
+// "bytes FIRST-LAST/TOTAL" (also written "bytes=..."): FIRST, and LAST when readable; -1 for
+// what is not.
+void ReadContentRange(std::string_view value, int64_t& first, int64_t& last) {
+    first = -1;
+    last = -1;
     if (value.size() < 6 || !EqualsNoCase(value.substr(0, 5), "bytes") ||
         (value[5] != ' ' && value[5] != '=')) {
-        return -1;
+        return;
     }
     value = SkipBlanks(value.substr(6));
-    size_t used = 0;
-    int64_t first = LeadingNumber(value, &used);
-    if (first < 0 || used >= value.size() || value[used] != '-') {
-        return -1;
+    const size_t dash = value.find('-');
+    if (dash == std::string_view::npos) {
+        return;
     }
-    return first;
+    first = DecimalNumber(value.substr(0, dash));
+    if (first >= 0) {
+        last = DecimalNumber(value.substr(dash + 1, value.find('/', dash) - dash - 1));
+    }
+}
+
+// The code of "HTTP/x.y NNN", followed by a blank or the end of the line; empty when the line
+// is anything else.
+std::string_view StatusCodeOf(std::string_view line) {
+    if (line.size() < 12 || line.substr(0, 5) != "HTTP/" || !IsDigit(line[5]) || line[6] != '.' ||
+        !IsDigit(line[7]) || line[8] != ' ' || !IsDigit(line[9]) || !IsDigit(line[10]) ||
+        !IsDigit(line[11]) || (line.size() > 12 && line[12] != ' ')) {
+        return {};
+    }
+    return line.substr(9, 3);
 }
 
 // Transfer-Encoding whose final coding is "chunked".
@@ -84,18 +127,16 @@ size_t FindHeadEnd(std::string_view bytes, size_t from) {
 }
 
 void ParseResponseHead(std::string_view head, HttpResponseInfo& info) {
+    const int64_t rangeEnd = info.rangeEnd;
+    info = HttpResponseInfo{};
+    info.rangeEnd = rangeEnd;
     size_t lineEnd = head.find('\n');
     std::string_view statusLine = head.substr(0, lineEnd);
-    size_t space = statusLine.find(' ');
-    info.statusCode.clear();
-    if (space != std::string_view::npos) {
-        std::string_view code = statusLine.substr(space + 1, 3);
-        while (!code.empty() && code.back() == '\r') {
-            code.remove_suffix(1);
-        }
-        info.statusCode = std::string(code);
+    if (!statusLine.empty() && statusLine.back() == '\r') {
+        statusLine.remove_suffix(1);
     }
-    bool chunked = false;
+    info.statusCode = std::string(StatusCodeOf(statusLine));
+    int64_t rangeLast = -1;
     // One header per line; a line without a colon is skipped.
     while (lineEnd != std::string_view::npos) {
         size_t start = lineEnd + 1;
@@ -110,9 +151,14 @@ void ParseResponseHead(std::string_view head, HttpResponseInfo& info) {
             continue;
         }
         std::string_view name = SkipBlanks(line.substr(0, colon));
-        std::string_view value = SkipBlanks(line.substr(colon + 1));
+        std::string_view value = TrimBlanks(line.substr(colon + 1));
         if (EqualsNoCase(name, "Content-Length")) {
-            info.contentLength = ContentLengthValue(value);
+            const int64_t length = ContentLengthValue(value);
+            if (length < 0 || (info.contentLength >= 0 && length != info.contentLength)) {
+                info.badContentLength = true;
+            } else {
+                info.contentLength = length;
+            }
         } else if (EqualsNoCase(name, "ETag")) {
             info.etag = std::string(value);
         } else if (EqualsNoCase(name, "Location")) {
@@ -122,14 +168,24 @@ void ParseResponseHead(std::string_view head, HttpResponseInfo& info) {
         } else if (EqualsNoCase(name, "Content-Type")) {
             info.contentType = std::string(value);
         } else if (EqualsNoCase(name, "Content-Range")) {
-            info.contentRangeStart = ContentRangeStart(value);
+            ReadContentRange(value, info.contentRangeStart, rangeLast);
         } else if (EqualsNoCase(name, "Transfer-Encoding")) {
-            chunked = IsChunked(value);
+            info.chunked = IsChunked(value);
         }
     }
-    info.chunked = chunked;
-    if (chunked) {
+    if (info.chunked) {
         // The framing decides the end of a chunked body; a Content-Length beside it is void.
+        info.contentLength = -1;
+    } else if (info.statusCode == "206" && info.contentRangeStart >= 0 &&
+               rangeLast >= info.contentRangeStart) {
+        const int64_t span = rangeLast - info.contentRangeStart + 1;
+        if (info.contentLength < 0) {
+            info.contentLength = span;
+        } else if (info.contentLength != span) {
+            info.badContentLength = true;
+        }
+    }
+    if (info.badContentLength) {
         info.contentLength = -1;
     }
 }
@@ -145,6 +201,11 @@ bool IsAcceptableResponse(RequestKind kind, const HttpResponseInfo& info, int64_
             return info.statusCode == "200" && !info.etag.empty();
     }
     return false;
+}
+
+bool IsInterimResponse(const HttpResponseInfo& info) {
+    // 101 would switch protocols, which is never asked for: it is a final (unacceptable) answer.
+    return info.statusCode.size() == 3 && info.statusCode[0] == '1' && info.statusCode != "101";
 }
 
 CResponseHeadReader::CResponseHeadReader(HttpResponseInfo& info)

@@ -21,6 +21,9 @@ struct HttpResponseInfo {
     std::string contentType;         // Content-Type, parameters included
     int64_t contentRangeStart = -1;  // first byte position of Content-Range; -1 when absent
     bool chunked = false;            // Transfer-Encoding ends with "chunked"
+    // Content-Length was there but not one decimal number (a sign, hex, conflicting values, an
+    // overflow), or disagreed with Content-Range: the body's end cannot be trusted.
+    bool badContentLength = false;
 
     void Reset() { *this = HttpResponseInfo{}; }
 };
@@ -29,13 +32,18 @@ struct HttpResponseInfo {
 // LF line ends), or npos while incomplete. Searching starts at `from`.
 size_t FindHeadEnd(std::string_view bytes, size_t from = 0);
 
-// Parses a complete head (status line and header lines) into info. Only the fields above are
-// touched; rangeEnd is left alone. Pure; never fails.
+// Parses a complete head (status line and header lines) into info. Every field but rangeEnd is
+// set from this head alone (what an earlier answer said does not carry over). statusCode stays
+// empty unless the status line is "HTTP/x.y", a blank and exactly three digits. A 206 without
+// Content-Length takes its length from Content-Range. Pure; never fails.
 void ParseResponseHead(std::string_view head, HttpResponseInfo& info);
 
 // Whether a parsed head is the answer the request kind needs: 206 starting at existingSize
 // for a ranged GET, 200 otherwise; a HEAD answer must also carry an ETag.
 bool IsAcceptableResponse(RequestKind kind, const HttpResponseInfo& info, int64_t existingSize);
+
+// An interim answer (100 Continue, 103 Early Hints, ...): the final answer follows it.
+bool IsInterimResponse(const HttpResponseInfo& info);
 
 // Collects the head of one exchange from received chunks. Bytes of the body that arrive in
 // the chunk that ends the head are pointed to (inside that chunk) by leftoverStart(), once.

@@ -43,6 +43,7 @@ CPassDriver::StartOutcome CPassDriver::StartRun() {
     for (int i = 0; i < n; ++i) {
         WorkerSetup setup;
         setup.tempFolder = options_.tempFolder;
+        setup.workingFolder = options_.workingFolder;
         setup.delayUnitMilliseconds = options_.delayUnitMilliseconds;
         AddWorker(std::move(setup), options_.panelPoster ? options_.panelPoster(i) : nullptr,
                   nullptr, i * options_.delayUnitMilliseconds);

@@ -1,25 +1,28 @@
 #include "engine/route.h"
 
-#include <climits>
-
 namespace kuren {
 
 namespace {
 
-// Leading decimal digits as a number, 0 when there are none (saturates instead of wrapping,
-// so a huge port stays out of range rather than naming some other port).
-int LeadingNumber(std::string_view text) {
-    int64_t value = 0;
+constexpr int kMaximumPort = 65535;
+
+// The port after a host's ":": digits only, 1 to 65535; 0 (unusable) for anything else. An
+// empty port is the scheme's default one.
+int PortNumber(std::string_view text, int defaultPort) {
+    if (text.empty()) {
+        return defaultPort;
+    }
+    int value = 0;
     for (char c : text) {
         if (c < '0' || c > '9') {
-            break;
+            return 0;
         }
         value = value * 10 + (c - '0');
-        if (value > INT_MAX) {
-            return INT_MAX;
+        if (value > kMaximumPort) {
+            return 0;
         }
     }
-    return static_cast<int>(value);
+    return value;
 }
 
 bool ExemptFromProxy(const std::string& host, const std::string& noProxyDomain) {
@@ -37,34 +40,42 @@ bool ExemptFromProxy(const std::string& host, const std::string& noProxyDomain) 
 
 CRoute ChooseRoute(const CUrlParts& urlParts, const CAppSettings& settings) {
     CRoute route;
+    const std::string_view host = HostWithoutUserInfo(urlParts.host);
+    const size_t colon = host.find(':');
     const int defaultPort = DefaultPort(urlParts.scheme);
-    size_t colon = urlParts.host.find(':');
-    std::string host = urlParts.host.substr(0, colon);
-    int port = defaultPort;
-    if (colon != std::string::npos) {
-        port = LeadingNumber(std::string_view(urlParts.host).substr(colon + 1));
-        if (port == 0) {
-            port = defaultPort;
-        }
-    }
+    std::string name(host.substr(0, colon));
+    const int port = colon == std::string_view::npos
+                         ? defaultPort
+                         : PortNumber(host.substr(colon + 1), defaultPort);
     route.requestTarget = urlParts.path;
     if (urlParts.scheme == UrlScheme::Https) {
         route.tls = true;
-        route.serverName = host;
+        route.serverName = name;
     }
     if (settings.Has(EnvUseProxy) && !ExemptFromProxy(urlParts.host, settings.noProxyDomain)) {
         route.connectHost = settings.proxyName;
         route.connectPort = settings.proxyPort;
         if (route.tls) {
-            route.tunnelTarget = host + ":" + std::to_string(port);
-        } else {
-            route.requestTarget = urlParts.url;
+            // The request inside the tunnel is the origin's own: only the path.
+            route.tunnelTarget = name + ":" + std::to_string(port);
+            return route;
+        }
+        route.requestTarget = urlParts.url;
+        if (host.size() != urlParts.host.size()) {
+            // The proxy learns the host from the target: without the user-info part, which a
+            // careless proxy might take for the host.
+            route.requestTarget = "http://" + std::string(host) + urlParts.path;
         }
         return route;
     }
-    route.connectHost = std::move(host);
+    route.connectHost = std::move(name);
     route.connectPort = port;
     return route;
+}
+
+std::string_view HostWithoutUserInfo(std::string_view host) {
+    const size_t at = host.rfind('@');
+    return at == std::string_view::npos ? host : host.substr(at + 1);
 }
 
 }  // namespace kuren

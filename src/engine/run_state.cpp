@@ -48,6 +48,7 @@ std::string CRunState::BuildJobList(CUrlList& list, const std::function<void()>&
     urlPool_ = std::move(pool);
     refererList_ = std::move(referers);
     nextJobIndex_ = 0;
+    fileClaims_.clear();
     return {};
 }
 
@@ -64,6 +65,7 @@ void CRunState::SetSingleJob(const JobTicket& job) {
     }
     jobEntries_.assign(1, entry);
     nextJobIndex_ = 0;
+    fileClaims_.clear();
 }
 
 std::optional<JobTicket> CRunState::TakeNextEntry() {
@@ -97,6 +99,12 @@ std::unique_ptr<CTransferResult> CRunState::NewResult(int row) {
 void CRunState::QueueFinished(std::unique_ptr<CTransferResult> result) {
     std::lock_guard<std::mutex> lock(runLock_);
     finishedQueue_.push_back(std::move(result));
+}
+
+bool CRunState::ClaimFile(const std::string& key, int row) {
+    std::lock_guard<std::mutex> lock(runLock_);
+    auto [it, added] = fileClaims_.emplace(key, row);
+    return added || it->second == row;
 }
 
 bool CRunState::ApplyStarted(CUrlList& list, const std::string& timeText) {
@@ -163,6 +171,7 @@ void CRunState::UpdateRow(CUrlList& list, const CTransferResult& result, const F
         ++failureCount_;
     }
     if (!result.savedPath.empty()) {
+        movingRow_ = row;
         const bool moved = list.Settings().Has(EnvMoveFiles) && mover && mover(result.savedPath);
         if (!moved) {
             list.SetText(row, ColFile, result.savedPath);

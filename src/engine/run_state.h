@@ -8,9 +8,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/download_job.h"
+#include "engine/saved_file.h"
 
 namespace kuren {
 
@@ -37,7 +39,7 @@ using FileMover = std::function<bool(const std::string& savedPath)>;
 // The shared state of one download pass. Workers reach it from their threads through
 // TakeNextEntry, NewResult and QueueFinished (all under runLock); everything else runs on the
 // thread that owns the row store.
-class CRunState {
+class CRunState final : public IFileClaims {
   public:
     CRunState() = default;
     CRunState(const CRunState&) = delete;
@@ -55,6 +57,8 @@ class CRunState {
     std::optional<JobTicket> TakeNextEntry();
     std::unique_ptr<CTransferResult> NewResult(int row);
     void QueueFinished(std::unique_ptr<CTransferResult> result);
+    // The first row to claim a file keeps it for the pass (a row may claim its own again).
+    bool ClaimFile(const std::string& key, int row) override;
 
     // Window side: ID_WORKER_STARTED. Returns true when a row was marked as running (the
     // title then changes).
@@ -77,6 +81,8 @@ class CRunState {
 
     int JobCount() const;
     int NextJobIndex() const;
+    // The row whose saved file UpdateRow hands to the mover, for a mover that reports later.
+    int MovingRow() const { return movingRow_; }
     int SuccessCount() const { return successCount_; }
     int FailureCount() const { return failureCount_; }
     std::optional<std::string> statusOverride;
@@ -92,9 +98,11 @@ class CRunState {
     int nextJobIndex_ = 0;
     std::deque<int> startedQueue_;
     std::deque<std::unique_ptr<CTransferResult>> finishedQueue_;
+    std::unordered_map<std::string, int> fileClaims_;  // file key -> row
     int successCount_ = 0;
     int failureCount_ = 0;
     bool runEndPosted_ = false;
+    int movingRow_ = -1;
 };
 
 // The local time as "%H:%M", for the time column.

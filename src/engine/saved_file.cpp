@@ -4,12 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "engine/name_counter.h"
 #include "engine/storage_path.h"
 #include "engine/transfer_error.h"
+#include "engine/transfer_text.h"
 #include "platform/ascii.h"
 #include "platform/clock.h"
 #include "platform/file_util.h"
@@ -23,8 +27,10 @@ constexpr int64_t kResumeMinimum = 4096;
 // with every start of the program); a taken name is skipped rather than emptied.
 constexpr int kNameAttempts = 64;
 
+constexpr char kOpenErrorText[] = "ﾌｧｲﾙｵｰﾌﾟﾝｴﾗｰ";
+
 [[noreturn]] void ThrowOpenError() {
-    throw TransferError("ﾌｧｲﾙｵｰﾌﾟﾝｴﾗｰ");
+    throw TransferError(kOpenErrorText);
 }
 [[noreturn]] void ThrowWriteError() {
     throw TransferError("ﾃﾞｨｽｸﾗｲﾄｴﾗｰ");
@@ -33,6 +39,13 @@ constexpr int kNameAttempts = 64;
 int CreateExclusive(int folder, const std::string& name) {
     return ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                     0644);
+}
+
+// True when `folder` is the folder at `otherPath` (links and other spellings included).
+bool IsFolder(const struct stat& folder, const std::string& otherPath) {
+    struct stat other {};
+    return !otherPath.empty() && ::stat(otherPath.c_str(), &other) == 0 &&
+           other.st_dev == folder.st_dev && other.st_ino == folder.st_ino;
 }
 
 }  // namespace
@@ -55,35 +68,8 @@ std::string_view TypeExtension(std::string_view contentType) {
 
 CSavedFile::~CSavedFile() {
     CloseIfOpen();
+    RemovePartFile();
     CloseFolder();
-}
-
-CSavedFile::CSavedFile(CSavedFile&& other) noexcept
-    : path(std::move(other.path)),
-      specialName(std::move(other.specialName)),
-      existingSize(other.existingSize),
-      isOpen(other.isOpen),
-      fd_(std::exchange(other.fd_, -1)),
-      folderFd_(std::exchange(other.folderFd_, -1)),
-      name_(std::move(other.name_)) {
-    other.isOpen = false;
-    other.path.clear();
-}
-
-CSavedFile& CSavedFile::operator=(CSavedFile&& other) noexcept {
-    if (this != &other) {
-        CloseIfOpen();
-        CloseFolder();
-        path = std::move(other.path);
-        specialName = std::move(other.specialName);
-        existingSize = other.existingSize;
-        isOpen = std::exchange(other.isOpen, false);
-        fd_ = std::exchange(other.fd_, -1);
-        folderFd_ = std::exchange(other.folderFd_, -1);
-        name_ = std::move(other.name_);
-        other.path.clear();
-    }
-    return *this;
 }
 
 void CSavedFile::CloseFolder() {
@@ -93,101 +79,237 @@ void CSavedFile::CloseFolder() {
     }
 }
 
+void CSavedFile::RemovePartFile() {
+    if (!partName_.empty() && folderFd_ >= 0) {
+        CloseIfOpen();
+        ::unlinkat(folderFd_, partName_.c_str(), 0);
+    }
+    partName_.clear();
+}
+
 void CSavedFile::Reset() {
     CloseIfOpen();
+    RemovePartFile();
     CloseFolder();
     path.clear();
     name_.clear();
+    folderPath_.clear();
+    folderKey_.clear();
     specialName.clear();
     existingSize = 0;
+    overlap_ = 0;
+    overlapChecked_ = 0;
+    plan_ = Plan::None;
+    created_ = false;
+    claims_ = nullptr;
+    row_ = -1;
+}
+
+void CSavedFile::FailOpen(const std::string& statusText) {
+    Reset();
+    throw TransferError(statusText);
+}
+
+bool CSavedFile::Claim(const std::string& name) {
+    return claims_ == nullptr || claims_->ClaimFile(folderKey_ + "/" + name, row_);
 }
 
 bool CSavedFile::OpenForJob(const CUrlParts& urlParts, bool htmlFetch,
-                            const std::string& storageFolder, const std::string& tempFolder) {
+                            const std::string& storageFolder, const std::string& tempFolder,
+                            const SaveGuard& guard) {
     Reset();
     if (!htmlFetch && !urlParts.ok()) {
         ThrowOpenError();
     }
-    uint32_t number = NextNameNumber();
-    ClockSample now = SampleClock();
+    claims_ = guard.claims;
+    row_ = guard.row;
+    const uint32_t number = NextNameNumber();
+    nameClock_ = SampleClock();
 
-    std::string folderPath;
+    bool fellBack = false;
     if (htmlFetch) {
-        folderFd_ = OpenFolderLevels(tempFolder, {}, &folderPath);
+        folderFd_ = OpenFolderLevels(tempFolder, {}, &folderPath_);
     } else {
-        folderFd_ = OpenFolderLevels(storageFolder, FolderStepsFor(urlParts), &folderPath);
+        folderFd_ =
+            OpenFolderLevels(storageFolder, FolderStepsFor(urlParts), &folderPath_, &fellBack);
     }
-    if (folderFd_ < 0) {
-        ThrowOpenError();
+    struct stat folder {};
+    if (folderFd_ < 0 || ::fstat(folderFd_, &folder) != 0) {
+        FailOpen(kOpenErrorText);
+    }
+    folderKey_ = std::to_string(folder.st_dev) + ":" + std::to_string(folder.st_ino);
+    // The temporary folder holds the pages of HTML fetch runs, the working folder the
+    // program's own files: whatever way a URL reaches them.
+    if (!htmlFetch && IsFolder(folder, tempFolder)) {
+        FailOpen(kOpenErrorText);
     }
 
-    bool resume = false;
-    int fd = -1;
-    bool generated =
-        htmlFetch || urlParts.fileName.empty() || urlParts.path.find('?') != std::string::npos;
-    if (generated) {
-        std::string fileName = SafeFileName(urlParts.fileName);
-        for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
-            if (attempt > 0) {
-                number = NextNameNumber();
-            }
-            name_ = (htmlFetch || fileName.empty()) ? GeneratedPageName(now, number)
-                                                    : GeneratedQueryName(fileName, now, number);
-            fd = CreateExclusive(folderFd_, name_);
-            if (fd < 0 && errno != EEXIST) {
-                break;
-            }
-        }
-        if (fd < 0) {
-            CloseFolder();
-            ThrowOpenError();
-        }
+    if (htmlFetch || urlParts.fileName.empty() || urlParts.path.find('?') != std::string::npos) {
+        plan_ = Plan::Generated;
+        pageName_ = htmlFetch || urlParts.fileName.empty();
+        queryBaseName_ = SafeFileName(urlParts.fileName);
+        name_ = pageName_ ? GeneratedPageName(nameClock_, number)
+                          : GeneratedQueryName(queryBaseName_, nameClock_, number);
         specialName = name_;
-    } else {
-        name_ = SafeFileName(urlParts.fileName);
-        fd = CreateExclusive(folderFd_, name_);
-        if (fd < 0 && errno == EEXIST) {
-            // Only a plain file we may write is continued or emptied: never a link, a folder, a
-            // device, or a read-only file (checked by mode, so running as root changes nothing).
-            fd = ::openat(folderFd_, name_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            struct stat st {};
-            bool usable = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                          (st.st_mode & S_IWUSR) != 0;
-            if (usable && st.st_size >= kResumeMinimum) {
-                usable = ::lseek(fd, 0, SEEK_END) == st.st_size;
-                existingSize = st.st_size;
-                resume = true;
-            } else if (usable) {
-                usable = ::ftruncate(fd, 0) == 0;
-            }
-            if (!usable) {
-                if (fd >= 0) {
-                    ::close(fd);
-                }
-                fd = -1;
-                existingSize = 0;
-                errno = EACCES;
-            }
-        }
-        if (fd < 0) {
-            CloseFolder();
-            name_.clear();
-            ThrowOpenError();
-        }
+        return false;
     }
+
+    name_ = SafeFileName(urlParts.fileName);
+    if (IsPartFileName(name_) || (IsOwnFileName(name_) && IsFolder(folder, guard.workingFolder))) {
+        FailOpen(kOpenErrorText);
+    }
+    if (!Claim(name_)) {
+        FailOpen(FormatText(kStatusSameFileFormat, name_.c_str()));
+    }
+    // Only a plain file we may write is continued or replaced: never a link, a folder, a
+    // device, or a read-only file (checked by mode, so running as root changes nothing).
+    struct stat st {};
+    if (::fstatat(folderFd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+        plan_ = Plan::Create;
+        return false;
+    }
+    // Anything but a plain file is not even opened (a device or a pipe could answer to that).
+    const int fd = S_ISREG(st.st_mode) ? ::openat(folderFd_, name_.c_str(),
+                                                  O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+                                       : -1;
+    const bool usable =
+        fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) != 0;
+    // A folder level that could not be made sends the file into the storage folder, where a
+    // file of that name belongs to something else.
+    if (!usable || fellBack) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        FailOpen(kOpenErrorText);
+    }
+    if (st.st_size < kResumeMinimum) {
+        ::close(fd);
+        plan_ = Plan::Replace;
+        return false;
+    }
+    // The end of the file is asked for again and compared before anything is appended.
+    const int64_t overlap = std::min<int64_t>(kResumeOverlap, st.st_size);
+    const bool ready =
+        ::pread(fd, tail_.data(), static_cast<size_t>(overlap), st.st_size - overlap) == overlap &&
+        ::lseek(fd, 0, SEEK_END) == st.st_size;
+    if (!ready) {
+        ::close(fd);
+        FailOpen(kOpenErrorText);
+    }
+    plan_ = Plan::Continue;
     fd_ = fd;
     isOpen = true;
-    path = JoinPath(folderPath, name_);
-    return resume;
+    existingSize = st.st_size;
+    overlap_ = overlap;
+    path = JoinPath(folderPath_, name_);
+    return true;
 }
 
-void CSavedFile::WriteChunk(const char* bytes, size_t count) {
+void CSavedFile::CreateGenerated() {
+    int fd = -1;
+    for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
+        if (attempt > 0) {
+            const uint32_t number = NextNameNumber();
+            name_ = pageName_ ? GeneratedPageName(nameClock_, number)
+                              : GeneratedQueryName(queryBaseName_, nameClock_, number);
+        }
+        if (!Claim(name_)) {
+            continue;
+        }
+        fd = CreateExclusive(folderFd_, name_);
+        if (fd < 0 && errno != EEXIST) {
+            break;
+        }
+    }
+    if (fd < 0) {
+        FailOpen(kOpenErrorText);
+    }
+    specialName = name_;
+    created_ = true;
+    fd_ = fd;
+    isOpen = true;
+    path = JoinPath(folderPath_, name_);
+}
+
+void CSavedFile::CreatePartFile() {
+    static std::atomic<uint32_t> partCounter{0};
+    const std::string prefix = std::string(kPartFilePrefix) + std::to_string(::getpid()) + "-";
+    int fd = -1;
+    for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
+        partName_ = prefix + std::to_string(partCounter.fetch_add(1));
+        fd = CreateExclusive(folderFd_, partName_);
+        if (fd < 0 && errno != EEXIST) {
+            break;
+        }
+    }
+    if (fd < 0) {
+        partName_.clear();
+        FailOpen(kOpenErrorText);
+    }
+    created_ = true;
+    fd_ = fd;
+    isOpen = true;
+}
+
+void CSavedFile::BeginWrite(int64_t contentLength) {
+    if (fd_ >= 0) {
+        // A partial file, open since OpenForJob.
+        if (contentLength >= 0 && contentLength < overlap_ - overlapChecked_) {
+            throw ResumeMismatch();
+        }
+        return;
+    }
+    switch (plan_) {
+        case Plan::Create: {
+            const int fd = CreateExclusive(folderFd_, name_);
+            if (fd < 0) {
+                FailOpen(kOpenErrorText);
+            }
+            created_ = true;
+            fd_ = fd;
+            isOpen = true;
+            path = JoinPath(folderPath_, name_);
+            return;
+        }
+        case Plan::Generated:
+            CreateGenerated();
+            return;
+        case Plan::Replace:
+            CreatePartFile();
+            return;
+        case Plan::Continue:
+        case Plan::None:
+            break;
+    }
+    FailOpen(kOpenErrorText);
+}
+
+size_t CSavedFile::WriteChunk(const char* bytes, size_t count) {
     if (fd_ < 0) {
         ThrowWriteError();
     }
-    if (!WriteAll(fd_, std::string_view(bytes, count))) {
+    size_t compared = 0;
+    if (overlapChecked_ < overlap_) {
+        compared = static_cast<size_t>(
+            std::min<int64_t>(static_cast<int64_t>(count), overlap_ - overlapChecked_));
+        if (std::memcmp(bytes, tail_.data() + overlapChecked_, compared) != 0) {
+            throw ResumeMismatch();
+        }
+        overlapChecked_ += static_cast<int64_t>(compared);
+    }
+    if (compared < count && !WriteAll(fd_, std::string_view(bytes + compared, count - compared))) {
         ThrowWriteError();
     }
+    return count - compared;
+}
+
+void CSavedFile::StartAfresh() {
+    CloseIfOpen();
+    plan_ = Plan::Replace;
+    existingSize = 0;
+    overlap_ = 0;
+    overlapChecked_ = 0;
+    path.clear();
 }
 
 void CSavedFile::CloseIfOpen() {
@@ -198,11 +320,38 @@ void CSavedFile::CloseIfOpen() {
     isOpen = false;
 }
 
+bool CSavedFile::Settle(bool complete) {
+    if (plan_ != Plan::Replace || partName_.empty()) {
+        return true;
+    }
+    CloseIfOpen();
+    if (!complete) {
+        RemovePartFile();
+        return true;
+    }
+    // On disk before it takes the old file's place, so a crash leaves one or the other.
+    const int fd = ::openat(folderFd_, partName_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    bool placed = fd >= 0 && ::fdatasync(fd) == 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    placed = placed && ::renameat(folderFd_, partName_.c_str(), folderFd_, name_.c_str()) == 0;
+    if (!placed) {
+        RemovePartFile();
+        return false;
+    }
+    partName_.clear();
+    path = JoinPath(folderPath_, name_);
+    return true;
+}
+
 void CSavedFile::RemoveFile() {
     CloseIfOpen();
-    if (!path.empty() && folderFd_ >= 0 && !name_.empty()) {
+    RemovePartFile();
+    if (created_ && !path.empty() && folderFd_ >= 0 && !name_.empty()) {
         ::unlinkat(folderFd_, name_.c_str(), 0);
     }
+    created_ = false;
     path.clear();
     name_.clear();
     CloseFolder();

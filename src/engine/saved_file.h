@@ -1,18 +1,52 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <string_view>
 
+#include "platform/clock.h"
 #include "urllist/url_parts.h"
 
 namespace kuren {
 
+// The files the rows of one run have taken: one file is written by one row only.
+class IFileClaims {
+  public:
+    // Takes the file `key` for `row` for the rest of the run. False when another row has it.
+    virtual bool ClaimFile(const std::string& key, int row) = 0;
+
+  protected:
+    ~IFileClaims() = default;
+};
+
+// What an opening respects besides its folders.
+struct SaveGuard {
+    std::string workingFolder;      // holds the program's own files; empty when unknown
+    IFileClaims* claims = nullptr;  // null: no other row can collide
+    int row = -1;
+};
+
+// Thrown by WriteChunk when the bytes sent again at the start of a resumed range differ from
+// the end of the partial file: the resource is no longer the one the file holds.
+class ResumeMismatch final : public std::exception {
+  public:
+    const char* what() const noexcept override { return "resume overlap differs"; }
+};
+
 // The file one connection writes, reused for every URL of that connection. Never shared
 // between threads. Failures are thrown as TransferError ("engine/transfer_error.h").
+//
+// Nothing is written before the answer head is accepted (BeginWrite). A file that was there
+// before is either continued (after its last bytes were received again unchanged) or replaced
+// by renaming a complete download over it; a failed URL removes only what it created.
 class CSavedFile {
   public:
+    // Bytes of a partial file asked for again, to check that the resource still continues it.
+    static constexpr int64_t kResumeOverlap = 4096;
+
     std::string path;          // full path of the current URL's file; empty when none remains
     std::string specialName;   // generated name when one was needed; emptied per URL
     int64_t existingSize = 0;  // bytes found in the file when it was opened for continuing
@@ -22,26 +56,44 @@ class CSavedFile {
     ~CSavedFile();
     CSavedFile(const CSavedFile&) = delete;
     CSavedFile& operator=(const CSavedFile&) = delete;
-    CSavedFile(CSavedFile&& other) noexcept;
-    CSavedFile& operator=(CSavedFile&& other) noexcept;
 
-    // Places and opens the file of one URL. `htmlFetch` puts a page of an HTML fetch run into
+    // Places the file of one URL. `htmlFetch` puts a page of an HTML fetch run into
     // `tempFolder` under a generated name; otherwise the file goes below `storageFolder` in
-    // host and directory folders. Empties `specialName` first. Returns true when an earlier
-    // partial file (at least 4096 bytes) is open and positioned at its end, false when the file
-    // is new or was emptied. Throws TransferError("ﾌｧｲﾙｵｰﾌﾟﾝｴﾗｰ"); `path` is then empty.
+    // host and directory folders. Returns true when an earlier partial file (at least 4096
+    // bytes) is open to be continued, false when the download starts from nothing. Throws
+    // TransferError("ﾌｧｲﾙｵｰﾌﾟﾝｴﾗｰ") for a place that cannot or must not be written, and the
+    // same-file status when another row of the run has the file; `path` is then empty.
     bool OpenForJob(const CUrlParts& urlParts, bool htmlFetch, const std::string& storageFolder,
-                    const std::string& tempFolder);
+                    const std::string& tempFolder, const SaveGuard& guard = {});
 
-    // Appends `count` bytes. Throws TransferError("ﾃﾞｨｽｸﾗｲﾄｴﾗｰ").
-    void WriteChunk(const char* bytes, size_t count);
+    // First byte to ask for: the end of a partial file less the overlap, else 0.
+    int64_t RangeStart() const { return existingSize - overlap_; }
+
+    // The answer head was accepted: creates the new file, or the part file beside the one it
+    // is to replace; a partial file is already open. Throws TransferError("ﾌｧｲﾙｵｰﾌﾟﾝｴﾗｰ"),
+    // or ResumeMismatch when a resumed range of `contentLength` (-1: unknown) cannot even
+    // hold the overlap.
+    void BeginWrite(int64_t contentLength = -1);
+
+    // Appends `count` bytes; bytes of the overlap are compared instead. Returns the number
+    // appended. Throws TransferError("ﾃﾞｨｽｸﾗｲﾄｴﾗｰ"), or ResumeMismatch.
+    size_t WriteChunk(const char* bytes, size_t count);
+
+    // After ResumeMismatch: the URL is downloaded again from its start, and the partial file
+    // stays as it is unless a complete download replaces it.
+    void StartAfresh();
 
     // True when 0 < length <= existingSize: the partial file is already complete.
     bool CoversLength(int64_t length) const { return length > 0 && length <= existingSize; }
 
     void CloseIfOpen();
 
-    // Deletes the file at `path` (nothing when `path` is empty) and empties `path`.
+    // At the end of a URL: a complete download takes the place of the file it replaces; an
+    // incomplete one is dropped and leaves that file alone. False when a complete download
+    // could not be put in place (nothing of it remains then).
+    bool Settle(bool complete);
+
+    // Deletes the file at `path` when this URL created it, and empties `path`.
     void RemoveFile();
 
     // After a URL that used a generated name: adds the extension for `contentType` to the file
@@ -50,12 +102,39 @@ class CSavedFile {
     void ApplyTypeExtension(std::string& statusText, std::string_view contentType);
 
   private:
-    void Reset();
-    void CloseFolder();
+    // How the file of the current URL is written.
+    enum class Plan {
+        None,
+        Create,     // nothing is there: create the file itself
+        Generated,  // a generated name, created under the first free name
+        Continue,   // append to the partial file, after the overlap was checked
+        Replace,    // write a part file beside, rename it over the old file when complete
+    };
 
-    int fd_ = -1;        // the open file
-    int folderFd_ = -1;  // folder holding `path`, kept so that remove and rename act on it
-    std::string name_;   // file name inside that folder
+    void Reset();
+    [[noreturn]] void FailOpen(const std::string& statusText);
+    void CloseFolder();
+    void RemovePartFile();
+    void CreateGenerated();
+    void CreatePartFile();
+    bool Claim(const std::string& name);
+
+    Plan plan_ = Plan::None;
+    bool created_ = false;  // this URL created the file named by name_ (or the part file)
+    int fd_ = -1;           // the open file
+    int folderFd_ = -1;     // folder holding `path`, kept so that remove and rename act on it
+    std::string folderPath_;
+    std::string folderKey_;  // identity of that folder, for the claims of the run
+    std::string name_;       // file name inside that folder
+    std::string partName_;   // the part file of a replacing download
+    IFileClaims* claims_ = nullptr;
+    int row_ = -1;
+    std::string queryBaseName_;  // the URL's file name, for generated query names
+    bool pageName_ = false;      // a generated name of the "KRN" form
+    ClockSample nameClock_{};
+    int64_t overlap_ = 0;  // overlap bytes asked for again
+    int64_t overlapChecked_ = 0;
+    std::array<char, kResumeOverlap> tail_{};  // the partial file's last bytes
 };
 
 // Extension for a Content-Type value (whole value, any letter case): ".jpg", ".gif", ".htm",

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/clock.h"
 #include "platform/file_util.h"
 #include "platform/text_encoding.h"
@@ -178,7 +179,25 @@ std::string SafeFileName(std::string_view name) {
     return safe;
 }
 
-int OpenFolderLevels(const std::string& base, std::string_view steps, std::string* reached) {
+bool IsOwnFileName(std::string_view name) {
+    auto endsWithNoCase = [name](std::string_view suffix) {
+        return name.size() >= suffix.size() &&
+               EqualsNoCase(name.substr(name.size() - suffix.size()), suffix);
+    };
+    return EqualsNoCase(name, "KUREN.INI") || EqualsNoCase(name, "KURENURL.INI") ||
+           (StartsWithNoCase(name, "DLPR") && endsWithNoCase(".tmp")) ||
+           StartsWithNoCase(name, ".DLPR");
+}
+
+bool IsPartFileName(std::string_view name) {
+    return name.substr(0, kPartFilePrefix.size()) == kPartFilePrefix;
+}
+
+int OpenFolderLevels(const std::string& base, std::string_view steps, std::string* reached,
+                     bool* fellBack) {
+    if (fellBack) {
+        *fellBack = false;
+    }
     if (base.empty()) {
         return -1;
     }
@@ -209,6 +228,9 @@ int OpenFolderLevels(const std::string& base, std::string_view steps, std::strin
         if (next < 0) {
             if (reached) {
                 *reached = base;
+            }
+            if (fellBack) {
+                *fellBack = true;
             }
             return baseFd;
         }
@@ -288,7 +310,8 @@ bool MoveFinishedFile(const CAppSettings& settings, const std::string& savedPath
                                               a == std::string::npos ? b : b - a - 1);
         target = parent + fileName;
     }
-    if (fileName.empty() || target == "." || target == "..") {
+    if (fileName.empty() || target == "." || target == ".." || IsOwnFileName(target) ||
+        IsPartFileName(target)) {
         return false;
     }
     struct stat st {};

@@ -21,10 +21,21 @@ std::string FolderStepsFor(const CUrlParts& urlParts);
 std::string SafeFileName(std::string_view name);
 
 // Opens (creating level by level) the folder `steps` below `base`, which itself is not created.
-// A level that is a symbolic link or cannot be created sends the file straight into `base`.
-// Returns a descriptor of the folder reached (close it) or -1 when `base` cannot be opened;
-// `reached` receives that folder's path.
-int OpenFolderLevels(const std::string& base, std::string_view steps, std::string* reached);
+// A level that is a symbolic link or cannot be created sends the file straight into `base`
+// (`fellBack` then becomes true). Returns a descriptor of the folder reached (close it) or -1
+// when `base` cannot be opened; `reached` receives that folder's path.
+int OpenFolderLevels(const std::string& base, std::string_view steps, std::string* reached,
+                     bool* fellBack = nullptr);
+
+// Files a download writes before it replaces an existing file begin with this.
+inline constexpr std::string_view kPartFilePrefix = ".kuren-part-";
+
+// Names of the program's own files in its working folder (settings, list autosave, hand-over
+// files; any letter case): never a download's name there, never a moved file's name.
+bool IsOwnFileName(std::string_view name);
+
+// A part file's name: never a download's name anywhere.
+bool IsPartFileName(std::string_view name);
 
 // Renames `from` in folder `fromFolder` to `to` in folder `toFolder` (descriptors, or AT_FDCWD
 // for paths) only when nothing is called `to` yet. False when that fails.
@@ -37,7 +48,8 @@ std::string CheckStorageFolder(CAppSettings& settings, const std::string& workin
                                std::string* notice);
 
 // Moves a finished file into the move folder (with EnvPrefixParentDir, the name of its folder
-// in front of the file name). Never replaces an existing file and never leaves the move folder.
+// in front of the file name). Never replaces an existing file, never leaves the move folder and
+// never takes the name of one of the program's own files.
 // Returns true when moved (`movedTo` then receives the new path); false, touching nothing, when
 // EnvMoveFiles is clear or the move folder is empty or missing.
 bool MoveFinishedFile(const CAppSettings& settings, const std::string& savedPath,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace kuren {
 
@@ -20,11 +21,21 @@ inline constexpr const char kStatusConnectError[] = "接続ｴﾗｰ";
 inline constexpr const char kStatusCancelled[] = "ｷｬﾝｾﾙ";
 inline constexpr const char kStatusDiskWriteError[] = "ﾃﾞｨｽｸﾗｲﾄｴﾗｰ";
 inline constexpr const char kStatusFileOpenError[] = "ﾌｧｲﾙｵｰﾌﾟﾝｴﾗｰ";
+inline constexpr const char kStatusTooManyRedirects[] = "ﾘﾀﾞｲﾚｸﾄ過多";
+// Another row of the run writes the file this URL would be saved as (its name is shown).
+inline constexpr const char kStatusSameFileFormat[] = "ﾌｧｲﾙ名重複(%s)";
 inline constexpr const char kNoteLocationFormat[] = "*(ﾛｹｰｼｮﾝ URL:%s)";
 inline constexpr const char kRowRunning[] = "実行中";
 inline constexpr const char kRowWaiting[] = "-";
 inline constexpr const char kUntitled[] = "無題";
 
 bool IsSuccessText(const std::string& statusText);
+
+// A server's text (a Location) made fit for a status: control bytes, TAB and DEL become %XX,
+// so it can neither break a row's line nor its columns in a list file.
+std::string QuoteServerText(std::string_view text);
+
+// Appends c as "%XX" (upper-case hex).
+void AppendPercentEscape(std::string& out, unsigned char c);
 
 }  // namespace kuren

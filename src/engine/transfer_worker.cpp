@@ -1,11 +1,13 @@
 #include "engine/transfer_worker.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <utility>
 
 #include "engine/command_ids.h"
 #include "engine/proxy_tunnel.h"
+#include "engine/route.h"
 #include "engine/run_state.h"
 #include "engine/transfer_error.h"
 #include "engine/transfer_settings.h"
@@ -79,6 +81,9 @@ bool CTransferWorker::AfterUrl(int outcome) {
         return false;
     }
     if (outcome == OutcomeNextUrl) {
+        if (!followingRedirect_) {
+            redirectTrail_.clear();  // a further page of an HTML fetch run is no redirect
+        }
         auto settings = setup_.settings->Get();
         // A redirect from a secure URL to a plain one takes no Referer along.
         const bool downgrade = job_->urlParts.scheme == UrlScheme::Https &&
@@ -89,6 +94,7 @@ bool CTransferWorker::AfterUrl(int outcome) {
         return true;
     }
     EndUrl(outcome, false);
+    redirectTrail_.clear();
     job_ = TakeNextJob();
     if (!job_) {
         return false;
@@ -151,9 +157,20 @@ void CTransferWorker::TransferUrl() {
         if (!job_->urlParts.ok()) {
             throw TransferError(kStatusConnectError);
         }
+        const SaveGuard guard{setup_.workingFolder, setup_.run, job_->row};
         resumeCandidate_ = file_.OpenForJob(job_->urlParts, job_->htmlContext != nullptr,
-                                            settings->storageFolder, setup_.tempFolder);
-        RunExchanges(*settings);
+                                            settings->storageFolder, setup_.tempFolder, guard);
+        try {
+            RunExchanges(*settings);
+        } catch (const ResumeMismatch&) {
+            // The resource no longer continues the partial file: it is fetched whole, and the
+            // partial file stays until the new download is complete.
+            connection_->Close();
+            file_.StartAfresh();
+            resumeCandidate_ = false;
+            response_.Reset();
+            RunExchanges(*settings);
+        }
     } catch (const TransferError& error) {
         if (!error.statusText().empty()) {
             SetStatus(OutcomeOfErrorText(error.statusText()), error.statusText());
@@ -172,7 +189,8 @@ void CTransferWorker::TransferUrl() {
 }
 
 void CTransferWorker::RunExchanges(const CAppSettings& settings) {
-    const CRequestJob request{job_->urlParts.host, job_->requestTarget, job_->referer};
+    const CRequestJob request{HostWithoutUserInfo(job_->urlParts.host), job_->requestTarget,
+                              job_->referer};
     if (resumeCandidate_) {
         PostStatusLine("ﾚｼﾞｭｰﾑﾁｪｯｸ)");
         OpenConnection(settings);
@@ -196,7 +214,7 @@ void CTransferWorker::RunExchanges(const CAppSettings& settings) {
     OpenConnection(settings);
     PostStatusLine("受信)");
     lastKind_ = resumeCandidate_ ? RequestKind::RangedGet : RequestKind::PlainGet;
-    if (Exchange(lastKind_, request, file_.existingSize, settings, *connection_, response_,
+    if (Exchange(lastKind_, request, file_.RangeStart(), settings, *connection_, response_,
                  *this) == ExchangePeerDropped) {
         connection_->Close();
         throw TransferError(kStatusPeerDropped);
@@ -227,6 +245,8 @@ void CTransferWorker::SetStatus(TransferOutcome outcome, std::string text) {
 }
 
 void CTransferWorker::StartProgress(int64_t existingSize, int64_t contentLength) {
+    // Only an accepted answer head opens the file for writing.
+    file_.BeginWrite(contentLength);
     const int64_t now = SteadyMilliseconds();
     progress_.startSeconds = now / 1000;
     progress_.startMilliseconds = static_cast<int>(now % 1000);
@@ -242,16 +262,17 @@ void CTransferWorker::StartProgress(int64_t existingSize, int64_t contentLength)
         progress_.received = 0;
         progress_.responseLength = -1;
     } else {
-        progress_.received = existingSize;
+        // A resumed range starts inside the file; its first bytes are checked, not counted.
+        progress_.received = file_.existingSize;
         progress_.responseLength = contentLength;
         progress_.expectedTotal = existingSize + contentLength;
     }
 }
 
 void CTransferWorker::WriteBody(const char* data, size_t count) {
-    file_.WriteChunk(data, count);
+    const int64_t appended = static_cast<int64_t>(file_.WriteChunk(data, count));
     const int64_t n = static_cast<int64_t>(count);
-    const int64_t received = progress_.received.load(std::memory_order_relaxed) + n;
+    const int64_t received = progress_.received.load(std::memory_order_relaxed) + appended;
     progress_.received.store(received, std::memory_order_relaxed);
     progress_.responseReceived.store(progress_.responseReceived.load(std::memory_order_relaxed) + n,
                                      std::memory_order_relaxed);
@@ -288,17 +309,29 @@ void CTransferWorker::WriteBody(const char* data, size_t count) {
 
 int CTransferWorker::FinishUrl() {
     std::string& status = result_->statusText;
+    followingRedirect_ = false;
     if (!response_.statusCode.empty() && response_.statusCode[0] == '3') {
         auto settings = setup_.settings->Get();
         if (!settings->Has(EnvNoLocation)) {
             CUrlParts target = CUrlParts::Split(response_.location);
             if (target.ok()) {
+                // A loop never ends by itself: it ends at once, and any chain after so many hops.
+                const bool seen = target.url == job_->urlParts.url ||
+                                  std::find(redirectTrail_.begin(), redirectTrail_.end(),
+                                            target.url) != redirectTrail_.end();
+                if (seen || redirectTrail_.size() >= kMaximumRedirects) {
+                    SetStatus(TransferOutcome::TooManyRedirects, kStatusTooManyRedirects);
+                    return Finalize(OutcomeFailed, false);
+                }
+                redirectTrail_.push_back(job_->urlParts.url);
+                followingRedirect_ = true;
                 nextUrl = target.url;
                 return Finalize(OutcomeNextUrl, true);
             }
         }
-        SetStatus(TransferOutcome::LocationSkipped,
-                  FormatText(kStatusLocationSkippedFormat, response_.location.c_str()));
+        SetStatus(
+            TransferOutcome::LocationSkipped,
+            FormatText(kStatusLocationSkippedFormat, QuoteServerText(response_.location).c_str()));
         return Finalize(OutcomeFailed, false);
     }
     if (!status.empty()) {
@@ -331,12 +364,18 @@ int CTransferWorker::Finalize(int outcome, bool redirectMark) {
         file_.RemoveFile();  // a fetched page is never kept
         return outcome;
     }
+    // A download that replaces a file takes its place only when complete.
+    if (!file_.Settle(outcome == OutcomeFinished && IsSuccess(result_->outcome))) {
+        SetStatus(TransferOutcome::FileError, kStatusDiskWriteError);
+        outcome = OutcomeFailed;
+    }
     if (outcome == OutcomeFailed && nothingKept) {
         file_.RemoveFile();
         return outcome;
     }
     if (redirectMark) {
-        result_->statusText += FormatText(kNoteLocationFormat, job_->urlParts.url.c_str());
+        result_->statusText +=
+            FormatText(kNoteLocationFormat, QuoteServerText(job_->urlParts.url).c_str());
         if (nothingKept) {
             file_.RemoveFile();
         }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "engine/connection.h"
 #include "engine/download_job.h"
@@ -42,6 +43,7 @@ struct WorkerSetup {
     Poster* manager = nullptr;         // receives ID_WORKER_STARTED and ID_WORKER_DONE
     Poster* panel = nullptr;           // receives the ID_PANEL_* commands
     std::string tempFolder;            // pages of an HTML fetch run
+    std::string workingFolder;         // holds the program's own files, never written
     int delayUnitMilliseconds = 1000;  // the pause before every URL after the first
     PageStep pageStep;
 };
@@ -109,6 +111,10 @@ class CTransferWorker final : private IBodySink {
     HttpResponseInfo response_;
     bool resumeCandidate_ = false;
     RequestKind lastKind_ = RequestKind::PlainGet;
+    // Redirects followed for the current row: the URLs left, oldest first.
+    static constexpr size_t kMaximumRedirects = 20;
+    std::vector<std::string> redirectTrail_;
+    bool followingRedirect_ = false;
     TransferProgress progress_;
     static constexpr int64_t kMinRefreshMilliseconds = 100;
     int64_t lastRefreshMilliseconds_ = 0;

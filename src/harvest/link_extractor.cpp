@@ -9,6 +9,7 @@
 #include "harvest/extract_filter.h"
 #include "harvest/html_tag_reader.h"
 #include "platform/ascii.h"
+#include "platform/text_encoding.h"
 #include "settings/extract_options.h"
 
 namespace kuren {
@@ -61,6 +62,40 @@ bool HasScheme(std::string_view value) {
         }
     }
     return false;
+}
+
+// Length of the well-formed UTF-8 character that starts value[i]; 0 when none does.
+size_t Utf8CharAt(std::string_view value, size_t i) {
+    unsigned char c = static_cast<unsigned char>(value[i]);
+    size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+    if (length == 0 || i + length > value.size() || !IsValidUtf8(value.substr(i, length))) {
+        return 0;
+    }
+    return length;
+}
+
+// Control bytes, blanks, DEL and bytes that are not UTF-8 (a Shift-JIS page) become %XX, so
+// that a URL never breaks a line of a list file and is always valid text.
+void AppendEncoded(std::string_view value, std::string& out) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (size_t i = 0; i < value.size();) {
+        unsigned char c = static_cast<unsigned char>(value[i]);
+        if (c > 0x20 && c < 0x7F) {
+            out.push_back(static_cast<char>(c));
+            ++i;
+            continue;
+        }
+        size_t length = c >= 0x80 ? Utf8CharAt(value, i) : 0;
+        if (length > 0) {
+            out.append(value.substr(i, length));
+            i += length;
+            continue;
+        }
+        out.push_back('%');
+        out.push_back(kHex[c >> 4]);
+        out.push_back(kHex[c & 0xF]);
+        ++i;
+    }
 }
 
 // The strings of one list, for the repeat test: open addressing over indexes into the list, so
@@ -125,6 +160,13 @@ class ListWriter {
           list_(list),
           seen_(list, incoming) {
         list_.reserve(list_.size() + incoming);
+        // The "/" the backward walk over the base directory meets, from its next-to-last
+        // character on: one lookup per "../" instead of one walk per value.
+        for (size_t i = 0; i + 1 < baseDirectory_.size(); ++i) {
+            if (baseDirectory_[i] == '/') {
+                slashes_.push_back(i);
+            }
+        }
     }
     ~ListWriter() { Flush(); }
     ListWriter(const ListWriter&) = delete;
@@ -147,7 +189,10 @@ class ListWriter {
         if (value.substr(0, 2) == "//") {
             // Protocol-relative: the page's own scheme.
             const std::string_view prefix = SchemePrefix(scheme_);
-            Write(Join(prefix.substr(0, prefix.size() - 2), {}, value), sameSiteOnly);
+            std::string_view absolute = Join(prefix.substr(0, prefix.size() - 2), {}, value);
+            if (!absolute.empty()) {
+                Write(absolute, sameSiteOnly);
+            }
             return;
         }
         if (!value.empty() && value[0] == '/') {
@@ -163,16 +208,12 @@ class ListWriter {
         }
         // Each "/" met walking the base directory backwards takes one more "../".
         size_t rest = 3;
-        for (ptrdiff_t i = static_cast<ptrdiff_t>(baseDirectory_.size()) - 2; i >= 0; --i) {
-            if (baseDirectory_[static_cast<size_t>(i)] != '/') {
-                continue;
-            }
+        for (size_t k = slashes_.size(); k-- > 0;) {
             if (value.substr(rest, 3) == "../") {
                 rest += 3;
                 continue;
             }
-            Append(Join(siteRoot_, baseDirectory_.substr(0, static_cast<size_t>(i) + 1),
-                        value.substr(rest)));
+            Append(Join(siteRoot_, baseDirectory_.substr(0, slashes_[k] + 1), value.substr(rest)));
             return;
         }
         // Climbs above the root: dropped.
@@ -200,17 +241,29 @@ class ListWriter {
         return false;
     }
 
+    // Parts too long together for a URL give an empty text, which Append drops.
     std::string_view Join(std::string_view a, std::string_view b, std::string_view c) {
         scratch_.clear();
-        scratch_.append(a).append(b).append(c);
+        if (a.size() + b.size() + c.size() <= CLinkExtractor::kMaxUrlLength) {
+            scratch_.append(a).append(b).append(c);
+        }
         return scratch_;
     }
 
-    // URLs wait in small batches so that the table slots they need are fetched ahead.
+    // URLs wait in small batches so that the table slots they need are fetched ahead. A URL
+    // longer than any server takes is dropped, so a page cannot blow up the output.
     void Append(std::string_view url) {
-        Pending& pending = pending_[pendingCount_++];
-        pending.url.assign(url);
-        pending.hash = SeenUrls::Hash(url);
+        if (url.empty() || url.size() > CLinkExtractor::kMaxUrlLength) {
+            return;
+        }
+        Pending& pending = pending_[pendingCount_];
+        pending.url.clear();
+        AppendEncoded(url, pending.url);
+        if (pending.url.size() > CLinkExtractor::kMaxUrlLength) {
+            return;
+        }
+        ++pendingCount_;
+        pending.hash = SeenUrls::Hash(pending.url);
         seen_.Prefetch(pending.hash);
         if (pendingCount_ == kBatch) {
             Flush();
@@ -240,6 +293,7 @@ class ListWriter {
     std::string_view baseDirectory_;
     std::vector<std::string>& list_;
     SeenUrls seen_;
+    std::vector<size_t> slashes_;
     std::string scratch_;
     Pending pending_[kBatch];
     size_t pendingCount_ = 0;

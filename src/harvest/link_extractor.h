@@ -38,6 +38,10 @@ class CRawValues {
 // construct, scan, resolve.
 class CLinkExtractor {
   public:
+    // Resolved URLs longer than this are dropped: no server takes them, and a hostile page
+    // could otherwise turn a long page URL and many short values into gigabytes of output.
+    static constexpr size_t kMaxUrlLength = 8 * 1024;
+
     // `typeFlags` is the TYPE word; `combinedExtensions` the combined list of the options.
     CLinkExtractor(uint32_t typeFlags, std::string_view combinedExtensions);
 

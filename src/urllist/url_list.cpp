@@ -204,8 +204,12 @@ ShortDisplayResult CUrlList::ShortDisplay(std::string_view url) {
             ? parts.path
             : parts.plainPath.substr(0, parts.plainPath.size() - parts.fileName.size());
     const std::string_view scheme = SchemePrefix(parts.scheme);
-    result.referer.reserve(scheme.size() + parts.host.size() + tail.size());
-    result.referer.append(scheme).append(parts.host).append(tail);
+    result.referer.reserve(scheme.size() + 1 + parts.host.size() + tail.size());
+    result.referer.append(scheme).append(parts.host);
+    if (parts.slashMissing) {
+        result.referer.push_back('/');
+    }
+    result.referer.append(tail);
     return result;
 }
 

@@ -36,31 +36,26 @@ bool CUrlPartsView::Split(std::string_view text, CUrlPartsView* parts) {
     if (!SchemeOf(text, &scheme)) {
         return false;
     }
+    parts->scheme = scheme;
     const std::string_view kScheme = SchemePrefix(scheme);
-    if (text.size() == kScheme.size() || text[kScheme.size()] == '/') {
+    text = text.substr(0, text.find('#'));
+    // The host ends where the path, the query or the fragment begins: "http://h?page=3" asks
+    // host h for "/?page=3", and a "/" inside that query does not move the host's end.
+    size_t hostEnd = text.find_first_of("/?", kScheme.size());
+    if (hostEnd == std::string_view::npos) {
+        hostEnd = text.size();
+    }
+    if (hostEnd == kScheme.size()) {
         return false;
     }
-    parts->scheme = scheme;
-    // Without any "/" after the scheme the whole rest is the host, "#" included.
-    if (text.find('/', kScheme.size()) != std::string_view::npos) {
-        text = text.substr(0, text.find('#'));
-    }
-    size_t slash = text.find('/', kScheme.size());
-    if (slash == std::string_view::npos) {
-        // The fragment may have started inside the host; the path then starts after it.
-        parts->host = text.substr(kScheme.size());
-        if (parts->host.empty()) {
-            return false;
-        }
-        parts->url = text;
-        parts->path = "/";
+    parts->host = text.substr(kScheme.size(), hostEnd - kScheme.size());
+    parts->url = text;
+    parts->path = text.substr(hostEnd);
+    if (parts->path.empty() || parts->path[0] != '/') {
+        parts->slashMissing = true;
         parts->plainPath = "/";
-        parts->slashAppended = true;
         return true;
     }
-    parts->host = text.substr(kScheme.size(), slash - kScheme.size());
-    parts->url = text;
-    parts->path = text.substr(slash);
     parts->plainPath = parts->path.substr(0, parts->path.find('?'));
     parts->fileName = parts->plainPath.substr(parts->plainPath.rfind('/') + 1);
     return true;
@@ -75,12 +70,19 @@ CUrlParts CUrlParts::Split(std::string_view text) {
     }
     parts.scheme = view.scheme;
     parts.host.assign(view.host);
-    parts.url.reserve(view.url.size() + 1);
-    parts.url.assign(view.url);
-    if (view.slashAppended) {
+    if (view.slashMissing) {
+        size_t hostEnd = view.url.size() - view.path.size();
+        parts.url.reserve(view.url.size() + 1);
+        parts.url.append(view.url.substr(0, hostEnd));
         parts.url.push_back('/');
+        parts.url.append(view.path);
+        parts.path.reserve(view.path.size() + 1);
+        parts.path.push_back('/');
+        parts.path.append(view.path);
+    } else {
+        parts.url.assign(view.url);
+        parts.path.assign(view.path);
     }
-    parts.path.assign(view.path);
     parts.fileName.assign(view.fileName);
     parts.plainPath.assign(view.plainPath);
     return parts;

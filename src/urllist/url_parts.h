@@ -19,10 +19,10 @@ bool SchemeOf(std::string_view text, UrlScheme* scheme);
 // "URLｴﾗｰ" and no other field is to be used.
 struct CUrlParts {
     UrlScheme scheme = UrlScheme::Http;
-    std::string host;       // between "http://" and the next "/", as written (port included)
-    std::string url;        // fragment removed, "/" appended when there is no path
-    std::string path;       // from the first "/" after the host, query included
-    std::string fileName;   // after the last "/" of plainPath
+    std::string host;      // after the scheme up to the next "/" or "?", as written (port included)
+    std::string url;       // fragment removed, "/" put after the host when there is no path
+    std::string path;      // from the first "/" after the host, query included
+    std::string fileName;  // after the last "/" of plainPath
     std::string plainPath;  // path cut at its first "?"
     std::string error;      // empty on success
 
@@ -34,7 +34,8 @@ struct CUrlParts {
 };
 
 // The same split as views into the text, for callers that split many URLs. `url` is the text
-// up to the fragment; Split's `url` is it with "/" appended when `slashAppended` is set.
+// up to the fragment. When `slashMissing` is set the URL has no "/" after the host: `path` is
+// then only the query (or empty), and Split's `url` and `path` get a "/" in front of it.
 struct CUrlPartsView {
     UrlScheme scheme = UrlScheme::Http;
     std::string_view host;
@@ -42,7 +43,7 @@ struct CUrlPartsView {
     std::string_view path;
     std::string_view fileName;
     std::string_view plainPath;
-    bool slashAppended = false;
+    bool slashMissing = false;
 
     // False when the text is not a URL; the fields are then empty.
     static bool Split(std::string_view text, CUrlPartsView* parts);

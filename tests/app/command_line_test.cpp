@@ -58,7 +58,7 @@ TEST(AppPathsTest, WorkingFolderAndFilePaths) {
     EXPECT_EQ(paths.settingsPath, real + "/KUREN.INI");
     EXPECT_EQ(paths.listPath, real + "/KURENURL.INI");
     EXPECT_EQ(std::filesystem::current_path().string(), real);
-    EXPECT_FALSE(paths.tempFolder.empty());
+    ASSERT_FALSE(paths.tempFolder.empty());
     EXPECT_NE(paths.tempFolder.back(), '/');
 
     // A folder that cannot be entered leaves the current one in place.

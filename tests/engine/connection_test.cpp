@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "../support/test_server.h"
 #include "engine/transfer_error.h"
@@ -177,6 +181,80 @@ TEST(ConnectionTest, ResetWhileReceivingIsItsOwnResult) {
     EXPECT_EQ(StatusOf([&] { ReceiveAll(connection, &last); }), "");
     EXPECT_EQ(last, CConnection::kReset);
     EXPECT_EQ(connection.lastSocketError(), ECONNRESET);
+}
+
+// A resolver that hangs until the test lets it go.
+struct HangingResolver {
+    std::mutex lock;
+    std::condition_variable changed;
+    int entered = 0;
+    bool released = false;
+
+    NameResolver Function() {
+        return [this](const std::string&, in_addr&) {
+            std::unique_lock<std::mutex> guard(lock);
+            ++entered;
+            changed.notify_all();
+            changed.wait(guard, [this] { return released; });
+            return false;
+        };
+    }
+    bool WaitEntered(int count) {
+        std::unique_lock<std::mutex> guard(lock);
+        return changed.wait_for(guard, std::chrono::seconds(10), [&] { return entered >= count; });
+    }
+    void Release() {
+        std::lock_guard<std::mutex> guard(lock);
+        released = true;
+        changed.notify_all();
+    }
+};
+
+TEST(ConnectionTest, CancelAndTimeOutReachALookupThatHangs) {
+    HangingResolver resolver;
+    std::atomic<bool> cancel{false};
+    CConnection connection(cancel, resolver.Function());
+    std::thread canceller([&] {
+        if (resolver.WaitEntered(1)) {
+            cancel = true;
+        }
+    });
+    auto start = std::chrono::steady_clock::now();
+    // A missed cancel would show as "ﾀｲﾑｱｳﾄ" after 30 s.
+    EXPECT_EQ(StatusOf([&] { connection.Connect("hangs.example", 80, 30); }), "ｷｬﾝｾﾙ");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    canceller.join();
+
+    std::atomic<bool> never{false};
+    CConnection timed(never, resolver.Function());
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(StatusOf([&] { timed.Connect("hangs.example", 80, 1); }), "ﾀｲﾑｱｳﾄ");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+
+    // Both look-ups given up on end once the resolver returns, and their threads are joined.
+    ASSERT_TRUE(resolver.WaitEntered(2));
+    resolver.Release();
+    EXPECT_TRUE(CNameLookup::JoinAbandoned(std::chrono::seconds(10)));
+}
+
+TEST(ConnectionTest, NamesAreLookedUpByTheResolverAndAddressesAreNot) {
+    TestServer server;
+    server.Enqueue(Reply::Raw("named"));
+    std::vector<std::string> asked;
+    NameResolver recording = [&](const std::string& host, in_addr& address) {
+        asked.push_back(host);
+        return ResolveFirstIpv4("127.0.0.1", address);
+    };
+    std::atomic<bool> cancel{false};
+    CConnection connection(cancel, recording);
+    connection.Connect("files.example", server.port(), 5);
+    ASSERT_TRUE(connection.SendAll("GET / HTTP/1.0\r\n\r\n"));
+    connection.StartReceiveWait(5);
+    EXPECT_EQ(ReceiveAll(connection), "named");
+    connection.Close();
+    EXPECT_EQ(asked, std::vector<std::string>{"files.example"});
+    EXPECT_EQ(StatusOf([&] { connection.Connect("127.0.0.1", test::ClosedPort(), 1); }), "ﾀｲﾑｱｳﾄ");
+    EXPECT_EQ(asked.size(), 1u);
 }
 
 }  // namespace

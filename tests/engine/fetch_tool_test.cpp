@@ -19,9 +19,11 @@ struct ToolRun {
 };
 
 ToolRun RunTool(const std::string& arguments) {
-    const std::string tool = std::string(KUREN_BINARY_DIR) + "/tools/kuren_fetch";
+    const std::string tool = KUREN_FETCH_TOOL;
     ToolRun run;
-    FILE* pipe = ::popen((tool + " " + arguments + " 2>/dev/null").c_str(), "r");
+    // A run that never ends is killed, so the test fails instead of hanging.
+    FILE* pipe =
+        ::popen(("timeout -s KILL 120 " + tool + " " + arguments + " 2>/dev/null").c_str(), "r");
     if (pipe == nullptr) {
         return run;
     }
@@ -38,10 +40,9 @@ ToolRun RunTool(const std::string& arguments) {
 class FetchToolTest : public testing::SavedFilesTest {
   protected:
     void SetUp() override {
-        if (!std::filesystem::exists(std::string(KUREN_BINARY_DIR) + "/tools/kuren_fetch")) {
-            GTEST_SKIP() << "kuren_fetch is not built";
-        }
         SavedFilesTest::SetUp();
+        // The build makes the tool before this program; a missing one is a broken build.
+        ASSERT_TRUE(std::filesystem::exists(KUREN_FETCH_TOOL)) << KUREN_FETCH_TOOL;
     }
 };
 
@@ -57,6 +58,25 @@ TEST_F(FetchToolTest, PrintsOneLinePerUrlInInputOrder) {
     EXPECT_EQ(run.output, "終了\t" + folder + "/a.txt\n" + "ｴﾗｰ(404)\t\n" + "接続ｴﾗｰ\t\n" +
                               "ﾛｹｰｼｮﾝ回避(URL:" + server.Url("/a.txt") + ")\t\n");
     EXPECT_EQ(ReadFile(folder + "/a.txt"), "aaa");
+}
+
+// The storage folder is the working folder here, as it is by default: a URL whose folder
+// cannot be made falls back into it and must not overwrite the settings file; and of two URLs
+// that clean to the same path only the first writes it.
+TEST_F(FetchToolTest, OwnFilesAndOtherRowsFilesAreNeverWritten) {
+    test::TestServer server;
+    const std::string deep = "/" + std::string(300, 'a') + "/";
+    server.Route(deep + "KUREN.INI", Reply::Status(200, "server bytes"));
+    server.Route("/a:b/x.bin", Reply::Status(200, "colon"));
+    server.Route("/a;b/x.bin", Reply::Status(200, "semicolon"));
+    WriteFile(store + "/KUREN.INI", "[ENV]\nCONNUM=2\n");
+    const std::string folder = store + "/127.0.0.1_" + std::to_string(server.port()) + "/a_b";
+    ToolRun run = RunTool("-d " + store + " -c 1 -t 5 '" + server.Url(deep + "KUREN.INI") + "' '" +
+                          server.Url("/a:b/x.bin") + "' '" + server.Url("/a;b/x.bin") + "'");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, "ﾌｧｲﾙｵｰﾌﾟﾝｴﾗｰ\t\n終了\t" + folder + "/x.bin\nﾌｧｲﾙ名重複(x.bin)\t\n");
+    EXPECT_EQ(ReadFile(store + "/KUREN.INI"), "[ENV]\nCONNUM=2\n");
+    EXPECT_EQ(ReadFile(folder + "/x.bin"), "colon");
 }
 
 TEST_F(FetchToolTest, BadArgumentsExitWithTwo) {

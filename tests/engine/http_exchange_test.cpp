@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,7 @@ TEST(HttpExchangeTest, RangedGetAppendsOnlyAnHonestContinuation) {
         EXPECT_EQ(run.response.statusCode, c.status);
         if (std::string(c.thrown) == "(none)") {
             EXPECT_EQ(run.sink.body, test::PatternText(4096, 10000 - 4096));
+            ASSERT_EQ(run.sink.starts.size(), 1u);
             EXPECT_EQ(run.sink.starts[0], (std::pair<int64_t, int64_t>{4096, 10000 - 4096}));
         } else {
             EXPECT_TRUE(run.sink.body.empty());
@@ -149,6 +151,9 @@ TEST(HttpExchangeTest, UnacceptableAnswersThrowTheEmptyText) {
     TestServer server;
     server.Route("/404", Reply::Status(404, "missing"));
     server.Serve("/noetag", Resource::Generated(100));
+    // Four digits are no status code, whatever the first three say.
+    server.Route("/fourdigits", Reply::Raw("HTTP/1.1 2000 OK\r\nContent-Length: 5\r\n\r\nhello"));
+    server.Route("/noversion", Reply::Raw("ICY 200 OK\r\nContent-Length: 5\r\n\r\nhello"));
     struct Case {
         const char* path;
         RequestKind kind;
@@ -156,6 +161,8 @@ TEST(HttpExchangeTest, UnacceptableAnswersThrowTheEmptyText) {
     } cases[] = {
         {"/404", RequestKind::PlainGet, "404"},
         {"/noetag", RequestKind::Head, "200"},
+        {"/fourdigits", RequestKind::PlainGet, ""},
+        {"/noversion", RequestKind::PlainGet, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -181,6 +188,7 @@ TEST(HttpExchangeTest, ChunkedBodyReachesTheSinkWithoutFraming) {
     EXPECT_EQ(run.Run(RequestKind::PlainGet), ExchangeEnded);
     EXPECT_EQ(run.thrown, "(none)");
     EXPECT_EQ(run.sink.body, test::PatternText(0, 200000));
+    ASSERT_EQ(run.sink.starts.size(), 1u);
     EXPECT_EQ(run.sink.starts[0], (std::pair<int64_t, int64_t>{0, -1}));
 
     Resource cut = chunked;
@@ -229,6 +237,15 @@ TEST(HttpExchangeTest, DropsAndEarlyCloses) {
     EXPECT_EQ(noHead.response.statusCode, "");
     EXPECT_TRUE(noHead.sink.starts.empty());
 
+    // A HEAD answered by a reset is a drop like any other.
+    server.Route("/headreset", Reply().Reset());
+    ExchangeRun headDropped(server);
+    headDropped.path = "/headreset";
+    headDropped.existingSize = 4096;
+    EXPECT_EQ(headDropped.Run(RequestKind::Head), ExchangePeerDropped);
+    EXPECT_EQ(headDropped.thrown, "(none)");
+    EXPECT_EQ(headDropped.response.rangeEnd, -1);
+
     ExchangeRun silent(server);
     silent.path = "/silent";
     silent.settings.timeoutSeconds = 1;
@@ -257,6 +274,121 @@ TEST(HttpExchangeTest, ProxyReceivesTheAbsoluteFormRequestLine) {
     EXPECT_EQ(proxy.Request(0).raw,
               "GET http://www.example.jp:8080/f HTTP/1.0\r\nUser-Agent: KUREN/1.7 (Kuren)\r\n"
               "Host: www.example.jp:8080\r\n\r\n");
+}
+
+TEST(HttpExchangeTest, BodyEndsWhenContentLengthBytesHaveArrived) {
+    TestServer server;
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n";
+    server.Route("/padded", Reply::Raw(head + "helloEXTRA"));
+    server.Route("/kept", Reply::Raw(head + "hello").Silence());
+    server.Route("/keptpadded", Reply::Raw(head + "hel").Pause(50).Send("loEXTRA").Silence());
+    server.Route("/zero", Reply::Raw("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n").Silence());
+    server.Route("/short", Reply::Raw(head + "hel"));
+    struct Case {
+        const char* path;
+        const char* body;
+    } cases[] = {
+        {"/padded", "hello"}, {"/kept", "hello"}, {"/keptpadded", "hello"},
+        {"/zero", ""},        {"/short", "hel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ExchangeRun run(server);
+        run.path = c.path;
+        run.settings.timeoutSeconds = 20;  // a wait for the close would show as "ﾀｲﾑｱｳﾄ"
+        EXPECT_EQ(run.Run(RequestKind::PlainGet), ExchangeEnded);
+        EXPECT_EQ(run.thrown, "(none)");
+        EXPECT_EQ(run.sink.body, c.body);
+    }
+}
+
+TEST(HttpExchangeTest, AnswersWithAnUntrustworthyLengthAreRefused) {
+    TestServer server;
+    const char* values[] = {"abc", "-5", "0x10", "5 5", "99999999999999999999", "5, 6"};
+    std::vector<std::string> paths;
+    for (const char* value : values) {
+        paths.push_back("/bad" + std::to_string(paths.size()));
+        server.Route(paths.back(), Reply::Raw(std::string("HTTP/1.1 200 OK\r\nContent-Length: ") +
+                                              value + "\r\n\r\nhello"));
+    }
+    server.Route("/twice", Reply::Raw("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n"
+                                      "Content-Length: 3\r\n\r\nhello"));
+    paths.push_back("/twice");
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        ExchangeRun run(server);
+        run.path = path;
+        run.Run(RequestKind::PlainGet);
+        EXPECT_EQ(run.thrown, "受信ｴﾗｰ");
+        EXPECT_TRUE(run.sink.starts.empty());
+        EXPECT_TRUE(run.sink.body.empty());
+    }
+}
+
+TEST(HttpExchangeTest, InterimAnswersAreSkipped) {
+    TestServer server;
+    const std::string interim =
+        "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </s.css>\r\n\r\n";
+    server.Route("/f", Reply::Raw(interim + "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nbody"));
+    server.Route("/split", Reply::Raw("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 2")
+                               .Pause(50)
+                               .Send("00 OK\r\nContent-Length: 4\r\n\r\nbody"));
+    server.Route("/head", Reply::Raw(interim + "HTTP/1.1 200 OK\r\nContent-Length: 9000\r\n"
+                                               "ETag: \"v\"\r\n\r\n"));
+    for (const char* path : {"/f", "/split"}) {
+        SCOPED_TRACE(path);
+        ExchangeRun run(server);
+        run.path = path;
+        EXPECT_EQ(run.Run(RequestKind::PlainGet), ExchangeEnded);
+        EXPECT_EQ(run.thrown, "(none)");
+        EXPECT_EQ(run.response.statusCode, "200");
+        EXPECT_EQ(run.sink.body, "body");
+    }
+    ExchangeRun head(server);
+    head.path = "/head";
+    head.existingSize = 4096;
+    EXPECT_EQ(head.Run(RequestKind::Head), ExchangeEnded);
+    EXPECT_EQ(head.thrown, "(none)");
+    EXPECT_EQ(head.response.rangeEnd, 9000);
+}
+
+TEST(HttpExchangeTest, PartialAnswerWithoutLengthTakesItFromContentRange) {
+    TestServer server;
+    // The HEAD said 10000 bytes in all; the 206 announces 100 of them by its range alone and
+    // keeps the connection open after them.
+    server.Route("/f", Reply::Raw("HTTP/1.1 206 Partial Content\r\n"
+                                  "Content-Range: bytes 4096-4195/10000\r\n\r\n" +
+                                  test::PatternText(4096, 100) + "EXTRA")
+                           .Silence());
+    ExchangeRun run(server);
+    run.existingSize = 4096;
+    run.settings.timeoutSeconds = 20;
+    run.response.etag = "\"v1\"";
+    run.response.rangeEnd = 10000;
+    run.response.contentLength = 10000;
+    EXPECT_EQ(run.Run(RequestKind::RangedGet), ExchangeEnded);
+    EXPECT_EQ(run.thrown, "(none)");
+    ASSERT_EQ(run.sink.starts.size(), 1u);
+    EXPECT_EQ(run.sink.starts[0], (std::pair<int64_t, int64_t>{4096, 100}));
+    EXPECT_EQ(run.sink.body, test::PatternText(4096, 100));
+}
+
+TEST(HttpExchangeTest, HeadThatTricklesInHasAnOverallLimit) {
+    TestServer server;
+    // One byte every 100 ms never leaves a second of silence, but the whole head would take
+    // about 20 seconds.
+    std::string head =
+        "HTTP/1.1 200 OK\r\nX-Slow: " + std::string(150, 'a') + "\r\nContent-Length: 2\r\n\r\nok";
+    server.Route("/slow", Reply().SendInPieces(head, 1, 100));
+    ExchangeRun run(server);
+    run.path = "/slow";
+    run.settings.timeoutSeconds = 1;
+    const auto start = std::chrono::steady_clock::now();
+    run.Run(RequestKind::PlainGet);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(run.thrown, "ﾀｲﾑｱｳﾄ");
+    EXPECT_TRUE(run.sink.starts.empty());
+    EXPECT_LT(took, std::chrono::seconds(10));
 }
 
 }  // namespace

@@ -84,6 +84,9 @@ TEST(HttpRequestTest, RangeLineIsSixtyFourBitAndNeverMalformed) {
         {"ETag with a percent sign", "W/\"%d%s\"", 100, 10,
          "If-Range: W/\"%d%s\"\r\nRange: bytes=10-99\r\n"},
         {"ETag with CR LF is left out", "\"a\"\r\nX-Evil: 1", 100, 10, "Range: bytes=10-99\r\n"},
+        // A TAB is allowed inside a header value: the validator goes back exactly as received.
+        {"ETag with a TAB is sent as received", "\"a\tb\"", 100, 10,
+         "If-Range: \"a\tb\"\r\nRange: bytes=10-99\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -29,16 +29,13 @@ TEST(HttpResponseTest, ParsesHeadFields) {
         {"bare LF and lower-case names",
          "HTTP/1.0 302 Found\ncontent-length: 5\nlocation: http://a/b\n\n", "302", 5, "",
          "http://a/b", ""},
-        {"repeated header: the last one wins",
-         "HTTP/1.1 200 OK\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n", "200", 2, "", "", ""},
+        {"repeated header with the same value",
+         "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 2\r\n\r\n", "200", 2, "", "", ""},
         {"leading blanks skipped, name and value", "HTTP/1.1 404 NF\r\n  ETag:   W/\"z\"\r\n\r\n",
          "404", -1, "W/\"z\"", "", ""},
-        {"not a number reads as 0", "HTTP/1.1 200 OK\r\nContent-Length: abc\r\n\r\n", "200", 0, "",
+        {"TAB inside an ETag kept, blanks after the value dropped",
+         "HTTP/1.1 200 OK\r\nETag: \"a\tb\" \t\r\nContent-Length: 3 \r\n\r\n", "200", 3, "\"a\tb\"",
          "", ""},
-        {"negative reads as 0", "HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n", "200", 0, "", "",
-         ""},
-        {"overflow reads as 0", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\n",
-         "200", 0, "", "", ""},
         {"5 GiB", "HTTP/1.1 200 OK\r\nContent-Length: 5368709120\r\n\r\n", "200", 5368709120, "",
          "", ""},
         {"line without colon does not swallow the next",
@@ -46,7 +43,7 @@ TEST(HttpResponseTest, ParsesHeadFields) {
         {"chunked voids Content-Length",
          "HTTP/1.1 200 OK\r\nContent-Length: 9\r\nTransfer-Encoding: gzip, Chunked\r\n\r\n", "200",
          -1, "", "", ""},
-        {"short status line", "HTTP/1.1 20\r\n\r\n", "20", -1, "", "", ""},
+        {"short status line", "HTTP/1.1 20\r\n\r\n", "", -1, "", "", ""},
         {"no space in the status line", "garbage\r\nX: y z\r\n\r\n", "", -1, "", "", ""},
     };
     for (const Case& c : cases) {
@@ -70,7 +67,7 @@ TEST(HttpResponseTest, ContentRangeStartAndChunkedFlag) {
     } cases[] = {
         {"bytes 100-199/200", 100}, {"bytes 4294967296-5368709119/5368709120", 4294967296},
         {"bytes 0-9/*", 0},         {"bytes */200", -1},
-        {"items 1-2/3", -1},
+        {"items 1-2/3", -1},        {"bytes=100-199/200", 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -79,6 +76,90 @@ TEST(HttpResponseTest, ContentRangeStartAndChunkedFlag) {
                           info);
         EXPECT_EQ(info.contentRangeStart, c.start);
         EXPECT_FALSE(info.chunked);
+    }
+}
+
+TEST(HttpResponseTest, StatusLineIsReadStrictly) {
+    struct Case {
+        const char* line;
+        const char* status;
+    } cases[] = {
+        {"HTTP/1.1 200 OK", "200"}, {"HTTP/1.0 404", "404"},  {"HTTP/1.1 302 ", "302"},
+        {"HTTP/1.1 2000 OK", ""},   {"HTTP/1.1  200 OK", ""}, {"HTTP/1.1 2x0 OK", ""},
+        {"HTTP/1.1 20", ""},        {"HTTP/11 200 OK", ""},   {"HTTP/1. 200 OK", ""},
+        {"http/1.1 200 OK", ""},    {"ICY 200 OK", ""},       {"HTTP/1.1\t200 OK", ""},
+        {"XHTTP/1.1 200 OK", ""},   {"HTTP/1.1 +20 OK", ""},  {"HTTP/1.1 200\tOK", ""},
+        {" HTTP/1.1 200 OK", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        HttpResponseInfo info;
+        ParseResponseHead(std::string(c.line) + "\r\nContent-Length: 1\r\n\r\n", info);
+        EXPECT_EQ(info.statusCode, c.status);
+    }
+}
+
+TEST(HttpResponseTest, ContentLengthIsReadStrictly) {
+    struct Case {
+        const char* lines;
+        int64_t length;  // -1 with bad set: refused
+        bool bad;
+    } cases[] = {
+        {"Content-Length: 0\r\n", 0, false},
+        {"Content-Length: 5368709120\r\n", 5368709120, false},
+        {"Content-Length: 7\r\nContent-Length: 7\r\n", 7, false},
+        {"Content-Length: 7, 7\r\n", 7, false},
+        {"Content-Length: abc\r\n", -1, true},
+        {"Content-Length: -5\r\n", -1, true},
+        {"Content-Length: +5\r\n", -1, true},
+        {"Content-Length: 0x10\r\n", -1, true},
+        {"Content-Length: 12abc\r\n", -1, true},
+        {"Content-Length: 1 2\r\n", -1, true},
+        {"Content-Length: \r\n", -1, true},
+        {"Content-Length: 99999999999999999999\r\n", -1, true},
+        {"Content-Length: 9223372036854775808\r\n", -1, true},
+        {"Content-Length: 1\r\nContent-Length: 2\r\n", -1, true},
+        {"Content-Length: 7, 8\r\n", -1, true},
+        {"Content-Length: 7,\r\n", -1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        HttpResponseInfo info;
+        ParseResponseHead(std::string("HTTP/1.1 200 OK\r\n") + c.lines + "\r\n", info);
+        EXPECT_EQ(info.contentLength, c.length);
+        EXPECT_EQ(info.badContentLength, c.bad);
+    }
+}
+
+TEST(HttpResponseTest, PartialAnswerTakesItsLengthFromContentRange) {
+    struct Case {
+        const char* head;
+        int64_t length;
+        bool bad;
+    } cases[] = {
+        {"HTTP/1.1 206 P\r\nContent-Range: bytes 100-199/200\r\n", 100, false},
+        {"HTTP/1.1 206 P\r\nContent-Range: bytes=0-0/1\r\n", 1, false},
+        {"HTTP/1.1 206 P\r\nContent-Range: bytes 100-199/200\r\nContent-Length: 100\r\n", 100,
+         false},
+        {"HTTP/1.1 206 P\r\nContent-Range: bytes 100-199/200\r\nContent-Length: 50\r\n", -1, true},
+        {"HTTP/1.1 206 P\r\nContent-Range: bytes 199-100/200\r\n", -1, false},
+        {"HTTP/1.1 206 P\r\nContent-Range: bytes */200\r\n", -1, false},
+        {"HTTP/1.1 206 P\r\n", -1, false},
+        // Only a 206 body is a range.
+        {"HTTP/1.1 200 OK\r\nContent-Range: bytes 100-199/200\r\n", -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.head);
+        HttpResponseInfo info;
+        // What an earlier answer of the same URL (the HEAD) left must not count for this one.
+        info.contentLength = 10000;
+        info.etag = "\"old\"";
+        info.rangeEnd = 10000;
+        ParseResponseHead(std::string(c.head) + "\r\n", info);
+        EXPECT_EQ(info.contentLength, c.length);
+        EXPECT_EQ(info.badContentLength, c.bad);
+        EXPECT_EQ(info.etag, "");
+        EXPECT_EQ(info.rangeEnd, 10000);
     }
 }
 
@@ -281,8 +362,8 @@ TEST(HttpResponseTest, ChunkedDecoderRemovesFramingInAnySplit) {
 }
 
 TEST(HttpResponseTest, ChunkedDecoderRefusesBadFraming) {
-    for (const char* wire :
-         {"zz\r\n", "5\r\nHelloX\r\n", "\r\n", "1234567890abcdef0\r\n", "3\rX"}) {
+    for (const char* wire : {"zz\r\n", "5\r\nHelloX\r\n", "\r\n", "1234567890abcdef0\r\n", "3\rX",
+                             "000000000000000A\r\n"}) {
         SCOPED_TRACE(wire);
         try {
             Dechunk({wire});
@@ -291,6 +372,13 @@ TEST(HttpResponseTest, ChunkedDecoderRefusesBadFraming) {
             EXPECT_EQ(error.statusText(), "受信ｴﾗｰ");
         }
     }
+}
+
+TEST(HttpResponseTest, ChunkSizeTakesFifteenDigitsAndNoMore) {
+    bool done = false;
+    // Fifteen digits, leading zeros included, are a size; a sixteenth is refused above.
+    EXPECT_EQ(Dechunk({"00000000000000A\r\n0123456789\r\n0\r\n\r\n"}, &done), "0123456789");
+    EXPECT_TRUE(done);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -89,7 +90,9 @@ TEST(StatusLineQueue, LinesComeOutInOrderAcrossThreads) {
         }
     });
     std::vector<std::string> seen;
-    while (static_cast<int>(seen.size()) < kLines) {
+    // A lost line must fail the test, not hang it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (static_cast<int>(seen.size()) < kLines && std::chrono::steady_clock::now() < deadline) {
         if (auto line = queue.TakeNext()) {
             seen.push_back(*line);
         } else {
@@ -97,6 +100,7 @@ TEST(StatusLineQueue, LinesComeOutInOrderAcrossThreads) {
         }
     }
     writer.join();
+    ASSERT_EQ(static_cast<int>(seen.size()), kLines);
     for (int i = 0; i < kLines; ++i) {
         ASSERT_EQ(seen[static_cast<size_t>(i)], "line " + std::to_string(i));
     }

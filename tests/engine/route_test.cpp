@@ -21,10 +21,23 @@ TEST(RouteTest, ChoosesProxyOrDirectHostPortAndTarget) {
          "/a/b.zip?x=1"},
         {"direct, bare host", "http://example.jp", false, "", "example.jp", 80, "/"},
         {"direct, port", "http://example.jp:8080/f", false, "", "example.jp", 8080, "/f"},
-        {"direct, port 0 is 80", "http://example.jp:0/f", false, "", "example.jp", 80, "/f"},
-        {"direct, port not a number", "http://example.jp:abc/f", false, "", "example.jp", 80, "/f"},
-        {"direct, huge port stays out of range", "http://example.jp:99999999999/f", false, "",
-         "example.jp", 2147483647, "/f"},
+        // Port 0 there is no port to reach: refused (0), never some other port.
+        {"direct, port 0 is refused", "http://example.jp:0/f", false, "", "example.jp", 0, "/f"},
+        {"direct, port not a number is refused", "http://example.jp:abc/f", false, "", "example.jp",
+         0, "/f"},
+        {"direct, port with more after it is refused", "http://example.jp:80x/f", false, "",
+         "example.jp", 0, "/f"},
+        {"direct, huge port is refused", "http://example.jp:99999999999/f", false, "", "example.jp",
+         0, "/f"},
+        {"direct, port past 65535 is refused", "http://example.jp:65536/f", false, "", "example.jp",
+         0, "/f"},
+        {"direct, empty port is 80", "http://example.jp:/f", false, "", "example.jp", 80, "/f"},
+        {"user-info: the host after the last @", "http://user:pw@example.jp:8080/f", false, "",
+         "example.jp", 8080, "/f"},
+        {"user-info with an @ and a colon in it", "http://a:b@evil.example:81@example.jp/f", false,
+         "", "example.jp", 80, "/f"},
+        {"proxy, user-info left out of the target", "http://user:pw@example.jp:8080/f?q", true, "",
+         "proxy.local", 3128, "http://example.jp:8080/f?q"},
         {"proxy, port kept in the url", "http://example.jp:8080/f?q", true, "", "proxy.local", 3128,
          "http://example.jp:8080/f?q"},
         {"proxy, fragment dropped", "http://example.jp/f#top", true, "", "proxy.local", 3128,
@@ -66,6 +79,13 @@ TEST(RouteTest, ProxySettingsWithoutTheFlagAreIgnored) {
     EXPECT_EQ(route.connectHost, "h");
     EXPECT_EQ(route.connectPort, 80);
     EXPECT_EQ(route.requestTarget, "/x");
+}
+
+TEST(RouteTest, HostLineLeavesUserInfoOut) {
+    EXPECT_EQ(HostWithoutUserInfo("example.jp:8080"), "example.jp:8080");
+    EXPECT_EQ(HostWithoutUserInfo("user:pw@example.jp:8080"), "example.jp:8080");
+    EXPECT_EQ(HostWithoutUserInfo("a@b@example.jp"), "example.jp");
+    EXPECT_EQ(HostWithoutUserInfo("a@"), "");
 }
 
 }  // namespace

@@ -67,6 +67,8 @@ class RunTest : public SavedFilesTest {
         driverOptions.delayUnitMilliseconds = 0;
         return driverOptions;
     }
+    std::string Status(int row) const { return list.Text(row, ColStatus); }
+    std::string SavedPath(int row) const { return list.Text(row, ColFile); }
 
     test::TestServer server;
     CAppSettings settings;

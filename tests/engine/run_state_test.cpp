@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/run_state.h"
@@ -194,6 +196,42 @@ TEST_F(RunStateTest, HtmlFetchResultsLeaveRowsAndCountsAlone) {
     auto done = run.ApplyDone(list, {}, "10:00");
     ASSERT_TRUE(done.htmlResult);
     EXPECT_EQ(run.SuccessCount() + run.FailureCount(), 0);
+}
+
+// Workers claim files from their threads: each file goes to exactly one row for the pass.
+TEST_F(RunStateTest, EveryFileIsClaimedByOneRow) {
+    constexpr int kRows = 5;
+    constexpr int kFiles = 500;
+    std::vector<std::vector<std::string>> won(kRows);
+    std::vector<std::thread> workers;
+    for (int row = 0; row < kRows; ++row) {
+        workers.emplace_back([this, row, &won] {
+            for (int i = 0; i < kFiles; ++i) {
+                const std::string key = "1:2/f" + std::to_string(i);
+                if (run.ClaimFile(key, row)) {
+                    won[static_cast<size_t>(row)].push_back(key);
+                    EXPECT_TRUE(run.ClaimFile(key, row));  // its own again
+                }
+            }
+        });
+    }
+    for (auto& worker : workers) {
+        worker.join();
+    }
+    std::set<std::string> all;
+    size_t total = 0;
+    for (const auto& keys : won) {
+        all.insert(keys.begin(), keys.end());
+        total += keys.size();
+    }
+    EXPECT_EQ(total, static_cast<size_t>(kFiles));
+    EXPECT_EQ(all.size(), static_cast<size_t>(kFiles));
+
+    // A new pass starts with every file free.
+    Add("http://h/a", StateNew, "");
+    ASSERT_EQ(run.BuildJobList(list), "");
+    EXPECT_TRUE(run.ClaimFile("1:2/f0", 7));
+    EXPECT_FALSE(run.ClaimFile("1:2/f0", 8));
 }
 
 }  // namespace

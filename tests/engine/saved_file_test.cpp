@@ -98,8 +98,12 @@ TEST_F(SavedFileTest, NamesAndPlacesFiles) {
         bool resume = true;
         ASSERT_EQ(Open(file, c.url, &resume), "");
         EXPECT_FALSE(resume);
+        // Nothing is created before the answer head is accepted.
+        EXPECT_FALSE(file.isOpen);
+        EXPECT_EQ(file.path, "");
+        file.BeginWrite();
         EXPECT_TRUE(file.isOpen);
-        file.WriteChunk("data", 4);
+        EXPECT_EQ(file.WriteChunk("data", 4), 4u);
         file.CloseIfOpen();
         EXPECT_FALSE(file.isOpen);
         std::string status = "終了";
@@ -128,14 +132,22 @@ TEST_F(SavedFileTest, UrlsNeverLeaveTheStorageFolder) {
         {"http://h/%2e%2e/%2E%2E/x.zip", "h/%2e%2e/%2E%2E/x.zip"},
         {"http://h/a\x01\x1f\x7f/x\ty.zip", "h/a___/x_y.zip"},
         {"http://h/...\\..\\x.zip", "h/...\\..\\x.zip"},
-        {"http://h?/../../x.zip", "x.zip"},
+        // The host ends at the query; what the query holds is no path ("*": a made-up name).
+        {"http://h?/../../x.zip", "h/KRN*"},
     };
     for (const auto& [url, savedAs] : cases) {
         SCOPED_TRACE(url);
         CSavedFile file;
         ASSERT_EQ(Open(file, url), "");
+        file.BeginWrite();
         file.CloseIfOpen();
-        EXPECT_EQ(Relative(file.path), savedAs);
+        std::string_view expected = savedAs;
+        if (expected.back() == '*') {
+            expected.remove_suffix(1);
+            EXPECT_EQ(Relative(file.path).substr(0, expected.size()), expected);
+        } else {
+            EXPECT_EQ(Relative(file.path), expected);
+        }
         EXPECT_TRUE(fs::is_regular_file(file.path));
     }
     ExpectContained();
@@ -144,6 +156,8 @@ TEST_F(SavedFileTest, UrlsNeverLeaveTheStorageFolder) {
 TEST_F(SavedFileTest, PagesOfAnHtmlFetchGoToTheTemporaryFolder) {
     CSavedFile file;
     ASSERT_EQ(Open(file, "http://h/a/page.html", nullptr, true), "");
+    EXPECT_TRUE(fs::is_empty(temp));
+    file.BeginWrite();
     EXPECT_EQ(fs::path(file.path).parent_path(), fs::path(temp));
     EXPECT_TRUE(MatchesHex(file.specialName, "KRNHEX.htm")) << file.specialName;
     file.CloseIfOpen();
@@ -153,7 +167,8 @@ TEST_F(SavedFileTest, PagesOfAnHtmlFetchGoToTheTemporaryFolder) {
     EXPECT_TRUE(fs::is_empty(store));
 }
 
-// A partial file is continued from 4096 bytes on; a shorter one is downloaded again.
+// A partial file is continued from 4096 bytes on, after its last 4096 bytes came again; a
+// shorter one is downloaded again and replaced when that is complete.
 TEST_F(SavedFileTest, ResumesPartialFilesFrom4096Bytes) {
     struct Case {
         size_t size;
@@ -169,10 +184,17 @@ TEST_F(SavedFileTest, ResumesPartialFilesFrom4096Bytes) {
         ASSERT_EQ(Open(file, "http://h/f.bin", &resume), "");
         EXPECT_EQ(resume, c.resume);
         EXPECT_EQ(file.existingSize, c.resume ? static_cast<int64_t>(c.size) : 0);
-        file.WriteChunk("zz", 2);
+        EXPECT_EQ(file.RangeStart(), c.resume ? static_cast<int64_t>(c.size) - 4096 : 0);
+        file.BeginWrite();
+        const std::string overlap(c.resume ? 4096 : 0, 'a');
+        EXPECT_EQ(file.WriteChunk(overlap.data(), overlap.size()), 0u);
+        EXPECT_EQ(file.WriteChunk("zz", 2), 2u);
         file.CloseIfOpen();
+        EXPECT_EQ(ReadFile(store + "/h/f.bin"), std::string(c.size, 'a') + (c.resume ? "zz" : ""));
+        EXPECT_TRUE(file.Settle(true));
         std::string expected = c.resume ? std::string(c.size, 'a') + "zz" : "zz";
         EXPECT_EQ(ReadFile(store + "/h/f.bin"), expected);
+        EXPECT_EQ(file.path, store + "/h/f.bin");
 
         EXPECT_FALSE(file.CoversLength(0));
         EXPECT_FALSE(file.CoversLength(-1));
@@ -198,6 +220,10 @@ TEST_F(SavedFileTest, PartialFilesBeyond4GiBKeepTheirLength) {
     EXPECT_EQ(file.existingSize, size);
     EXPECT_TRUE(file.CoversLength(size));
     EXPECT_FALSE(file.CoversLength(size + 1));
+    EXPECT_EQ(file.RangeStart(), size - 4096);
+    file.BeginWrite();
+    const std::string overlap(4096, '\0');  // the end of a sparse file
+    EXPECT_EQ(file.WriteChunk(overlap.data(), overlap.size()), 0u);
     file.WriteChunk("tail", 4);
     file.CloseIfOpen();
     EXPECT_EQ(static_cast<int64_t>(fs::file_size(big)), size + 4);
@@ -250,11 +276,23 @@ TEST_F(SavedFileTest, BlockedFolderLevelFallsBackToTheStorageFolder) {
         SCOPED_TRACE(url);
         CSavedFile file;
         ASSERT_EQ(Open(file, url), "");
+        file.BeginWrite();
         file.CloseIfOpen();
         EXPECT_EQ(file.path, store + "/y.zip");
         file.RemoveFile();
     }
     EXPECT_EQ(ReadFile(store + "/g/a"), "file, not folder");
+
+    // There a file of that name belongs to something else: never continued, never replaced.
+    for (size_t size : {size_t{10}, size_t{5000}}) {
+        SCOPED_TRACE(size);
+        WriteFile(store + "/y.zip", std::string(size, 'o'));
+        CSavedFile file;
+        EXPECT_EQ(Open(file, "http://h/x/y.zip"), "ﾌｧｲﾙｵｰﾌﾟﾝｴﾗｰ");
+        EXPECT_EQ(file.path, "");
+        file.RemoveFile();
+        EXPECT_EQ(ReadFile(store + "/y.zip"), std::string(size, 'o'));
+    }
     ExpectContained();
 }
 
@@ -286,6 +324,7 @@ TEST_F(SavedFileTest, GeneratedNameNeverEmptiesAnExistingFile) {
     }
     CSavedFile file;
     ASSERT_EQ(Open(file, "http://h/"), "");
+    file.BeginWrite();
     ClockSample end = SampleClock();
     if ((end.seconds - start.seconds) * 1000 + end.milliseconds - start.milliseconds >= 300) {
         GTEST_SKIP() << "machine too slow for the prepared names";
@@ -299,6 +338,7 @@ TEST_F(SavedFileTest, GeneratedNameNeverEmptiesAnExistingFile) {
 TEST_F(SavedFileTest, RenameForTheExtensionNeverReplacesAFile) {
     CSavedFile file;
     ASSERT_EQ(Open(file, "http://h/q.cgi?x"), "");
+    file.BeginWrite();
     file.WriteChunk("new", 3);
     file.CloseIfOpen();
     std::string before = file.path;
@@ -314,6 +354,7 @@ TEST_F(SavedFileTest, RenameForTheExtensionNeverReplacesAFile) {
 TEST_F(SavedFileTest, RemoveFileDeletesOnlyItsOwnFile) {
     CSavedFile file;
     ASSERT_EQ(Open(file, "http://h/x.zip"), "");
+    file.BeginWrite();
     std::string path = file.path;
     EXPECT_TRUE(fs::exists(path));
     file.RemoveFile();
@@ -337,6 +378,8 @@ TEST_F(SavedFileTest, WriteFailuresAreDiskWriteErrors) {
     EXPECT_EQ(writeError("x", 1), "ﾃﾞｨｽｸﾗｲﾄｴﾗｰ");  // nothing open
 
     ASSERT_EQ(Open(file, "http://h/x.zip"), "");
+    EXPECT_EQ(writeError("x", 1), "ﾃﾞｨｽｸﾗｲﾄｴﾗｰ");  // no answer head yet
+    file.BeginWrite();
     // A file-size limit makes the write fail the way a full disk does.
     struct rlimit old {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);

@@ -38,10 +38,31 @@ TEST(FolderStepsTest, HostAndDirectoriesSanitised) {
         {"http://h/./.../x", "h/_/..."},
         {"http://h/%2e%2e/x", "h/%2e%2e"},
         {"http://h/a\rb\n/x", "h/a_b_"},
-        {"http://h?x/a/b", ""},
+        {"http://h?x/a/b", "h"},
         // Raw Shift-JIS: 0x83 0x7C is one character whose second byte is the code of "|".
         {"http://h/\x83\x7C|/x", "h/\x83\x7C_"},
         {"http://h/a\x81/../x", "h/a\x81/__"},
+        // Lead bytes are 0x81-0x9F and 0xE0-0xFC; only they take the next byte along.
+        {"http://h/\x80|/x", "h/\x80_"},
+        {"http://h/\x81|/x", "h/\x81|"},
+        {"http://h/\x9F|/x", "h/\x9F|"},
+        {"http://h/\xA0|/x", "h/\xA0_"},
+        {"http://h/\xDF|/x", "h/\xDF_"},
+        {"http://h/\xE0|/x", "h/\xE0|"},
+        {"http://h/\xFC|/x", "h/\xFC|"},
+        {"http://h/\xFD|/x", "h/\xFD_"},
+        // Trail bytes are 0x40-0xFC but 0x7F: a "/", ":" or control byte after a lead stays itself.
+        {"http://h/\x81/x/y", "h/\x81/x"},
+        {"http://h/\x81//x/y", "h/\x81/_x"},
+        {"http://h/\x81:/x", "h/\x81_"},
+        {"http://h/\x81\x7F/x", "h/\x81_"},
+        {"http://h/\x81\x40:/x", "h/\x81\x40_"},
+        {"http://h/\x81\xFC|/x", "h/\x81\xFC_"},
+        {"http://h/\x81\xFD|/x", "h/\x81\xFD_"},
+        // A lead byte as the trail of the one before starts no character of its own.
+        {"http://h/\x81\x81|/x", "h/\x81\x81_"},
+        {"http://h/\x81\x81\x81|/x", "h/\x81\x81\x81|"},
+        {"http://h/x\x81", "h"},
     };
     for (const auto& [url, steps] : cases) {
         EXPECT_EQ(FolderStepsFor(CUrlParts::Split(url)), steps) << url;
@@ -91,13 +112,21 @@ class StoragePathTest : public testing::SavedFilesTest {};
 TEST_F(StoragePathTest, CreatesLevelsAndAcceptsExistingOnes) {
     for (int round = 0; round < 2; ++round) {
         std::string reached;
-        int fd = OpenFolderLevels(store, "h_8080/_x/y", &reached);
+        bool fellBack = true;
+        int fd = OpenFolderLevels(store, "h_8080/_x/y", &reached, &fellBack);
         ASSERT_GE(fd, 0);
         ::close(fd);
         EXPECT_EQ(reached, store + "/h_8080/_x/y");
         EXPECT_TRUE(fs::is_directory(reached));
+        EXPECT_FALSE(fellBack);
     }
     std::string reached;
+    bool fellBack = false;
+    int fd = OpenFolderLevels(store, "h_8080/" + std::string(300, 'a') + "/b", &reached, &fellBack);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_EQ(reached, store);
+    EXPECT_TRUE(fellBack);
     EXPECT_EQ(OpenFolderLevels(root + "/missing", "a", &reached), -1);
     EXPECT_EQ(OpenFolderLevels("", "a", &reached), -1);
     EXPECT_FALSE(fs::exists(root + "/missing"));
@@ -174,6 +203,35 @@ TEST_F(StoragePathTest, MovesFinishedFiles) {
     }
     EXPECT_FALSE(fs::exists(root + "/nowhere"));
     ExpectContained();
+}
+
+// The program's own files are never made by a move, whichever way the name is put together.
+TEST_F(StoragePathTest, MoveNeverTakesTheNameOfAnOwnFile) {
+    CAppSettings settings;
+    settings.moveFolder = move;
+    struct Case {
+        const char* folder;
+        const char* name;
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        {"h", "KURENURL.INI", EnvMoveFiles},
+        {"h", "kuren.ini", EnvMoveFiles},
+        {"h", "DLPR1.tmp", EnvMoveFiles},
+        {"DLPR", "1.tmp", EnvMoveFiles | EnvPrefixParentDir},
+        {"KUREN", ".INI", EnvMoveFiles | EnvPrefixParentDir},
+        {"h", ".kuren-part-1-2", EnvMoveFiles},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + "/" + c.name);
+        settings.envFlags = c.flags;
+        fs::create_directories(store + "/" + c.folder);
+        const std::string saved = store + "/" + c.folder + "/" + c.name;
+        WriteFile(saved, "downloaded");
+        EXPECT_FALSE(MoveFinishedFile(settings, saved));
+        EXPECT_EQ(ReadFile(saved), "downloaded");
+    }
+    EXPECT_TRUE(fs::is_empty(move));
 }
 
 TEST_F(StoragePathTest, MoveNeverReplacesOrFollowsLinks) {

@@ -41,8 +41,6 @@ class TlsTest : public testing::RunTest {
         EXPECT_TRUE(pass.Ended());
     }
 
-    std::string Status(int row) const { return list.Text(row, ColStatus); }
-    std::string SavedPath(int row) const { return list.Text(row, ColFile); }
     std::string HostFolder(const TestServer& on) const {
         return store + "/127.0.0.1_" + std::to_string(on.port());
     }
@@ -154,7 +152,8 @@ TEST_F(TlsTest, CutDownloadIsResumedOverHttps) {
     EXPECT_EQ(ReadFile(SavedPath(row)), test::PatternText(0, length));
     ASSERT_EQ(secure.RequestCount(), before + 2);
     EXPECT_EQ(secure.Request(before).method, "HEAD");
-    EXPECT_EQ(secure.Request(before + 1).Header("Range"), "bytes=120000-299999");
+    // The end of the partial file is asked for again and compared before it is continued.
+    EXPECT_EQ(secure.Request(before + 1).Header("Range"), "bytes=115904-299999");
 }
 
 TEST_F(TlsTest, FileFetchedOverHttpIsResumedOverHttps) {
@@ -245,7 +244,8 @@ TEST(TlsRouteTest, HttpsRoutes) {
     const Case cases[] = {
         {"https://h/a?b", false, "h", 443, "/a?b", "h", ""},
         {"HTTPS://h:8443/a", false, "h", 8443, "/a", "h", ""},
-        {"https://h:0/a", false, "h", 443, "/a", "h", ""},
+        {"https://u@h:/a", false, "h", 443, "/a", "h", ""},
+        {"https://h:0/a", false, "h", 0, "/a", "h", ""},
         {"https://h/a", true, "proxy", 8080, "/a", "h", "h:443"},
         {"https://h:99/a", true, "proxy", 8080, "/a", "h", "h:99"},
         {"http://h/a", true, "proxy", 8080, "http://h/a", "", ""},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -55,8 +56,6 @@ class WorkerTest : public testing::RunTest {
             setup, CDownloadJob::Build(ticket->url, ticket->row, nullptr, "", settings), 0);
     }
 
-    std::string Status(int row) const { return list.Text(row, ColStatus); }
-    std::string SavedPath(int row) const { return list.Text(row, ColFile); }
     std::string StorePath(const std::string& relative) const { return store + "/" + relative; }
 
     std::unique_ptr<CPassDriver> driver;
@@ -76,6 +75,15 @@ TEST_F(WorkerTest, OutcomesOfOneUrl) {
                  Reply::Raw("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789").Reset());
     server.Route("/list.cgi?page=2",
                  Reply::Status(200, "<html></html>", "Content-Type: text/html\r\n"));
+    // More bytes than announced, and the connection kept open after them.
+    server.Route("/padded.bin",
+                 Reply::Raw("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhelloEXTRA").Silence());
+    server.Route("/badlength.bin",
+                 Reply::Raw("HTTP/1.1 200 OK\r\nContent-Length: 12abc\r\n\r\nhello"));
+    server.Route("/interim.bin", Reply::Raw("HTTP/1.1 100 Continue\r\n\r\n"
+                                            "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nfinal"));
+    server.Route("/control.bin", Reply::Raw("HTTP/1.1 302 Found\r\nLocation: /a\tb\x01\rc\x7f\r\n"
+                                            "Content-Length: 0\r\n\r\n"));
 
     struct Case {
         const char* path;
@@ -92,6 +100,11 @@ TEST_F(WorkerTest, OutcomesOfOneUrl) {
         {"/relative.bin", "ﾛｹｰｼｮﾝ回避(URL:/elsewhere.bin)", StateFailed, "", nullptr},
         {"/dropped.bin", "強制切断", StateFailed, "dropped.bin", "0123456789"},
         {"/list.cgi?page=2", "終了*(ﾌｧｲﾙ名:list.cgi_PARAM*", StateDone, "*", "<html></html>"},
+        {"/padded.bin", "終了", StateDone, "padded.bin", "hello"},
+        {"/badlength.bin", "受信ｴﾗｰ", StateFailed, "", nullptr},
+        {"/interim.bin", "終了", StateDone, "interim.bin", "final"},
+        // A server's text in a status never carries a control byte or a TAB.
+        {"/control.bin", "ﾛｹｰｼｮﾝ回避(URL:/a%09b%01%0Dc%7F)", StateFailed, "", nullptr},
     };
     for (const Case& c : cases) {
         AddRow(server.Url(c.path));
@@ -129,8 +142,8 @@ TEST_F(WorkerTest, OutcomesOfOneUrl) {
         }
     }
     EXPECT_EQ(ReadFile(StorePath(host + "/cut.bin")), test::PatternText(0, 5000));
-    EXPECT_EQ(driver->run().SuccessCount(), 3);
-    EXPECT_EQ(driver->run().FailureCount(), 4);
+    EXPECT_EQ(driver->run().SuccessCount(), 5);
+    EXPECT_EQ(driver->run().FailureCount(), 6);
     EXPECT_EQ(server.Request(0).raw.rfind("GET /", 0), 0u);
     ExpectContained();
 }
@@ -183,6 +196,69 @@ TEST_F(WorkerTest, AbsoluteRedirectIsFollowedForTheSameRow) {
     EXPECT_EQ(driver->run().SuccessCount() + driver->run().FailureCount(), 1);
 }
 
+TEST_F(WorkerTest, RedirectLoopsEndAtOnceAndChainsAfterTwentyHops) {
+    // Every redirect answer counts its requests and gives up after 100, so a worker that
+    // follows without limit ends anyway (with a wrong status) instead of running on.
+    auto redirect = [this](std::string to) {
+        auto count = std::make_shared<std::atomic<int>>(0);
+        return [this, to, count](const test::ReceivedRequest&) {
+            if (++*count > 100) {
+                return Reply::Status(200, "gave up");
+            }
+            return Reply::Status(302, "", "Location: " + server.Url(to) + "\r\n");
+        };
+    };
+    server.Route("/self.bin", redirect("/self.bin"));
+    server.Route("/ping.bin", redirect("/pong.bin"));
+    server.Route("/pong.bin", redirect("/ping.bin"));
+    for (int i = 0; i < 21; ++i) {
+        server.Route("/c" + std::to_string(i), redirect("/c" + std::to_string(i + 1)));
+    }
+    server.Route("/c21", Reply::Status(200, "far"));
+    struct Case {
+        const char* path;
+        const char* status;
+        size_t requests;
+    } cases[] = {
+        {"/self.bin", "ﾘﾀﾞｲﾚｸﾄ過多", 1},
+        {"/ping.bin", "ﾘﾀﾞｲﾚｸﾄ過多", 2},
+        {"/c1", "終了", 21},  // twenty hops are followed
+        {"/c0", "ﾘﾀﾞｲﾚｸﾄ過多", 21},
+    };
+    const std::string host = "127.0.0.1_" + std::to_string(server.port());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        list.ClearAll();
+        const int row = AddRow(server.Url(c.path));
+        const size_t before = server.RequestCount();
+        RunPass();
+        EXPECT_EQ(Status(row), c.status);
+        EXPECT_EQ(server.RequestCount() - before, c.requests);
+        if (std::string(c.status) == "終了") {
+            EXPECT_EQ(ReadFile(SavedPath(row)), "far");
+        } else {
+            EXPECT_EQ(list.GetState(row), StateFailed);
+            EXPECT_EQ(SavedPath(row), "");
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(StorePath(host + "/self.bin")));
+    EXPECT_FALSE(std::filesystem::exists(StorePath(host + "/ping.bin")));
+}
+
+TEST_F(WorkerTest, RequestGoesOnlyWhereTheUrlNamesIt) {
+    server.Route("/u.bin", Reply::Status(200, "user"));
+    const std::string hostPort = server.hostPort();
+    AddRow("http://someone:secret@" + hostPort + "/u.bin");
+    AddRow("http://127.0.0.1:0/zero.bin");
+    settings.connectionCount = 1;
+    RunPass();
+    EXPECT_EQ(Status(0), "終了");
+    ASSERT_EQ(server.RequestCount(), 1u);
+    EXPECT_EQ(server.Request(0).Header("Host"), hostPort);
+    EXPECT_EQ(server.Request(0).raw.find("secret"), std::string::npos);
+    EXPECT_EQ(Status(1), "接続ｴﾗｰ");
+}
+
 TEST_F(WorkerTest, RedirectsAreNotFollowedWhenForbidden) {
     settings.envFlags |= EnvNoLocation;
     const std::string target = server.Url("/new.bin");
@@ -217,7 +293,8 @@ TEST_F(WorkerTest, CutDownloadIsResumedByteForByteInTheNextPass) {
     const auto get = server.Request(before + 1);
     EXPECT_EQ(head.method, "HEAD");
     EXPECT_EQ(get.method, "GET");
-    EXPECT_EQ(get.Header("Range"), "bytes=120000-299999");
+    // The last 4096 bytes of the partial file are asked for again and checked.
+    EXPECT_EQ(get.Header("Range"), "bytes=115904-299999");
     EXPECT_EQ(get.Header("If-Range"), "\"v1\"");
     // The last chunk always refreshes the panel: the figures end at the whole file.
     EXPECT_EQ(driver->figures(0).percentText, "100%");
@@ -294,7 +371,8 @@ TEST_F(WorkerTest, OneDonePerResultAndTheLastAfterTheWorkerLeft) {
     server.Route("/a", Reply::Status(200, "a"));
     server.Route("/b", Reply::Status(302, "", "Location: " + server.Url("/c") + "\r\n"));
     server.Route("/c", Reply::Status(404, ""));
-    for (const char* path : {"/a", "/b", "/a"}) {
+    server.Route("/d", Reply::Status(200, "d"));
+    for (const char* path : {"/a", "/b", "/d"}) {
         AddRow(server.Url(path));
     }
     RecordingPoster manager;
@@ -307,17 +385,17 @@ TEST_F(WorkerTest, OneDonePerResultAndTheLastAfterTheWorkerLeft) {
     EXPECT_EQ(run.liveWorkers.load(), 0);
     // Three rows, one of them started twice for its redirect; three results, three DONEs.
     EXPECT_EQ(manager.Count(ID_WORKER_STARTED), 4);
-    EXPECT_EQ(manager.Count(ID_WORKER_DONE), 3);
+    ASSERT_EQ(manager.Count(ID_WORKER_DONE), 3);
     EXPECT_EQ(manager.ids().back(), ID_WORKER_DONE);
     EXPECT_EQ(panel.Count(ID_PANEL_RESET), 4);
-    EXPECT_EQ(panel.Count(ID_PANEL_CLOSE), 1);
+    ASSERT_EQ(panel.Count(ID_PANEL_CLOSE), 1);
     EXPECT_EQ(panel.ids().back(), ID_PANEL_CLOSE);
     EXPECT_EQ(panel.Count(ID_PANEL_STATUS), 8);  // "接続)" and "受信)" per URL
     std::vector<std::string> lines;
     while (auto line = worker.statusLines().TakeNext()) {
         lines.push_back(*line);
     }
-    EXPECT_EQ(lines.size(), 8u);
+    ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[0], "接続)a");
     EXPECT_EQ(lines[1], "受信)a");
     int ended = 0;
@@ -353,6 +431,7 @@ TEST_F(WorkerTest, PassOverManyRowsWithFailures) {
     }
     settings.connectionCount = 3;
     RunPass();
+    ASSERT_FALSE(titles.empty());
     EXPECT_EQ(titles.back(), "(50/50)ﾀﾞｳﾝﾛｰﾄﾞ中 - ｸﾚﾝ");
     const std::string host = "127.0.0.1_" + std::to_string(server.port());
     int successes = 0;
@@ -441,7 +520,10 @@ TEST_F(WorkerTest, CancelCutsTheStartPauseShort) {
 }
 
 TEST_F(WorkerTest, StopAfterCurrentEndsTheWorkerAfterItsUrl) {
-    server.Route("/held", Reply::Status(200, "held body").Hold());
+    // Held in the middle of the body: a complete body ends the URL without waiting for a close.
+    server.Route(
+        "/held",
+        Reply::Raw("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nheld").Hold().Send(" body"));
     server.Route("/next", Reply::Status(200, "next"));
     AddRow(server.Url("/held"));
     AddRow(server.Url("/next"));

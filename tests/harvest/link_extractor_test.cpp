@@ -206,6 +206,110 @@ TEST(LinkExtractorTest, DropsDeepClimbsWithoutLosingTheOtherValues) {
     EXPECT_EQ(output, Urls{"http://h/a/b/c/y.jpg"});
 }
 
+TEST(LinkExtractorTest, EncodesBytesThatCouldBreakALine) {
+    struct Case {
+        std::string value;
+        std::string expected;
+    } cases[] = {
+        {"with blank.jpg", "http://h/a/b/with%20blank.jpg"},
+        {"a\tb\r\nc.jpg", "http://h/a/b/a%20b%20%20c.jpg"},
+        {"bell\x07\x1B[2J.jpg", "http://h/a/b/bell%07%1B[2J.jpg"},
+        {"del\x7F.jpg", "http://h/a/b/del%7F.jpg"},
+        {"/x\x0B\x0C.jpg", "http://h/x%0B%0C.jpg"},
+        {"http://o/a b\x01.jpg", "http://o/a%20b%01.jpg"},
+        // Valid UTF-8 stays; Shift-JIS bytes and cut characters are not text.
+        {"\xE3\x81\x82.jpg", "http://h/a/b/\xE3\x81\x82.jpg"},
+        {"\x82\xA0.jpg", "http://h/a/b/%82%A0.jpg"},
+        {"\xE3\x81.jpg", "http://h/a/b/%E3%81.jpg"},
+        {"\xC0\xAF.jpg", "http://h/a/b/%C0%AF.jpg"},
+        {"\xF4\x90\x80\x80.jpg", "http://h/a/b/%F4%90%80%80.jpg"},
+        // Escapes already there are left alone.
+        {"a%20b%0A.jpg", "http://h/a/b/a%20b%0A.jpg"},
+    };
+    test::TempFolder folder;
+    for (const Case& c : cases) {
+        std::string path = folder.Write("page.html", "<body><a href=\"" + c.value + "\">");
+        Result r = ExtractFile(path, TypeLinks | TypeAnyExtension, "", false);
+        ASSERT_EQ(r.output.size(), 1u) << c.value;
+        EXPECT_EQ(r.output[0], c.expected) << c.value;
+        for (unsigned char byte : r.output[0]) {
+            EXPECT_TRUE(byte > 0x20 && byte != 0x7F) << c.value;
+        }
+    }
+}
+
+TEST(LinkExtractorTest, UrlsLongerThanTheLimitAreDropped) {
+    const size_t limit = CLinkExtractor::kMaxUrlLength;
+    const std::string root = "http://h/a/b/";
+    const std::string fits(limit - root.size() - 4, 'f');
+    const std::string over(limit - root.size() - 3, 'o');
+    test::TempFolder folder;
+    std::string page = "<body><a href=\"" + fits + ".jpg\"><a href=\"" + over + ".jpg\">" +
+                       "<a href=\"http://o/" + std::string(limit, 'q') + ".jpg\">" +
+                       "<a href=\"//o/" + std::string(limit, 'q') + ".jpg\">" +
+                       // Encoding makes a URL that fits three times as long.
+                       "<a href=\"" + std::string(limit / 3, ' ') + ".jpg\">";
+    Result r = ExtractFile(folder.Write("page.html", page), TypeLinks, ".jpg", false);
+    ASSERT_EQ(r.output.size(), 1u);
+    EXPECT_EQ(r.output[0], root + fits + ".jpg");
+    EXPECT_EQ(r.output[0].size(), limit);
+}
+
+TEST(LinkExtractorTest, LongPageUrlKeepsTheOutputBounded) {
+    // Many short values against a page URL longer than the limit: only the values that climb
+    // out of the long folder give URLs; before, every value copied the whole page URL.
+    const std::string plainPath = "/a/" + std::string(20000, 'd') + "/page.htm";
+    std::string page = "<body>";
+    constexpr int kValues = 2000;
+    for (int i = 0; i < kValues; ++i) {
+        page += "<img src=\"x" + std::to_string(i) + ".jpg\"><a href=\"../y" + std::to_string(i) +
+                ".jpg\"><a href=\"../../z.jpg\">";
+    }
+    test::TempFolder folder;
+    Result r = ExtractFile(folder.Write("page.html", page), TypeLinks | TypeImages, ".jpg", false,
+                           "http://h" + plainPath);
+    ASSERT_EQ(r.output.size(), static_cast<size_t>(kValues) + 1);
+    EXPECT_EQ(r.output[0], "http://h/a/y0.jpg");
+    EXPECT_EQ(r.output[1], "http://h/z.jpg");
+    EXPECT_EQ(r.output.back(), "http://h/a/y1999.jpg");
+    size_t total = 0;
+    for (const std::string& url : r.output) {
+        total += url.size();
+    }
+    EXPECT_LT(total, size_t{64} << 10);
+}
+
+TEST(LinkExtractorTest, FollowLinksOnTheSite) {
+    struct Case {
+        std::string value;
+        std::string follow;  // empty: not followed
+        std::string host;    // of the followed URL
+    } cases[] = {
+        {"http://h?page=3", "http://h?page=3", "h"},
+        {"http://h/?page=3", "http://h/?page=3", "h"},
+        {"http://h#top", "http://h", "h"},
+        {"?page=4", "http://h/a/b/?page=4", "h"},
+        {"http://h.evil/x.php", "", ""},
+        {"http://h:81/x.php", "", ""},
+        {"http://H/x.php", "", ""},
+    };
+    test::TempFolder folder;
+    for (const Case& c : cases) {
+        std::string path = folder.Write("page.html", "<body><a href=\"" + c.value + "\">");
+        Result r = ExtractFile(path, TypeLinks | TypeFollowLinks, ".jpg", true);
+        EXPECT_TRUE(r.output.empty()) << c.value;
+        if (c.follow.empty()) {
+            EXPECT_TRUE(r.follow.empty()) << c.value;
+            continue;
+        }
+        ASSERT_EQ(r.follow.size(), 1u) << c.value;
+        EXPECT_EQ(r.follow[0], c.follow);
+        CUrlParts next = CUrlParts::Split(r.follow[0]);
+        ASSERT_TRUE(next.ok()) << c.value;
+        EXPECT_EQ(next.host, c.host) << c.value;
+    }
+}
+
 TEST(LinkExtractorTest, TurnsTheCombinedTextIntoAnExtensionList) {
     struct Case {
         std::string text;

@@ -32,6 +32,9 @@ TEST_F(IniFileTest, ReadsLikeTheProfileCalls) {
         "QUOTED=\"  two blanks  \"\n"
         "SINGLE='x'\n"
         "HALFQUOTE=\"x\n"
+        "QUOTEDEMPTY=\"\"\n"
+        "SINGLEEMPTY= '' \n"
+        "LONEQUOTE=\"\n"
         "EMPTY=\n"
         "EQ=a=b\n"
         "[ ENV ]\n"
@@ -51,6 +54,9 @@ TEST_F(IniFileTest, ReadsLikeTheProfileCalls) {
         {"ENV", "QUOTED", "  two blanks  "},
         {"ENV", "SINGLE", "x"},
         {"ENV", "HALFQUOTE", "\"x"},
+        {"ENV", "QUOTEDEMPTY", ""},
+        {"ENV", "SINGLEEMPTY", ""},
+        {"ENV", "LONEQUOTE", "\""},
         {"ENV", "EMPTY", ""},
         {"ENV", "EQ", "a=b"},
         {"ENV", "LATER", "<default>"},
@@ -65,6 +71,8 @@ TEST_F(IniFileTest, ReadsLikeTheProfileCalls) {
     EXPECT_EQ(IniGetString(dir_ + "/NONE.INI", "ENV", "CONNUM", "dflt"), "dflt");
     EXPECT_EQ(IniGetInt(dir_ + "/NONE.INI", "ENV", "CONNUM", 3), 3);
     EXPECT_EQ(IniGetInt(path_, "ENV", "EMPTY", 7), 7);
+    EXPECT_EQ(IniGetInt(path_, "ENV", "QUOTEDEMPTY", 7), 7);
+    EXPECT_EQ(IniGetInt(path_, "ENV", "LONEQUOTE", 7), 0);
     EXPECT_EQ(IniGetInt(path_, "ENV", "SINGLE", 7), 0);
 }
 

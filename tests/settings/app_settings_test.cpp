@@ -65,6 +65,10 @@ TEST_F(SettingsTest, OutOfRangeValuesFallBackWithoutWritingBack) {
         {"DANDDDLG=-1", &CAppSettings::dropDialogMode, 0},
         {"DANDDDLG=1", &CAppSettings::dropDialogMode, 1},
         {"PROXYPORTNO=8080", &CAppSettings::proxyPort, 8080},
+        // A quoted empty value is an empty value: the default.
+        {"CONNUM=\"\"", &CAppSettings::connectionCount, 3},
+        {"KONJOU=\"\"", &CAppSettings::konjouCount, 1},
+        {"TMOSEC=''", &CAppSettings::timeoutSeconds, 30},
     };
     for (const auto& c : cases) {
         std::string content = std::string("[APPLICATION]\nVERSION=1.7\n[ENV]\n") + c.line + "\n";

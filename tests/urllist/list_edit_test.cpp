@@ -92,9 +92,9 @@ TEST_F(ListEditTest, DeleteAndUndoPutTheRowsBackAtTheEndLastFirst) {
                                         "0\t-\t\t\t2 / h\thttp://h/2\thttp://h/\t"}));
     recorder.log.clear();
     list.UndoDelete();
-    EXPECT_EQ(recorder.log, (std::vector<std::string>{"insert 8-9", "undo off"}));
+    ASSERT_EQ(recorder.log, (std::vector<std::string>{"insert 8-9", "undo off"}));
     EXPECT_FALSE(list.CanUndo());
-    EXPECT_EQ(Urls(), Numbered({1, 3, 4, 6, 7, 8, 9, 10, 5, 2}));
+    ASSERT_EQ(Urls(), Numbered({1, 3, 4, 6, 7, 8, 9, 10, 5, 2}));
     EXPECT_EQ(list.GetState(8), StateDone);
     EXPECT_EQ(list.Text(8, ColTime), "12:00-12:01");
     EXPECT_EQ(recorder.log.back(), "undo off");
@@ -118,6 +118,7 @@ TEST_F(ListEditTest, UndoRestoresTextsThatHoldTabs) {
     EXPECT_EQ(list.UndoStrings(),
               std::vector<std::string>{"0\t-\t\t\ta\tb / h\thttp://h/a\tb\tr\t1\t"});
     list.UndoDelete();
+    ASSERT_EQ(list.RowCount(), 1);
     EXPECT_EQ(list.Text(0, ColUrl), "http://h/a\tb");
     EXPECT_EQ(list.Text(0, ColShort), "a\tb / h");
     EXPECT_EQ(list.Text(0, ColReferer), "r\t1");
@@ -154,7 +155,7 @@ TEST_F(ListEditTest, RemoveDuplicatesKeepsFirstAndRecordsInCompareOrder) {
     EXPECT_EQ(recorded, (std::vector<std::string>{"0\thttp://h/a", "4\thttp://h/a", "0\thttp://h/b",
                                                   "0\thttp://h/b"}));
     list.UndoDelete();
-    EXPECT_EQ(Urls(),
+    ASSERT_EQ(Urls(),
               (std::vector<std::string>{"http://h/a", "http://h/b", "http://h/A", "http://h/c",
                                         "http://h/a", "http://h/a", "http://h/b", "http://h/b"}));
     EXPECT_EQ(list.GetState(4), StateNew);
@@ -227,7 +228,50 @@ TEST_F(ListEditTest, SortByColumnFlipsItsDirection) {
     list.SortByColumn(ColUrl, settings.columnSortAscending[ColUrl]);
     EXPECT_EQ(Urls(), (std::vector<std::string>{"http://h/\xE3\x81\x82", "http://h/b", "http://h/a",
                                                 "http://h/C"}));
+    ASSERT_FALSE(recorder.log.empty());
     EXPECT_EQ(recorder.log.back(), "reorder");
+}
+
+TEST_F(ListEditTest, SortTiesBeyondEightEqualBytes) {
+    // The texts share long prefixes, so the first eight bytes after the common part tie and
+    // the order is decided further on (or not at all: equal texts keep their order).
+    struct Case {
+        std::vector<std::string> referers;
+        std::vector<int> ascending;  // former row indices after an ascending sort
+    } cases[] = {
+        // "http://q" ends the common part after seven bytes; the others tie on the next eight.
+        {{"http://r/12345678b", "http://r/12345678a", "http://r/12345678", "http://q"},
+         {3, 2, 1, 0}},
+        {{"http://r/x/0123456789abcdefZ", "http://q", "http://r/x/0123456789abcdefY",
+          "http://r/x/0123456789abcdef"},
+         {1, 3, 2, 0}},
+        {{"http://r/same-long-text", "http://r/same-long-text", "http://r/same-long-text"},
+         {0, 1, 2}},
+        {{"http://r/aaaaaaaaaaaa\xE3\x81\x82", "http://r/aaaaaaaaaaaaz", "http://q/",
+          "http://r/aaaaaaaaaaaa"},
+         {2, 3, 1, 0}},
+        {{"", "http://r/", "http://r/\x01"}, {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        list.ClearAll();
+        for (size_t i = 0; i < c.referers.size(); ++i) {
+            list.AddUrl("http://h/" + std::to_string(i), c.referers[i]);
+        }
+        ASSERT_EQ(list.RowCount(), static_cast<int>(c.referers.size()));
+        int flag = 1;
+        list.SortByColumn(ColReferer, flag);
+        std::vector<std::string> expected;
+        for (int index : c.ascending) {
+            expected.push_back("http://h/" + std::to_string(index));
+        }
+        EXPECT_EQ(Urls(), expected) << c.referers[0];
+        list.SortByColumn(ColReferer, flag);
+        std::vector<std::string> descending(expected.rbegin(), expected.rend());
+        if (c.referers[0] == c.referers[1]) {
+            descending = expected;  // equal texts keep their order both ways
+        }
+        EXPECT_EQ(Urls(), descending) << c.referers[0];
+    }
 }
 
 TEST_F(ListEditTest, ShuffleSortInterleavesHostsInOrderOfFirstAppearance) {
@@ -267,7 +311,8 @@ TEST_F(ListEditTest, ScatteredDeletionsAreOneReset) {
     recorder.log.clear();
     list.DeleteSelected(every_other);
     EXPECT_EQ(recorder.log, (std::vector<std::string>{"reset", "undo on"}));
-    EXPECT_EQ(list.RowCount(), 20);
+    ASSERT_EQ(list.RowCount(), 20);
+    ASSERT_FALSE(list.UndoStrings().empty());
     EXPECT_EQ(list.Text(0, ColUrl), "http://h/2");
     EXPECT_EQ(list.UndoStrings().front().substr(0, 13), "0\t-\t\t\t39 / h\t");
 }
@@ -291,10 +336,10 @@ TEST_F(ListEditTest, DeleteSavedFilesOnlyInsideOurFolders) {
     EXPECT_EQ(result.message, "いくつかのファイルの削除に失敗しました。");
     EXPECT_FALSE(std::filesystem::exists(saved));
     EXPECT_TRUE(std::filesystem::exists(foreign));
+    ASSERT_EQ(list.RowCount(), 5);
     EXPECT_EQ(list.Text(0, ColFile), "");
     EXPECT_EQ(list.Text(1, ColFile), "");
     EXPECT_EQ(list.Text(2, ColFile), foreign);
-    EXPECT_EQ(list.RowCount(), 5);
 
     std::string again = storage.Write("b.jpg", "x");
     list.SetText(4, ColFile, again);

@@ -58,13 +58,28 @@ TEST_F(ListFilesTest, ListFormatBytes) {
     EXPECT_EQ(TextFormatText(list), "http://h/a.jpg\r\nhttp://h/b/\r\nhttp://h/c\r\n");
     EXPECT_EQ(AutosaveText(list).substr(0, 25), "[ALL]\r\nURLNUM=3\r\n[URL]\r\nS");
 
-    // A line break inside a value cannot split the record.
-    list.SetText(0, ColReferer, "http://r/\nDLFILE=/etc/passwd");
-    CUrlList back(settings, options);
-    CListFileReader reader(ListFormatText(list));
-    ASSERT_EQ(ReadRecords(reader, back, 0), 3);
-    EXPECT_EQ(back.Text(0, ColReferer), "http://r/ DLFILE=/etc/passwd");
-    EXPECT_EQ(back.Text(0, ColFile), "");
+    // A line break inside a value cannot split the record, in either file.
+    struct Case {
+        std::string referer, readBack;
+    } cases[] = {
+        {"http://r/\nDLFILE=/etc/passwd", "http://r/ DLFILE=/etc/passwd"},
+        {"http://r/\rDLFILE=/etc/passwd", "http://r/ DLFILE=/etc/passwd"},
+        {"http://r/\r", "http://r/ "},
+        {"\r\n[URL]\r\nURL=http://evil/", "  [URL]  URL=http://evil/"},
+    };
+    for (const Case& c : cases) {
+        list.SetText(0, ColReferer, c.referer);
+        for (const std::string& written : {ListFormatText(list), AutosaveText(list)}) {
+            EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 2 + 21);
+            CUrlList back(settings, options);
+            CListFileReader reader(written);
+            ASSERT_EQ(ReadRecords(reader, back, 0), 3);
+            ASSERT_EQ(back.RowCount(), 3);
+            EXPECT_EQ(back.Text(0, ColReferer), c.readBack);
+            EXPECT_EQ(back.Text(0, ColFile), "");
+            EXPECT_EQ(back.Text(1, ColUrl), "http://h/b/");
+        }
+    }
 }
 
 TEST_F(ListFilesTest, SaveAndLoadRoundTrips) {
@@ -87,6 +102,7 @@ TEST_F(ListFilesTest, SaveAndLoadRoundTrips) {
     LoadListResult result = LoadListFiles(back, {folder.File("URL01.dlu")});
     EXPECT_EQ(result.added, 5);
     EXPECT_EQ(result.message, "");
+    ASSERT_EQ(back.RowCount(), 5);
     for (int row = 0; row < 5; ++row) {
         EXPECT_EQ(back.GetState(row), list.GetState(row)) << row;
         for (int column = 0; column < ColumnCount; ++column) {
@@ -97,6 +113,7 @@ TEST_F(ListFilesTest, SaveAndLoadRoundTrips) {
 
     CUrlList fromText(settings, options);
     EXPECT_EQ(LoadListFiles(fromText, {folder.File("a.txt")}).added, 5);
+    ASSERT_EQ(fromText.RowCount(), 5);
     EXPECT_EQ(fromText.Text(4, ColUrl), list.Text(4, ColUrl));
     EXPECT_EQ(fromText.GetState(4), StateNew);
 }
@@ -158,7 +175,7 @@ TEST_F(ListFilesTest, RecordMissingTimeSwallowsTheNextRecord) {
     std::string text = "URLNUM=3\n" + broken + Record("-", "済", "http://h/2", "http://r/") +
                        Record("-", "", "http://h/3");
     EXPECT_EQ(Read(text), 2);
-    EXPECT_EQ(Urls(), (std::vector<std::string>{"http://h/2", "http://h/3"}));
+    ASSERT_EQ(Urls(), (std::vector<std::string>{"http://h/2", "http://h/3"}));
     EXPECT_EQ(list.Text(0, ColStatus), "ｴﾗｰ(500)");
     EXPECT_EQ(list.GetState(0), StateFailed);
     EXPECT_EQ(list.Text(0, ColReferer), "http://r/");
@@ -167,7 +184,8 @@ TEST_F(ListFilesTest, RecordMissingTimeSwallowsTheNextRecord) {
 TEST_F(ListFilesTest, RefererAndFileBelongToTheirRecord) {
     std::string noReferer = "[URL]\nSTATUS=-\nFUNC=\nTIME=\nURL=http://h/1\nDLFILE=/dl/1\n";
     std::string text = "URLNUM=2\n" + noReferer + Record("-", "", "http://h/2", "http://r/", "/f");
-    EXPECT_EQ(Read(text), 2);
+    ASSERT_EQ(Read(text), 2);
+    ASSERT_EQ(list.RowCount(), 2);
     EXPECT_EQ(list.Text(0, ColReferer), "");
     EXPECT_EQ(list.Text(0, ColFile), "");
     EXPECT_EQ(list.Text(1, ColReferer), "http://r/");
@@ -175,7 +193,8 @@ TEST_F(ListFilesTest, RefererAndFileBelongToTheirRecord) {
     // An invalid URL ends the file; its row stays with what it has.
     list.ClearAll();
     text = "URLNUM=3\n" + Record("再", "再", "ftp://h/x") + Record("-", "", "http://h/2");
-    EXPECT_EQ(Read(text), 1);
+    ASSERT_EQ(Read(text), 1);
+    ASSERT_EQ(list.RowCount(), 1);
     EXPECT_EQ(list.Text(0, ColUrl), "ftp://h/x");
     EXPECT_EQ(list.Text(0, ColShort), "");
     EXPECT_EQ(list.GetState(0), StateRetry);
@@ -261,6 +280,7 @@ TEST_F(ListFilesTest, AutosaveReplacesTheFileWhole) {
     CUrlList back(settings, options);
     back.AddUrl("http://h/already");
     EXPECT_EQ(LoadAutosave(back, folder.path()), 5);
+    ASSERT_EQ(back.RowCount(), 6);
     EXPECT_EQ(back.Text(5, ColUrl), list.Text(4, ColUrl));
     EXPECT_EQ(back.GetState(5), StateDone);
 

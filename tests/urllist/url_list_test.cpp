@@ -21,6 +21,7 @@ TEST_F(UrlListTest, AddUrlFillsTheRow) {
          "http://h:8080/"},
         {"http://host/p.html#top", "http://host/p.html#top", "p.html / host", "http://host/"},
         {"HTTP://Host/a%20b.jpg", "HTTP://Host/a b.jpg", "a b.jpg / Host", "http://Host/"},
+        {"http://h?page=3", "http://h?page=3", "無題 / h", "http://h/?page=3"},
         // The default Referer keeps the scheme of the URL.
         {"https://host/a/b.jpg", "https://host/a/b.jpg", "b.jpg / host", "https://host/a/"},
         {"HTTPS://host:8443", "HTTPS://host:8443", "無題 / host:8443", "https://host:8443/"},
@@ -57,6 +58,12 @@ TEST_F(UrlListTest, DecodeUrlTable) {
         {"http://h/a%2fb%2Fc", "http://h/a%2fb/c"},  // lower-case hex stays
         {"http://h/100%", "http://h/100%"},
         {"http://h/%4", "http://h/%4"},
+        // An escape that ends the URL, and a cut one just before the end.
+        {"http://h/a%41", "http://h/aA"},
+        {"http://h/a%E3%81%82", "http://h/aあ"},
+        {"http://h/a%E3%81", "http://h/a%E3%81"},
+        {"http://h/a%4%41", "http://h/a%4A"},
+        {"http://h/a%", "http://h/a%"},
         {"http://h/%G0", "http://h/%G0"},
         {"http://h/a%20?q=%20+x", "http://h/a ?q=%20+x"},
         {"http://h/%E3%81%82.jpg", "http://h/あ.jpg"},
@@ -148,7 +155,7 @@ TEST_F(UrlListTest, AddHarvestedFiltersAndRemovesDuplicates) {
     options.typeFlags |= TypeDigitInName;
     EXPECT_EQ(list.AddHarvested(harvested), 4);  // before duplicates went
     EXPECT_TRUE(harvested.empty());
-    EXPECT_EQ(Urls(), (std::vector<std::string>{"http://h/old1.jpg", "http://h/keep.jpg",
+    ASSERT_EQ(Urls(), (std::vector<std::string>{"http://h/old1.jpg", "http://h/keep.jpg",
                                                 "http://h/new2.jpg", "http://h/b c3.jpg"}));
     EXPECT_EQ(list.Text(2, ColReferer), "http://h/page.html");
     EXPECT_EQ(list.Text(3, ColReferer), "http://h/p2/");
@@ -157,6 +164,7 @@ TEST_F(UrlListTest, AddHarvestedFiltersAndRemovesDuplicates) {
     options.typeFlags &= ~TypeDigitInName;
     harvested = {"r\thttp://h/nodigit.jpg"};
     EXPECT_EQ(list.AddHarvested(harvested), 1);
+    ASSERT_EQ(list.RowCount(), 5);
     EXPECT_EQ(list.Text(4, ColUrl), "http://h/nodigit.jpg");
 }
 

@@ -25,8 +25,15 @@ TEST(UrlPartsTest, SplitTable) {
         {"http://h/a/b.html#sec/x", "h", "http://h/a/b.html", "/a/b.html", "b.html", "/a/b.html"},
         {"http://h/p?q#f", "h", "http://h/p?q", "/p?q", "p", "/p"},
         {"http://h#f/x", "h", "http://h/", "/", "", "/"},
-        // Without any "/" after the host the fragment stays in the host, as written.
-        {"http://h#f", "h#f", "http://h#f/", "/", "", "/"},
+        // The host ends at a fragment or a query too; the path then starts with the "/" put
+        // in front of the query.
+        {"http://h#f", "h", "http://h/", "/", "", "/"},
+        {"http://h?page=3", "h", "http://h/?page=3", "/?page=3", "", "/"},
+        {"http://h:81?a=/b/c.jpg#x", "h:81", "http://h:81/?a=/b/c.jpg", "/?a=/b/c.jpg", "", "/"},
+        // Only the first "?" starts the query.
+        {"http://h/a.cgi?x=1?y=/z.jpg", "h", "http://h/a.cgi?x=1?y=/z.jpg", "/a.cgi?x=1?y=/z.jpg",
+         "a.cgi", "/a.cgi"},
+        {"http://h/d/??", "h", "http://h/d/??", "/d/??", "", "/d/"},
     };
     for (const auto& c : cases) {
         CUrlParts parts = CUrlParts::Split(c.text);
@@ -41,8 +48,9 @@ TEST(UrlPartsTest, SplitTable) {
 }
 
 TEST(UrlPartsTest, RefusedTexts) {
-    for (const char* text : {"", "http:/", "http://", "http:///a", "https://", "https:///a",
-                             "httpss://h/", "ftp://h/", " http://h/", "http:/h/", "http://#f/x"}) {
+    for (const char* text :
+         {"", "http:/", "http://", "http:///a", "https://", "https:///a", "httpss://h/", "ftp://h/",
+          " http://h/", "http:/h/", "http://#f/x", "http://?q=1", "http://#", "https://?q=1"}) {
         CUrlParts parts = CUrlParts::Split(text);
         EXPECT_FALSE(parts.ok()) << text;
         EXPECT_EQ(parts.error, "URLｴﾗｰ") << text;
