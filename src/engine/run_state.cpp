@@ -16,9 +16,14 @@ std::string CRunState::BuildJobList(CUrlList& list, const std::function<void()>&
     std::string pool;
     std::vector<std::string> referers;
     std::unordered_map<std::string, int> refererIndex;
+    // Files that finished rows keep from earlier passes are theirs: a later pass must not
+    // write another row's download over them.
+    std::unordered_map<std::string, int> claims;
+    std::unordered_map<std::string, std::string> folderKeys;
     for (int row = 0; row < list.RowCount(); ++row) {
         list.SetText(row, ColTime, "");
         if (!list.IsEligible(row)) {
+            ClaimFinishedFile(list, row, claims, folderKeys);
             continue;
         }
         const std::string& url = list.Text(row, ColUrl);
@@ -48,8 +53,21 @@ std::string CRunState::BuildJobList(CUrlList& list, const std::function<void()>&
     urlPool_ = std::move(pool);
     refererList_ = std::move(referers);
     nextJobIndex_ = 0;
-    fileClaims_.clear();
+    fileClaims_ = std::move(claims);
     return {};
+}
+
+void CRunState::ClaimFinishedFile(const CUrlList& list, int row,
+                                  std::unordered_map<std::string, int>& claims,
+                                  std::unordered_map<std::string, std::string>& folderKeys) {
+    const std::string& path = list.Text(row, ColFile);
+    if (list.GetState(row) != StateDone || path.empty()) {
+        return;
+    }
+    std::string key = FileClaimKeyOfPath(path, folderKeys);
+    if (!key.empty()) {
+        claims.emplace(std::move(key), row);
+    }
 }
 
 void CRunState::SetSingleJob(const JobTicket& job) {

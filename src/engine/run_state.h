@@ -91,6 +91,10 @@ class CRunState final : public IFileClaims {
     std::atomic<int> runStopped{0};
 
   private:
+    static void ClaimFinishedFile(const CUrlList& list, int row,
+                                  std::unordered_map<std::string, int>& claims,
+                                  std::unordered_map<std::string, std::string>& folderKeys);
+
     mutable std::mutex runLock_;
     std::vector<JobEntry> jobEntries_;
     std::string urlPool_;

@@ -66,6 +66,29 @@ std::string_view TypeExtension(std::string_view contentType) {
     return {};
 }
 
+std::string FileClaimKey(const struct stat& folder, std::string_view name) {
+    std::string key = std::to_string(folder.st_dev) + ":" + std::to_string(folder.st_ino) + "/";
+    key += name;
+    return key;
+}
+
+std::string FileClaimKeyOfPath(const std::string& path,
+                               std::unordered_map<std::string, std::string>& folderKeys) {
+    const size_t slash = path.rfind('/');
+    const std::string folderPath = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    auto [it, added] = folderKeys.try_emplace(folderPath);
+    if (added) {
+        struct stat folder {};
+        if (::stat(folderPath.c_str(), &folder) == 0) {
+            it->second = FileClaimKey(folder, "");
+        }
+    }
+    if (it->second.empty()) {
+        return {};
+    }
+    return it->second + (slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
 CSavedFile::~CSavedFile() {
     CloseIfOpen();
     RemovePartFile();
@@ -111,7 +134,7 @@ void CSavedFile::FailOpen(const std::string& statusText) {
 }
 
 bool CSavedFile::Claim(const std::string& name) {
-    return claims_ == nullptr || claims_->ClaimFile(folderKey_ + "/" + name, row_);
+    return claims_ == nullptr || claims_->ClaimFile(folderKey_ + name, row_);
 }
 
 bool CSavedFile::OpenForJob(const CUrlParts& urlParts, bool htmlFetch,
@@ -137,7 +160,7 @@ bool CSavedFile::OpenForJob(const CUrlParts& urlParts, bool htmlFetch,
     if (folderFd_ < 0 || ::fstat(folderFd_, &folder) != 0) {
         FailOpen(kOpenErrorText);
     }
-    folderKey_ = std::to_string(folder.st_dev) + ":" + std::to_string(folder.st_ino);
+    folderKey_ = FileClaimKey(folder, "");
     // The temporary folder holds the pages of HTML fetch runs, the working folder the
     // program's own files: whatever way a URL reaches them.
     if (!htmlFetch && IsFolder(folder, tempFolder)) {

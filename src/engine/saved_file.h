@@ -6,6 +6,9 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+
+#include <sys/stat.h>
 
 #include "platform/clock.h"
 #include "urllist/url_parts.h"
@@ -21,6 +24,14 @@ class IFileClaims {
   protected:
     ~IFileClaims() = default;
 };
+
+// The claim key of `name` in the folder `folder` describes: the folder's identity, so that two
+// spellings of one folder meet.
+std::string FileClaimKey(const struct stat& folder, std::string_view name);
+// The claim key of a file's path; empty when its folder cannot be read. `folderKeys` keeps the
+// folders already looked at, since most rows share a few folders.
+std::string FileClaimKeyOfPath(const std::string& path,
+                               std::unordered_map<std::string, std::string>& folderKeys);
 
 // What an opening respects besides its folders.
 struct SaveGuard {

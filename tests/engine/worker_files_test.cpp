@@ -222,6 +222,25 @@ TEST_F(WorkerFilesTest, OneFileIsWrittenByOneRow) {
     EXPECT_EQ(server.RequestCount(), 2u);
 }
 
+// A further pass retries the refused row; the file the first row finished stays its own.
+TEST_F(WorkerFilesTest, FinishedFilesStayTheirRowsInLaterPasses) {
+    server.Route("/a:b/x.bin", Reply::Status(200, "colon"));
+    server.Route("/a;b/x.bin", Reply::Status(200, "semicolon"));
+    AddRow(server.Url("/a:b/x.bin"));
+    AddRow(server.Url("/a;b/x.bin"));
+    settings.connectionCount = 1;
+    RunPass();
+    ASSERT_EQ(Status(0), "終了");
+    ASSERT_EQ(Status(1), "ﾌｧｲﾙ名重複(x.bin)");
+    ASSERT_TRUE(list.IsEligible(1));
+    driver.reset();
+    RunPass();
+    EXPECT_EQ(Status(1), "ﾌｧｲﾙ名重複(x.bin)");
+    EXPECT_EQ(list.GetState(0), StateDone);
+    EXPECT_EQ(ReadFile(HostFolder() + "/a_b/x.bin"), "colon");
+    EXPECT_EQ(server.RequestCount(), 1u);
+}
+
 TEST_F(WorkerFilesTest, OneFilePerRowAcrossConnections) {
     server.Route("/p:q/y.bin", Reply::Status(200, "colon"));
     server.Route("/p;q/y.bin", Reply::Status(200, "semicolon"));
