@@ -230,6 +230,30 @@ TEST_F(TlsTest, HandshakeWaitsAreCancelledAndTimedOut) {
     EXPECT_EQ(Status(row), "ﾀｲﾑｱｳﾄ");
 }
 
+TEST(TransferOutcomeTest, FailureTextsStandForTheirOutcomes) {
+    const std::pair<const char*, TransferOutcome> cases[] = {
+        {"証明書ｴﾗｰ", TransferOutcome::Certificate},
+        {"SSLｴﾗｰ", TransferOutcome::Tls},
+        {"ﾀｲﾑｱｳﾄ", TransferOutcome::Timeout},
+        {"ｷｬﾝｾﾙ", TransferOutcome::Cancelled},
+        {"受信ｴﾗｰ", TransferOutcome::ReceiveError},
+        {"接続ｴﾗｰ", TransferOutcome::ConnectError},
+        {"強制切断", TransferOutcome::PeerDropped},
+        {"終了*(既に存在)", TransferOutcome::AlreadyThere},
+        {"ﾌｧｲﾙ名重複(a.jpg)", TransferOutcome::FileError},
+        {"ﾘﾀﾞｲﾚｸﾄ過多", TransferOutcome::TooManyRedirects},
+    };
+    for (const auto& [text, outcome] : cases) {
+        EXPECT_EQ(OutcomeOfErrorText(text), outcome) << text;
+    }
+    EXPECT_TRUE(IsSuccess(TransferOutcome::Done));
+    EXPECT_TRUE(IsSuccess(TransferOutcome::AlreadyThere));
+    for (TransferOutcome failure : {TransferOutcome::Partial, TransferOutcome::HttpError,
+                                    TransferOutcome::Certificate, TransferOutcome::Tls}) {
+        EXPECT_FALSE(IsSuccess(failure));
+    }
+}
+
 TEST(TlsRouteTest, HttpsRoutes) {
     CAppSettings settings;
     struct Case {
