@@ -95,6 +95,7 @@ TEST_F(TlsTest, OutcomesOverHttps) {
     }
     const auto request = secure.Request(0);
     EXPECT_EQ(request.Header("Host"), secure.hostPort());
+    EXPECT_EQ(request.tlsServerName, "");
     EXPECT_EQ(request.target.front(), '/');
 }
 
@@ -118,6 +119,9 @@ TEST_F(TlsTest, CertificatesThatDoNotVerifyAndServersThatDoNotSpeakTls) {
     EXPECT_EQ(Status(rowWrongName), "証明書ｴﾗｰ");
     EXPECT_EQ(Status(rowPlain), "SSLｴﾗｰ");
     EXPECT_EQ(Status(rowByName), "終了");
+    // The name goes out as SNI; an address never does.
+    ASSERT_EQ(secure.RequestCount(), 1u);
+    EXPECT_EQ(secure.Request(0).tlsServerName, "localhost");
     for (int row : {rowExpired, rowWrongName, rowPlain}) {
         EXPECT_EQ(list.GetState(row), StateFailed);
         EXPECT_EQ(SavedPath(row), "");

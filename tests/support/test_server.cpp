@@ -772,6 +772,10 @@ void TestServer::Impl::HandleConnection(int fd, size_t index) {
         if (ReadRequestHead(peer, raw)) {
             ReceivedRequest request = ParseRequest(std::move(raw));
             request.connection = index;
+            if (peer.ssl != nullptr) {
+                const char* name = SSL_get_servername(peer.ssl, TLSEXT_NAMETYPE_host_name);
+                request.tlsServerName = name != nullptr ? name : "";
+            }
             Handler handler;
             {
                 std::lock_guard lock(mutex);

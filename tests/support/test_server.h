@@ -46,7 +46,8 @@ struct ReceivedRequest {
     std::string path;     // target, or the path part of an absolute-form target
     std::string version;  // "HTTP/1.0", "HTTP/1.1"
     std::vector<std::pair<std::string, std::string>> headers;  // in order, values trimmed
-    size_t connection = 0;  // accept order of its connection, from 0
+    size_t connection = 0;      // accept order of its connection, from 0
+    std::string tlsServerName;  // the name the client sent as SNI ("" without TLS or SNI)
 
     // Value of the first header with this name (case-insensitive); "" when absent.
     std::string Header(std::string_view name) const;
