@@ -63,7 +63,8 @@ CMainDialog::CMainDialog(MainDialogContext context, QWidget* parent)
     if (!context_.makeManager) {
         context_.makeManager = DownloadManagerFactory(
             list_, context_.settings, context_.extractOptions,
-            {context_.settingsPath, context_.workingFolder, context_.tempFolder});
+            {context_.settingsPath, context_.workingFolder, context_.tempFolder},
+            context_.runDelayUnitMilliseconds);
     }
     run_ = std::make_unique<CRunControl>(*this);
     BuildWidgets();

@@ -29,6 +29,8 @@ inline constexpr const char* kMainTitle = "ｸﾚﾝ";
 // What the main window is given by the application: the settings, the paths and the services
 // that lie outside the window layer.
 struct MainDialogContext {
+    MainDialogContext(CAppSettings& s, CExtractOptions& o) : settings(s), extractOptions(o) {}
+
     CAppSettings& settings;
     CExtractOptions& extractOptions;
     std::string settingsPath;
@@ -36,8 +38,9 @@ struct MainDialogContext {
     std::string tempFolder;
     // Null: message boxes and the program's dialogs.
     IMainPrompts* prompts = nullptr;
-    // Null: the download window.
+    // Null: the download window, with this start stagger and pause between URLs.
     RunManagerFactory makeManager;
+    int runDelayUnitMilliseconds = 1000;
     // Collects the texts and URLs of the hand-over files left by later starts.
     std::function<void(std::vector<std::string>& texts, std::vector<std::string>& urls)>
         takeHandoverFiles;

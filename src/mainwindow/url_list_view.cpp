@@ -12,6 +12,8 @@ namespace kuren {
 namespace {
 
 constexpr int kStatusImageSize = 12;
+// Narrow enough for the Referer column's default width.
+constexpr int kMinimumColumnWidth = 8;
 
 }  // namespace
 
@@ -31,6 +33,7 @@ CUrlListView::CUrlListView(CUrlList& list, QWidget* parent) : QTreeView(parent),
     viewport()->setAcceptDrops(true);
     setDropIndicatorShown(false);
     header()->setStretchLastSection(false);
+    header()->setMinimumSectionSize(kMinimumColumnWidth);
     header()->setSectionsMovable(false);
     header()->setSectionsClickable(true);
     header()->setSortIndicatorShown(false);
