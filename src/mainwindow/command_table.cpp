@@ -39,6 +39,25 @@ std::vector<MenuItem> CompletionPopups() {
             End};
 }
 
+// The file menu is the same in both forms; the busy form grays most of it.
+std::vector<MenuItem> FileMenu() {
+    return {Popup("ﾌｧｲﾙ(&F)"),
+            {ID_FILE_LOAD},
+            {ID_FILE_SAVE},
+            Sep,
+            {ID_EXPLORE},
+            {ID_REMOVE_EMPTY_FOLDERS},
+            Popup("ﾀﾞｳﾝﾛｰﾄﾞﾌｧｲﾙ(&W)"),
+            {ID_DELETE_SAVED_FILES},
+            End,
+            Sep,
+            {ID_DOWNLOAD_START},
+            {ID_DOWNLOAD_STOP},
+            Sep,
+            {ID_OK},
+            End};
+}
+
 std::vector<MenuItem> KonjouPopup() {
     return {Popup("根性ﾙｰﾌﾟ回数(&K)"), {ID_KONJOU_0},     {ID_KONJOU_0 + 1}, {ID_KONJOU_0 + 2},
             {ID_KONJOU_0 + 3},         {ID_KONJOU_0 + 4}, {ID_KONJOU_5},     End};
@@ -55,21 +74,7 @@ std::vector<MenuItem> Concat(std::initializer_list<std::vector<MenuItem>> parts)
 // The idle menu bar.
 std::vector<MenuItem> IdleMenu() {
     return Concat({
-        {Popup("ﾌｧｲﾙ(&F)"),
-         {ID_FILE_LOAD},
-         {ID_FILE_SAVE},
-         Sep,
-         {ID_EXPLORE},
-         {ID_REMOVE_EMPTY_FOLDERS},
-         Popup("ﾀﾞｳﾝﾛｰﾄﾞﾌｧｲﾙ(&W)"),
-         {ID_DELETE_SAVED_FILES},
-         End,
-         Sep,
-         {ID_DOWNLOAD_START},
-         {ID_DOWNLOAD_STOP},
-         Sep,
-         {ID_OK},
-         End},
+        FileMenu(),
         {Popup("編集(&E)"),
          {ID_UNDO_DELETE},
          Sep,
@@ -123,21 +128,7 @@ std::vector<MenuItem> IdleMenu() {
 // The busy menu bar.
 std::vector<MenuItem> BusyMenu() {
     return Concat({
-        {Popup("ﾌｧｲﾙ(&F)"),
-         {ID_FILE_LOAD},
-         {ID_FILE_SAVE},
-         Sep,
-         {ID_EXPLORE},
-         {ID_REMOVE_EMPTY_FOLDERS},
-         Popup("ﾀﾞｳﾝﾛｰﾄﾞﾌｧｲﾙ(&W)"),
-         {ID_DELETE_SAVED_FILES},
-         End,
-         Sep,
-         {ID_DOWNLOAD_START},
-         {ID_DOWNLOAD_STOP},
-         Sep,
-         {ID_OK},
-         End},
+        FileMenu(),
         {Popup("一時設定(&M)")},
         CompletionPopups(),
         {End, Popup("設定(T)")},

@@ -94,26 +94,26 @@ void CUrlListView::dragEnterEvent(QDragEnterEvent* event) {
     dragMoveEvent(event);
 }
 
-void CUrlListView::dragMoveEvent(QDragMoveEvent* event) {
+bool CUrlListView::TakeDrop(QDropEvent* event) {
     if (event->source() == this || !Accepts(event->mimeData())) {
         event->ignore();
-        return;
+        return false;
     }
     // Shift adds at once (copy); otherwise the extraction dialog takes the text (link).
     bool direct = event->modifiers() & Qt::ShiftModifier;
     event->setDropAction(direct ? Qt::CopyAction : Qt::LinkAction);
     event->accept();
+    return true;
+}
+
+void CUrlListView::dragMoveEvent(QDragMoveEvent* event) {
+    TakeDrop(event);
 }
 
 void CUrlListView::dropEvent(QDropEvent* event) {
-    if (event->source() == this || !Accepts(event->mimeData())) {
-        event->ignore();
-        return;
+    if (TakeDrop(event)) {
+        emit textDropped(DroppedText(event->mimeData()), event->modifiers() & Qt::ShiftModifier);
     }
-    bool direct = event->modifiers() & Qt::ShiftModifier;
-    event->setDropAction(direct ? Qt::CopyAction : Qt::LinkAction);
-    event->accept();
-    emit textDropped(DroppedText(event->mimeData()), direct);
 }
 
 void CUrlListView::startDrag(Qt::DropActions) {

@@ -38,6 +38,8 @@ class CUrlListView : public QTreeView {
 
   private:
     bool Accepts(const QMimeData* data) const;
+    // Accepts a drag or drop with the action its modifiers ask for; false when refused.
+    bool TakeDrop(QDropEvent* event);
 
     CUrlList& list_;
     std::function<bool()> dropsAccepted_;

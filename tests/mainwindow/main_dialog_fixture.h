@@ -1,14 +1,12 @@
 #pragma once
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "../support/qt/wait_until.h"
 #include "../support/temp_folder.h"
 #include "../support/test_server.h"
 #include "fake_prompts.h"
@@ -17,17 +15,9 @@
 
 namespace kuren::test {
 
-// Runs the event loop until `done` holds or the time is up; events wake it.
+// Long enough for a run under the sanitizers on a busy machine.
 inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 20000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
+    return WaitUntil(done, timeoutMs);
 }
 
 // A main window over a fresh working folder, with scripted questions and a storage folder of
