@@ -24,11 +24,12 @@ inline constexpr const char* kCancelText = "ｷｬﾝｾﾙ";
 inline constexpr const char* kSendErrorText = "送信ｴﾗｰ";
 inline constexpr const char* kReceiveErrorText = "受信ｴﾗｰ";
 
-// One TCP connection of a worker: connect with a bounded wait, send a request, receive in
-// chunks into one fixed buffer, close. Every failure is thrown as a TransferError carrying one
-// of the words above. All waits are cut into 0.2 s slices; the cancel flag (owned by the
-// worker's connection object, set from other threads) is read once per slice.
-// Driven by one thread at a time; not copyable.
+// One TCP connection of a worker: connect with a bounded wait, for https turn it into a
+// verified TLS session, send a request, receive in chunks into one fixed buffer, close. Only
+// this class and the session it owns know about TLS: above it, http and https look the same. Every
+// failure is thrown as a TransferError carrying one of the words above. All waits are cut into 0.2
+// s slices; the cancel flag (owned by the worker's connection object, set from other threads) is
+// read once per slice. Driven by one thread at a time; not copyable.
 class CConnection {
   public:
     // 128 KiB a receive: at 16 KiB the system calls per byte cost more CPU than the peers use.
