@@ -20,10 +20,12 @@ int Usage(const std::string& message) {
     std::fprintf(stderr,
                  "kuren_fetch: %s\n"
                  "usage: kuren_fetch -d FOLDER [-c CONNECTIONS] [-t TIMEOUT_SECONDS] "
-                 "[-x PROXY:PORT] [-n NOPROXY_SUFFIX] [-u USER_AGENT_ID] [-r REFERER] [-L] "
-                 "[--count-refreshes] URL...\n"
+                 "[-w WAIT_SECONDS] [-x PROXY:PORT] [-n NOPROXY_SUFFIX] [-u USER_AGENT_ID] "
+                 "[-r REFERER] [-L] [--count-refreshes] URL...\n"
                  "  -c  connections at once, 1-5 (default 3)\n"
                  "  -t  time-out in seconds, 1-300 (default 30)\n"
+                 "  -w  seconds between connection starts and before each later URL of a "
+                 "connection, 0-60 (default 1)\n"
                  "  -u  User-Agent 0-2 (default 0)\n"
                  "  -L  do not follow redirects\n",
                  message.c_str());
@@ -50,7 +52,7 @@ int main(int argc, char** argv) {
     static const option longOptions[] = {{"count-refreshes", no_argument, nullptr, 'R'},
                                          {nullptr, 0, nullptr, 0}};
     int opt;
-    while ((opt = getopt_long(argc, argv, "d:c:t:x:n:u:r:L", longOptions, nullptr)) != -1) {
+    while ((opt = getopt_long(argc, argv, "d:c:t:w:x:n:u:r:L", longOptions, nullptr)) != -1) {
         std::optional<int> number;
         switch (opt) {
             case 'd':
@@ -67,6 +69,12 @@ int main(int argc, char** argv) {
                     return Usage("-t takes a number of seconds from 1 to 300");
                 }
                 settings.timeoutSeconds = *number;
+                break;
+            case 'w':
+                if (!(number = ReadNumber(optarg, 0, kuren::kMaxWaitSeconds))) {
+                    return Usage("-w takes a number of seconds from 0 to 60");
+                }
+                settings.waitSeconds = *number;
                 break;
             case 'x': {
                 std::string proxy = optarg;
@@ -128,6 +136,7 @@ int main(int argc, char** argv) {
     kuren::CPassDriver::Options options;
     options.workingFolder = settings.storageFolder;
     options.tempFolder = std::filesystem::temp_directory_path(error).string();
+    options.delayUnitMilliseconds = kuren::DelayUnitMilliseconds(settings);
     kuren::CPassDriver pass(list, settings, options);
     kuren::CPassDriver::StartOutcome start = pass.StartRun();
     if (!start.started) {
