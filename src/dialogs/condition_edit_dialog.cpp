@@ -26,9 +26,7 @@ CConditionEditDialog::CConditionEditDialog(QWidget* parent) : QDialog(parent) {
         {"URLの条件:", condition_}, {"文字列:", text_}, {"編集方法:", action_}};
     int row = 0;
     for (const auto& [caption, field] : rows) {
-        auto* label = new QLabel(QString::fromUtf8(caption), this);
-        label->setBuddy(field);
-        grid->addWidget(label, row, 0);
+        grid->addWidget(MakeBuddyLabel(caption, field, this), row, 0);
         grid->addWidget(field, row, 1, Qt::AlignLeft);
         ++row;
     }

@@ -3,8 +3,11 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 
 namespace kuren {
 
@@ -20,6 +23,22 @@ std::optional<std::string> PickFolder(QWidget* parent, const std::string& title,
         return std::nullopt;
     }
     return S(folder);
+}
+
+QLineEdit* MakeDigitsEdit(QWidget* parent, int width) {
+    constexpr int kMaxDigits = 9;  // any such number fits an int
+    auto* edit = new QLineEdit(parent);
+    edit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    edit->setMaxLength(kMaxDigits);
+    edit->setFixedWidth(width);
+    return edit;
+}
+
+QLabel* MakeBuddyLabel(const char* text, QWidget* buddy, QWidget* parent) {
+    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    label->setBuddy(buddy);
+    return label;
 }
 
 QHBoxLayout* MakeButtonRow(QDialog* dialog, QPushButton* ok, QPushButton* cancel) {

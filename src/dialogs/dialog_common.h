@@ -8,6 +8,8 @@
 
 class QDialog;
 class QHBoxLayout;
+class QLabel;
+class QLineEdit;
 class QPushButton;
 class QWidget;
 
@@ -30,6 +32,12 @@ inline QString Q(const std::string& text) {
 inline std::string S(const QString& text) {
     return text.toStdString();
 }
+
+// An edit that takes decimal digits only, `width` pixels wide.
+QLineEdit* MakeDigitsEdit(QWidget* parent, int width);
+
+// A caption whose mnemonic moves the focus to `buddy`; "&&" shows one "&".
+QLabel* MakeBuddyLabel(const char* text, QWidget* buddy, QWidget* parent);
 
 // The OK and cancel buttons along the bottom of a dialog, right-aligned, OK the default.
 // Cancel rejects the dialog; OK is connected by the caller.

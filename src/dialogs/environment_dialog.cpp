@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 namespace kuren {
@@ -17,29 +16,14 @@ namespace {
 
 constexpr int kNumberEditWidth = 60;
 
-QLineEdit* DigitsOnlyEdit(QWidget* parent) {
-    auto* edit = new QLineEdit(parent);
-    edit->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
-    edit->setMaxLength(9);
-    edit->setFixedWidth(kNumberEditWidth);
-    return edit;
-}
-
-QLabel* BuddyLabel(const char* text, QWidget* buddy, QWidget* parent) {
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
-    label->setBuddy(buddy);
-    return label;
-}
-
 }  // namespace
 
 CEnvironmentDialog::CEnvironmentDialog(const CAppSettings& settings, QWidget* parent)
     : QDialog(parent), settings_(settings) {
     setWindowTitle(QStringLiteral("動作環境設定"));
     // Created in the order of the layout, which is also the tab order.
-    timeout_ = DigitsOnlyEdit(this);
-    wait_ = DigitsOnlyEdit(this);
+    timeout_ = MakeDigitsEdit(this, kNumberEditWidth);
+    wait_ = MakeDigitsEdit(this, kNumberEditWidth);
     folder_ = new QLineEdit(this);
     folder_->setMinimumWidth(320);
     browse_ = new QPushButton(QStringLiteral("参照(&D)..."), this);
@@ -60,10 +44,10 @@ CEnvironmentDialog::CEnvironmentDialog(const CAppSettings& settings, QWidget* pa
     cancel_ = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ(&C)"), this);
 
     auto* numbers = new QGridLayout;
-    numbers->addWidget(BuddyLabel("ﾀｲﾑｱｳﾄ秒数:", timeout_, this), 0, 0);
+    numbers->addWidget(MakeBuddyLabel("ﾀｲﾑｱｳﾄ秒数:", timeout_, this), 0, 0);
     numbers->addWidget(timeout_, 0, 1);
     numbers->addWidget(new QLabel(QStringLiteral("(1から300まで)"), this), 0, 2);
-    numbers->addWidget(BuddyLabel("URL間の待ち時間(秒):", wait_, this), 1, 0);
+    numbers->addWidget(MakeBuddyLabel("URL間の待ち時間(秒):", wait_, this), 1, 0);
     numbers->addWidget(wait_, 1, 1);
     numbers->addWidget(new QLabel(QStringLiteral("(0から60まで)"), this), 1, 2);
     numbers->setColumnStretch(3, 1);
@@ -73,22 +57,22 @@ CEnvironmentDialog::CEnvironmentDialog(const CAppSettings& settings, QWidget* pa
     folderRow->addWidget(browse_);
 
     auto* dropRow = new QHBoxLayout;
-    dropRow->addWidget(BuddyLabel("D&&D時の抽出ﾀﾞｲｱﾛｸﾞ", dropDialog_, this));
+    dropRow->addWidget(MakeBuddyLabel("D&&D時の抽出ﾀﾞｲｱﾛｸﾞ", dropDialog_, this));
     dropRow->addWidget(dropDialog_);
     dropRow->addStretch();
 
     auto* siteGrid = new QGridLayout(site);
     siteGrid->addWidget(noLocation_, 0, 0, 1, 2);
     siteGrid->addWidget(noDecode_, 1, 0, 1, 2);
-    siteGrid->addWidget(BuddyLabel("User-Agent:", userAgent_, site), 2, 0);
+    siteGrid->addWidget(MakeBuddyLabel("User-Agent:", userAgent_, site), 2, 0);
     siteGrid->addWidget(userAgent_, 2, 1);
-    siteGrid->addWidget(BuddyLabel("Accept-Language:", acceptLanguage_, site), 3, 0);
+    siteGrid->addWidget(MakeBuddyLabel("Accept-Language:", acceptLanguage_, site), 3, 0);
     siteGrid->addWidget(acceptLanguage_, 3, 1);
     siteGrid->setColumnStretch(1, 1);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(numbers);
-    layout->addWidget(BuddyLabel("ﾀﾞｳﾝﾛｰﾄﾞﾌｧｲﾙ格納ﾌｫﾙﾀﾞ:", folder_, this));
+    layout->addWidget(MakeBuddyLabel("ﾀﾞｳﾝﾛｰﾄﾞﾌｧｲﾙ格納ﾌｫﾙﾀﾞ:", folder_, this));
     layout->addLayout(folderRow);
     layout->addLayout(dropRow);
     layout->addWidget(noCompletion_);

@@ -25,24 +25,17 @@ CProxyDialog::CProxyDialog(const CAppSettings& settings, QWidget* parent)
     cancel_ = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ(&C)"), this);
 
     auto* grid = new QGridLayout(frame);
-    auto* nameLabel = new QLabel(QStringLiteral("Proxyｻｰﾊﾞ名:"), frame);
-    nameLabel->setBuddy(name_);
-    auto* portLabel = new QLabel(QStringLiteral("ﾎﾟｰﾄ番号:"), frame);
-    portLabel->setBuddy(port_);
-    grid->addWidget(nameLabel, 0, 0);
+    grid->addWidget(MakeBuddyLabel("Proxyｻｰﾊﾞ名:", name_, frame), 0, 0);
     grid->addWidget(name_, 0, 1);
-    grid->addWidget(portLabel, 1, 0);
+    grid->addWidget(MakeBuddyLabel("ﾎﾟｰﾄ番号:", port_, frame), 1, 0);
     grid->addWidget(port_, 1, 1, Qt::AlignLeft);
     grid->setColumnStretch(1, 1);
-
-    auto* exclusionLabel =
-        new QLabel(QStringLiteral("次で始まるドメインには使用しない(1つのみ):"), this);
-    exclusionLabel->setBuddy(exclusion_);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(useProxy_);
     layout->addWidget(frame);
-    layout->addWidget(exclusionLabel);
+    layout->addWidget(
+        MakeBuddyLabel("次で始まるドメインには使用しない(1つのみ):", exclusion_, this));
     layout->addWidget(exclusion_);
     layout->addLayout(MakeButtonRow(this, ok_, cancel_));
 

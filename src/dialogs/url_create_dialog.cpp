@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -18,21 +17,7 @@ namespace kuren {
 namespace {
 
 constexpr int kMaxDigits = 6;
-
-QLineEdit* NumberEdit(QWidget* parent) {
-    auto* edit = new QLineEdit(parent);
-    edit->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
-    edit->setMaxLength(9);
-    edit->setFixedWidth(72);
-    return edit;
-}
-
-QLabel* BuddyLabel(const char* text, QWidget* buddy, QWidget* parent) {
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
-    label->setBuddy(buddy);
-    return label;
-}
+constexpr int kNumberEditWidth = 72;
 
 }  // namespace
 
@@ -43,8 +28,8 @@ CUrlCreateDialog::CUrlCreateDialog(const CAppSettings& settings, const std::stri
     prefix_ = new QLineEdit(this);
     prefix_->setMinimumWidth(380);
     auto* range = new QGroupBox(QStringLiteral("数値の範囲"), this);
-    from_ = NumberEdit(range);
-    to_ = NumberEdit(range);
+    from_ = MakeDigitsEdit(range, kNumberEditWidth);
+    to_ = MakeDigitsEdit(range, kNumberEditWidth);
     digits_ = new QComboBox(range);
     for (int n = 1; n <= kMaxDigits; ++n) {
         digits_->addItem(QString::number(n));
@@ -60,12 +45,12 @@ CUrlCreateDialog::CUrlCreateDialog(const CAppSettings& settings, const std::stri
 
     auto* rangeRow = new QHBoxLayout(range);
     rangeRow->addWidget(from_);
-    rangeRow->addWidget(BuddyLabel("から", from_, range));
+    rangeRow->addWidget(MakeBuddyLabel("から", from_, range));
     rangeRow->addWidget(to_);
-    rangeRow->addWidget(BuddyLabel("まで", to_, range));
+    rangeRow->addWidget(MakeBuddyLabel("まで", to_, range));
     rangeRow->addSpacing(16);
     rangeRow->addWidget(digits_);
-    rangeRow->addWidget(BuddyLabel("桁", digits_, range));
+    rangeRow->addWidget(MakeBuddyLabel("桁", digits_, range));
     rangeRow->addStretch();
 
     auto* testColumn = new QVBoxLayout(test);
@@ -76,10 +61,10 @@ CUrlCreateDialog::CUrlCreateDialog(const CAppSettings& settings, const std::stri
     testColumn->addLayout(tryRow);
 
     auto* grid = new QGridLayout;
-    grid->addWidget(BuddyLabel("URL前半:", prefix_, this), 0, 0);
+    grid->addWidget(MakeBuddyLabel("URL前半:", prefix_, this), 0, 0);
     grid->addWidget(prefix_, 0, 1);
     grid->addWidget(range, 1, 0, 1, 2);
-    grid->addWidget(BuddyLabel("URL後半:", suffix_, this), 2, 0);
+    grid->addWidget(MakeBuddyLabel("URL後半:", suffix_, this), 2, 0);
     grid->addWidget(suffix_, 2, 1);
 
     auto* layout = new QVBoxLayout(this);
