@@ -7,14 +7,15 @@
 #include <QPointer>
 
 #include "app/app_paths.h"
-#include "engine/window/command_event.h"
 #include "app/command_line_info.h"
 #include "app/completion_actions.h"
+#include "app/empty_folder_sweeper.h"
 #include "app/handover_file.h"
 #include "app/instance_lock.h"
-#include "app/placeholder_window.h"
 #include "app/qt_services.h"
 #include "app/termination_watcher.h"
+#include "engine/window/command_event.h"
+#include "mainwindow/main_dialog.h"
 
 namespace kuren {
 namespace {
@@ -80,15 +81,26 @@ bool CKurenApp::InitInstance() {
     settings.Load(settingsPath);
     extractOptions.Load(settingsPath);
     {
-        CPlaceholderWindow window(*this);
+        MainDialogContext context{settings, extractOptions};
+        context.settingsPath = settingsPath;
+        context.workingFolder = workingFolder;
+        context.tempFolder = tempFolder;
+        context.prompts = mainPrompts;
+        context.takeHandoverFiles = [this](std::vector<std::string>& texts,
+                                           std::vector<std::string>& urls) {
+            TakeHandoverFiles(texts, urls);
+        };
+        context.finishRun = [](const CAppSettings& s) { return FinishRun(s); };
+        context.removeEmptyFolders = [](const std::string& folder) { RemoveEmptyFolders(folder); };
+        CMainDialog window(std::move(context));
         mainWindow_ = &window;
         QEventLoop loop;
-        QObject::connect(&window, &CPlaceholderWindow::closed, &loop, &QEventLoop::quit);
+        QObject::connect(&window, &CMainDialog::closed, &loop, &QEventLoop::quit);
         QObject::connect(&watcher, &CTerminationWatcher::terminationRequested, &window,
-                         &QWidget::close);
+                         &CMainDialog::CloseForTermination);
         window.Open();
         if (watcher.Requested()) {
-            window.close();
+            window.CloseForTermination();
         }
         if (window.isVisible()) {
             loop.exec();
@@ -145,18 +157,6 @@ bool CKurenApp::WriteHandoverFile() {
 
 void CKurenApp::TakeHandoverFiles(std::vector<std::string>& texts, std::vector<std::string>& urls) {
     kuren::TakeHandoverFiles(workingFolder, texts, urls);
-}
-
-void CKurenApp::RunHandoverIntake(bool includeCommandLine) {
-    TakeHandoverFiles(pendingIntake.texts, pendingIntake.urls);
-    if (includeCommandLine) {
-        if (!settings.handoverText.empty()) {
-            pendingIntake.texts.push_back(settings.handoverText);
-        }
-        pendingIntake.urls.insert(pendingIntake.urls.end(), settings.handoverUrls.begin(),
-                                  settings.handoverUrls.end());
-        settings.handoverUrls.clear();
-    }
 }
 
 }  // namespace kuren

@@ -13,6 +13,8 @@ class QWidget;
 namespace kuren {
 
 class CInstanceLock;
+class CMainDialog;
+class IMainPrompts;
 
 // The application name, also the title of every message box.
 inline constexpr const char* kAppName = "ｸﾚﾝ";
@@ -21,13 +23,6 @@ inline constexpr const char* kBadWorkingFolderText =
     "実行オプション /CD に指定されたフォルダは無効です。";
 inline constexpr const char* kHandoverFailedText =
     "起動中のｸﾚﾝにURLを渡せませんでした。作業フォルダに書き込めません。";
-
-// Texts and URLs taken in (hand-over files, then the command line) and not yet added to the list
-// by the main window.
-struct CHandoverIntake {
-    std::vector<std::string> texts;
-    std::vector<std::string> urls;
-};
 
 // The application object: command line, working folder, instance lock, settings, main window,
 // shut-down at the end. One per process.
@@ -56,11 +51,8 @@ class CKurenApp {
     bool WriteHandoverFile();
     void TakeHandoverFiles(std::vector<std::string>& texts, std::vector<std::string>& urls);
 
-    // Takes the hand-over files in (and, the first time the window opens, the command line's
-    // text and URLs) into `pendingIntake`.
-    void RunHandoverIntake(bool includeCommandLine);
-
-    QWidget* MainWindow() const { return mainWindow_; }
+    // The main window while it is open, else null.
+    CMainDialog* MainWindow() const { return mainWindow_; }
     IMessageSink& Messages() { return *messages_; }
 
     CAppSettings settings;
@@ -69,7 +61,8 @@ class CKurenApp {
     std::string listPath;
     std::string tempFolder;
     std::string workingFolder;
-    CHandoverIntake pendingIntake;
+    // Questions of the main window; null for message boxes and the program's dialogs.
+    IMainPrompts* mainPrompts = nullptr;
 
   private:
     std::vector<std::string> args_;
@@ -78,7 +71,7 @@ class CKurenApp {
     IMessageSink* messages_;
     IPowerControl* power_;
     std::unique_ptr<CInstanceLock> instanceLock_;
-    QWidget* mainWindow_ = nullptr;
+    CMainDialog* mainWindow_ = nullptr;
 };
 
 }  // namespace kuren

@@ -163,6 +163,7 @@ void CRunState::UpdateRow(CUrlList& list, const CTransferResult& result, const F
         ++failureCount_;
     }
     if (!result.savedPath.empty()) {
+        movingRow_ = row;
         const bool moved = list.Settings().Has(EnvMoveFiles) && mover && mover(result.savedPath);
         if (!moved) {
             list.SetText(row, ColFile, result.savedPath);

@@ -77,6 +77,8 @@ class CRunState {
 
     int JobCount() const;
     int NextJobIndex() const;
+    // The row whose saved file UpdateRow hands to the mover, for a mover that reports later.
+    int MovingRow() const { return movingRow_; }
     int SuccessCount() const { return successCount_; }
     int FailureCount() const { return failureCount_; }
     std::optional<std::string> statusOverride;
@@ -95,6 +97,7 @@ class CRunState {
     int successCount_ = 0;
     int failureCount_ = 0;
     bool runEndPosted_ = false;
+    int movingRow_ = -1;
 };
 
 // The local time as "%H:%M", for the time column.

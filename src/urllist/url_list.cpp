@@ -77,8 +77,37 @@ void EmitEscapeRun(std::string_view written, const std::string& bytes, std::stri
 }  // namespace
 
 void CUrlList::NotifyChanged(int first, int last) {
+    if (observer_ == nullptr || first > last) {
+        return;
+    }
+    if (batchDepth_ == 0) {
+        observer_->RowsChanged(first, last);
+        return;
+    }
+    if (pendingFirst_ < 0) {
+        pendingFirst_ = first;
+        pendingLast_ = last;
+    } else {
+        pendingFirst_ = std::min(pendingFirst_, first);
+        pendingLast_ = std::max(pendingLast_, last);
+    }
+}
+
+void CUrlList::FlushChanged() {
+    if (pendingFirst_ < 0) {
+        return;
+    }
+    int first = pendingFirst_;
+    int last = std::min(pendingLast_, RowCount() - 1);
+    pendingFirst_ = pendingLast_ = -1;
     if (observer_ != nullptr && first <= last) {
         observer_->RowsChanged(first, last);
+    }
+}
+
+void CUrlList::EndBatch() {
+    if (batchDepth_ > 0 && --batchDepth_ == 0) {
+        FlushChanged();
     }
 }
 
@@ -203,6 +232,7 @@ void CUrlList::InsertRows(int at, std::vector<CUrlRow> rows) {
     }
     at = std::clamp(at, 0, RowCount());
     int last = at + static_cast<int>(rows.size()) - 1;
+    FlushChanged();
     if (observer_ != nullptr) {
         observer_->RowsAboutToBeInserted(at, last);
     }
@@ -359,6 +389,7 @@ void CUrlList::RemoveMarked(const std::vector<char>& doomed, int count,
             ranges.emplace_back(i, i);
         }
     }
+    FlushChanged();
     if (observer_ != nullptr && static_cast<int>(ranges.size()) <= kMaxRanges) {
         std::vector<CUrlRow> taken;
         for (auto it = ranges.rbegin(); it != ranges.rend(); ++it) {
@@ -401,6 +432,7 @@ void CUrlList::RemoveMarked(const std::vector<char>& doomed, int count,
 }
 
 void CUrlList::Reorder(const std::vector<int>& oldIndexOfNew) {
+    FlushChanged();
     if (observer_ != nullptr) {
         observer_->RowsAboutToBeReordered();
     }

@@ -55,6 +55,12 @@ class CUrlList {
     // At most one observer; nullptr removes it.
     void SetObserver(IUrlListObserver* observer) { observer_ = observer; }
 
+    // Between BeginBatch and the matching EndBatch, changes of texts and states reach the
+    // observer as one range: when the outermost batch ends, or before rows are inserted,
+    // removed or reordered. A pass over 100 000 rows then costs the view one update.
+    void BeginBatch() { ++batchDepth_; }
+    void EndBatch();
+
     int RowCount() const { return static_cast<int>(rows_.size()); }
     const CUrlRow& Row(int row) const { return rows_[static_cast<size_t>(row)]; }
     const std::string& Text(int row, int column) const { return Row(row).columns[column]; }
@@ -141,6 +147,8 @@ class CUrlList {
     // Puts the rows in a new order: row i becomes the row at oldIndexOfNew[i].
     void Reorder(const std::vector<int>& oldIndexOfNew);
     void NotifyChanged(int first, int last);
+    // Tells the observer about the changes held back by a batch.
+    void FlushChanged();
     // Starts a delete-type operation: a non-empty list empties the undo buffer.
     void BeginRecording();
     void SetUndo(std::vector<CUrlRow> rows);
@@ -151,6 +159,21 @@ class CUrlList {
     std::vector<CUrlRow> undo_;  // rows of the last delete-type operation, in recorded order
     IUrlListObserver* observer_ = nullptr;
     size_t cursor_ = 0;
+    int batchDepth_ = 0;
+    int pendingFirst_ = -1;  // changed rows held back by a batch; -1 for none
+    int pendingLast_ = -1;
+};
+
+// Holds a batch of the row store open for its lifetime.
+class CUrlListBatch {
+  public:
+    explicit CUrlListBatch(CUrlList& list) : list_(list) { list_.BeginBatch(); }
+    ~CUrlListBatch() { list_.EndBatch(); }
+    CUrlListBatch(const CUrlListBatch&) = delete;
+    CUrlListBatch& operator=(const CUrlListBatch&) = delete;
+
+  private:
+    CUrlList& list_;
 };
 
 }  // namespace kuren

@@ -118,6 +118,7 @@ void CUrlList::ClearAll() {
         return;
     }
     BeginRecording();
+    FlushChanged();
     if (observer_ != nullptr) {
         observer_->RowsAboutToBeRemoved(0, RowCount() - 1);
     }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/qt/wait_until.h"
 #include "../support/temp_folder.h"
 #include "app/app_services.h"
 
@@ -25,19 +26,6 @@ class KeepCurrentFolder {
   private:
     std::filesystem::path saved_;
 };
-
-// Runs the event loop until `done` holds or the time is up; the events themselves wake it.
-inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
 
 class RecordingMessages : public IMessageSink {
   public:

@@ -7,11 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/window/command_event.h"
+#include "../mainwindow/fake_prompts.h"
 #include "app/handover_file.h"
 #include "app/instance_lock.h"
-#include "app/placeholder_window.h"
 #include "app_test_util.h"
+#include "engine/window/command_event.h"
+#include "mainwindow/main_dialog.h"
 #include "platform/ini_file.h"
 
 namespace kuren {
@@ -19,13 +20,18 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-CPlaceholderWindow* OpenWindow() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* window = qobject_cast<CPlaceholderWindow*>(w); window && window->isVisible()) {
-            return window;
-        }
+CMainDialog* OpenWindow() {
+    CKurenApp* app = CKurenApp::Instance();
+    CMainDialog* window = app ? app->MainWindow() : nullptr;
+    return window && window->isVisible() ? window : nullptr;
+}
+
+Strings ListUrls(CMainDialog& window) {
+    Strings urls;
+    for (int i = 0; i < window.List().RowCount(); ++i) {
+        urls.push_back(window.List().Text(i, ColUrl));
     }
-    return nullptr;
+    return urls;
 }
 
 TEST(InstanceLockTest, OneHolderPerFolderAndCommandsReachIt) {
@@ -62,26 +68,25 @@ TEST(KurenAppTest, FirstInstanceWindowTakesInHandoversAndShutsDownOnClose) {
 
     test::RecordingMessages messages;
     test::FakePower power;
-    CKurenApp app({"-CD:" + folder, "/URL:http://h/cmd.jpg", "-TEXT:a\nb"}, &messages, &power);
+    CKurenApp app({"-CD:" + folder, "/URL:http://h/cmd.jpg", "-TEXT:a\nhttp://h/text.jpg"},
+                  &messages, &power);
+    test::FakePrompts prompts;
+    app.mainPrompts = &prompts;
     app.settings.completionAction = 3;  // as chosen from the menu before closing
 
     Strings firstLines;
     Strings afterHandover;
     test::RecordingMessages secondMessages;
     QTimer::singleShot(0, [&] {
-        CPlaceholderWindow* window = OpenWindow();
+        CMainDialog* window = OpenWindow();
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(window->windowTitle().toStdString(), "ｸﾚﾝ");
-        for (const QString& s : window->ShownLines()) {
-            firstLines.push_back(s.toStdString());
-        }
+        firstLines = ListUrls(*window);
         // A second start on the same folder while the window is open.
         CKurenApp second({"-CD:" + folder, "-URL:http://h/second.jpg"}, &secondMessages, &power);
         EXPECT_FALSE(second.InitInstance());
-        EXPECT_TRUE(test::WaitUntil([&] { return window->ShownLines().size() == 4; }));
-        for (const QString& s : window->ShownLines()) {
-            afterHandover.push_back(s.toStdString());
-        }
+        EXPECT_TRUE(test::WaitUntil([&] { return window->List().RowCount() == 4; }));
+        afterHandover = ListUrls(*window);
         // Without URLs a second start writes nothing and still reaches the window.
         CKurenApp empty({"-CD:" + folder}, &secondMessages, &power);
         empty.InitInstance();
@@ -90,10 +95,14 @@ TEST(KurenAppTest, FirstInstanceWindowTakesInHandoversAndShutsDownOnClose) {
     });
     EXPECT_FALSE(app.InitInstance());
 
-    EXPECT_EQ(firstLines, (Strings{"TEXT: a\nb", "http://h/waiting.jpg", "http://h/cmd.jpg"}));
-    EXPECT_EQ(afterHandover, (Strings{"TEXT: a\nb", "http://h/waiting.jpg", "http://h/cmd.jpg",
-                                      "http://h/second.jpg"}));
-    EXPECT_EQ(app.pendingIntake.urls.size(), 3u);
+    // Hand-over files first, then the command line's text and URLs.
+    EXPECT_EQ(firstLines,
+              (Strings{"http://h/waiting.jpg", "http://h/text.jpg", "http://h/cmd.jpg"}));
+    EXPECT_EQ(afterHandover, (Strings{"http://h/waiting.jpg", "http://h/text.jpg",
+                                      "http://h/cmd.jpg", "http://h/second.jpg"}));
+    // The list was saved when the window closed.
+    EXPECT_NE(test::ReadBytes(folder + "/KURENURL.INI").find("http://h/second.jpg"),
+              std::string::npos);
     EXPECT_TRUE(app.settings.handoverUrls.empty());
     EXPECT_TRUE(test::HandoverFilesIn(folder).empty());
     EXPECT_EQ(power.calls, 1);
@@ -115,9 +124,11 @@ TEST(KurenAppTest, NoShutDownWithoutTheShutDownBitAndBadFolderIsReported) {
     test::RecordingMessages messages;
     test::FakePower power;
     CKurenApp app({"-CD:" + (dir / "missing")}, &messages, &power);
+    test::FakePrompts prompts;
+    app.mainPrompts = &prompts;
     app.settings.completionAction = 1;
     QTimer::singleShot(0, [] {
-        if (CPlaceholderWindow* window = OpenWindow()) {
+        if (CMainDialog* window = OpenWindow()) {
             window->close();
         }
     });

@@ -1,0 +1,268 @@
+#include "engine/window/download_manager.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+
+#include <utility>
+
+#include "engine/html_fetch_run.h"
+#include "engine/run_driver.h"
+#include "engine/storage_path.h"
+#include "engine/window/dialog_units.h"
+#include "engine/window/download_panel.h"
+#include "settings/app_settings.h"
+#include "settings/ini_section.h"
+#include "urllist/url_list.h"
+
+namespace kuren {
+namespace {
+
+constexpr const char* kSection = "DLMANAGER";
+constexpr int kNoPosition = 99999;
+constexpr int kProvisionalSize = 100;
+
+QString ToQString(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+}  // namespace
+
+CDownloadManager::CDownloadManager(CUrlList& list, CAppSettings& settings, std::string settingsPath,
+                                   QObject* mainWindow, Options options, QWidget* centreOver)
+    : QWidget(centreOver, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      list_(list),
+      settings_(settings),
+      settingsPath_(std::move(settingsPath)),
+      mainWindow_(mainWindow),
+      options_(std::move(options)),
+      centreOver_(centreOver) {
+    if (!options_.clockText) {
+        options_.clockText = LocalTimeText;
+    }
+    connect(&mover_, &CBackgroundMover::moveFinished, this, &CDownloadManager::MoveFinished);
+
+    // A small window centred on the main window; the panels make it grow to the right and down.
+    const CDialogUnits units(*this);
+    setFixedSize(units.X(39), units.Y(12));
+    const QRect around = centreOver_ != nullptr ? centreOver_->window()->frameGeometry()
+                         : QGuiApplication::primaryScreen() != nullptr
+                             ? QGuiApplication::primaryScreen()->availableGeometry()
+                             : QRect();
+    move(around.center() - QPoint(width() / 2, height() / 2));
+}
+
+// The workers post to this window and to the panels until they have been joined, so the run
+// goes first; the posters, the mover and the panels follow.
+CDownloadManager::~CDownloadManager() {
+    if (!keysWritten_ && !panels_.empty()) {
+        WriteWindowKeys();
+    }
+    driver_.reset();
+}
+
+CDownloadManager::StartOutcome CDownloadManager::StartRun() {
+    if (driver_) {
+        return {};
+    }
+    CPassDriver::Options pass;
+    pass.workingFolder = options_.workingFolder;
+    pass.tempFolder = options_.tempFolder;
+    pass.delayUnitMilliseconds = options_.delayUnitMilliseconds;
+    pass.mover = [this](const std::string& savedPath) { return MoveLater(savedPath); };
+    pass.autosave = options_.autosave;
+    pass.clockText = options_.clockText;
+    pass.managerPoster = &managerPoster_;
+    pass.panelPoster = [this](int worker) { return AddPanel(worker); };
+    pass.mainWindowPoster = &runEndPoster_;
+    pass.onTitle = [this](const std::string& text) { emit titleChanged(ToQString(text)); };
+    pass.onStatusBar = [this](const std::string& text) { emit statusBarChanged(ToQString(text)); };
+    auto driver = std::make_unique<CPassDriver>(list_, settings_, std::move(pass));
+    pass_ = driver.get();
+    driver_ = std::move(driver);
+
+    StartOutcome outcome = pass_->StartRun();
+    if (!outcome.started) {
+        if (options_.messages != nullptr) {
+            options_.messages->push_back({outcome.message, RunMessageOk});
+        }
+        PostCommand(mainWindow_, ID_SHOW_MESSAGE);
+    }
+    return outcome;
+}
+
+void CDownloadManager::StartHtmlFetch(std::string_view pageUrl,
+                                      const CExtractOptions& extractOptions) {
+    if (driver_) {
+        return;
+    }
+    CHtmlFetchRun::Options fetch;
+    fetch.tempFolder = options_.tempFolder;
+    fetch.delayUnitMilliseconds = options_.delayUnitMilliseconds;
+    fetch.managerPoster = &managerPoster_;
+    fetch.panelPoster = AddPanel(0);
+    fetch.mainWindowPoster = &runEndPoster_;
+    fetch.messages = options_.messages;
+    fetch.onStatusBar = [this](const std::string& text) { emit statusBarChanged(ToQString(text)); };
+    auto run = std::make_unique<CHtmlFetchRun>(list_, settings_, extractOptions, std::move(fetch));
+    CHtmlFetchRun& started = *run;
+    driver_ = std::move(run);
+    started.StartHtmlFetch(pageUrl);
+}
+
+CWorkerStopList CDownloadManager::CollectWorkers() {
+    if (!driver_) {
+        return {};
+    }
+    std::vector<CTransferWorker*> workers = driver_->CollectWorkers();
+    if (workers.empty()) {
+        return {};
+    }
+    ++stopLists_;
+    QPointer<CDownloadManager> self(this);
+    return CWorkerStopList(std::move(workers), [self] {
+        if (self) {
+            self->ReleaseStopList();
+        }
+    });
+}
+
+bool CDownloadManager::RunStopped() const {
+    return driver_ && driver_->Stopped();
+}
+
+void CDownloadManager::RefreshStatusBar() {
+    if (driver_) {
+        driver_->RefreshStatusBar();
+    }
+}
+
+void CDownloadManager::ShowManager() {
+    showNormal();
+    raise();
+    settings_.managerShown = 1;
+}
+
+void CDownloadManager::UpdateSettings(const CAppSettings& settings) {
+    if (pass_ != nullptr) {
+        pass_->UpdateSettings(settings);
+    }
+}
+
+// Panel setup: place and show the window as remembered, then stack the new panel under the
+// previous one and fit the window around it.
+Poster* CDownloadManager::AddPanel(int index) {
+    const CIniSection keys(settingsPath_, kSection);
+    const int left = keys.GetInt("LEFT", kNoPosition);
+    const int top = keys.GetInt("TOP", kNoPosition);
+    if (left != kNoPosition || top != kNoPosition) {
+        move(left, top);
+        setFixedSize(kProvisionalSize, kProvisionalSize);
+    }
+    settings_.managerShown = keys.GetInt("SHOW", 1) != 0 ? 1 : 0;
+    setVisible(settings_.managerShown != 0);
+
+    auto* panel = new CDownloadPanel(this);
+    panel->move(0, panels_.empty() ? 0 : panels_.back()->geometry().bottom() + 1);
+    panel->show();
+    setFixedSize(panel->geometry().right() + 1, panel->geometry().bottom() + 1);
+
+    panel->SetCommandHandler([this, index](int id) { HandlePanelCommand(index, id); });
+    connect(panel, &CDownloadPanel::cancelRequested, this, [this, index] {
+        if (driver_ && index < driver_->WorkerCount()) {
+            driver_->worker(index).RequestCancel();
+        }
+    });
+    connect(panel, &CDownloadPanel::stopAfterCurrentChanged, this, [this, index](bool stop) {
+        if (driver_ && index < driver_->WorkerCount()) {
+            driver_->worker(index).SetStopAfterCurrent(stop);
+        }
+    });
+    panels_.push_back(panel);
+    panelPosters_.push_back(std::make_unique<CQtPoster>(panel));
+    return panelPosters_.back().get();
+}
+
+void CDownloadManager::HandlePanelCommand(int index, int id) {
+    if (!driver_) {
+        return;
+    }
+    CDownloadPanel* panel = panels_[static_cast<size_t>(index)];
+    if (id == ID_PANEL_CLOSE) {
+        // Its place stays empty; the window does not shrink.
+        panel->hide();
+        return;
+    }
+    driver_->HandlePanelCommand(index, id);
+    panel->ShowFigures(driver_->figures(index));
+}
+
+bool CDownloadManager::event(QEvent* event) {
+    if (event->type() != CCommandEvent::EventType()) {
+        return QWidget::event(event);
+    }
+    const int id = static_cast<CCommandEvent*>(event)->Id();
+    if (id == ID_RUN_ENDED || id == ID_SHOW_MESSAGE) {
+        heldRunEnd_ = id;
+        ForwardRunEndWhenFree();
+    } else if (driver_) {
+        driver_->HandleManagerCommand(id);
+    }
+    return true;
+}
+
+void CDownloadManager::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    hide();
+    settings_.managerShown = 0;
+}
+
+// Called from UpdateRow with EnvMoveFiles set: the move runs on the mover thread and the row
+// learns its outcome later; until then the file column stays as it was.
+bool CDownloadManager::MoveLater(const std::string& savedPath) {
+    CBackgroundMover::MoveFunction move = options_.move;
+    if (!move) {
+        move = [settings = settings_](const std::string& path) {
+            return MoveFinishedFile(settings, path);
+        };
+    }
+    mover_.Enqueue(pass_->run().MovingRow(), savedPath, std::move(move));
+    return true;
+}
+
+void CDownloadManager::MoveFinished(int row, const QString& savedPath, bool moved) {
+    if (!moved && row >= 0 && row < list_.RowCount()) {
+        list_.SetText(row, ColFile, savedPath.toStdString());
+    }
+    ForwardRunEndWhenFree();
+}
+
+void CDownloadManager::ReleaseStopList() {
+    --stopLists_;
+    ForwardRunEndWhenFree();
+}
+
+// The main window destroys this window when it hears of the end, so the end waits for the
+// moves still running and for anyone still waiting on the workers.
+void CDownloadManager::ForwardRunEndWhenFree() {
+    if (heldRunEnd_ == 0 || mover_.Pending() > 0 || stopLists_ > 0) {
+        return;
+    }
+    const int id = std::exchange(heldRunEnd_, 0);
+    if (!panels_.empty()) {
+        WriteWindowKeys();
+    }
+    PostCommand(mainWindow_, id);
+}
+
+void CDownloadManager::WriteWindowKeys() {
+    keysWritten_ = true;
+    const CIniSection keys(settingsPath_, kSection);
+    keys.WriteInt("LEFT", pos().x());
+    keys.WriteInt("TOP", pos().y());
+    keys.WriteInt("SHOW", settings_.managerShown == 1 ? 1 : 0);
+}
+
+}  // namespace kuren

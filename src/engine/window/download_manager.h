@@ -1,0 +1,133 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/html_fetch_context.h"
+#include "engine/pass_driver.h"
+#include "engine/window/background_mover.h"
+#include "engine/window/command_event.h"
+#include "engine/window/worker_stop_list.h"
+
+class QCloseEvent;
+
+namespace kuren {
+
+class CDownloadPanel;
+class CHtmlFetchRun;
+class CRunDriver;
+class CUrlList;
+struct CAppSettings;
+struct CExtractOptions;
+
+// The download window: a small tool window holding one progress panel per connection, and the
+// owner of one run (a download pass or an HTML fetch run) with all the posters its workers
+// post through. Workers post to this window and to the panels; the window applies the
+// commands to the rows and tells the main window, by a CCommandEvent posted to the QObject
+// given at construction, when the run has ended: ID_RUN_ENDED after a pass, ID_SHOW_MESSAGE
+// after an HTML fetch run or a pass that could not start. Texts for the main window go out
+// through the signals titleChanged and statusBarChanged.
+//
+// Lifetime: create one per pass, destroy it after the main window got ID_RUN_ENDED or
+// ID_SHOW_MESSAGE. The end of the run is held back while finished files are still being moved
+// and while a CWorkerStopList from CollectWorkers exists, so that rows are still addressed
+// correctly and nobody waits on destroyed workers. Destroying it earlier cancels and joins the
+// workers first, so no post ever reaches a deleted object.
+//
+// Closing the window only hides it (the run goes on); ShowManager shows it again. The
+// position and visibility are read from section DLMANAGER (LEFT, TOP, SHOW) when the panels
+// are set up and written back when the pass ends.
+class CDownloadManager final : public QWidget {
+    Q_OBJECT
+
+  public:
+    struct Options {
+        std::string workingFolder;         // the storage folder when LOCALDIR is empty
+        std::string tempFolder;            // pages of an HTML fetch run
+        int delayUnitMilliseconds = 1000;  // start stagger and pause between URLs
+        std::function<void()> autosave;    // writes the list before a pass
+        // The main window's run message queue; refusals and HTML fetch outcomes go there.
+        std::vector<RunMessage>* messages = nullptr;
+        // Moves one finished file on the mover thread; default MoveFinishedFile with a copy
+        // of the settings as they were when the file finished.
+        CBackgroundMover::MoveFunction move;
+        std::function<std::string()> clockText;  // "%H:%M" for the time column; local time
+    };
+
+    using StartOutcome = CPassDriver::StartOutcome;
+
+    // `settingsPath` is KUREN.INI; `centreOver` is the main window (also the Qt parent).
+    CDownloadManager(CUrlList& list, CAppSettings& settings, std::string settingsPath,
+                     QObject* mainWindow, Options options, QWidget* centreOver = nullptr);
+    ~CDownloadManager() override;
+
+    // Starts a download pass over the eligible rows. When it cannot start, the message is
+    // queued as a run message (OK only) and ID_SHOW_MESSAGE posted to the main window; the
+    // outcome says so too, and carries the notice to show when the storage folder was chosen.
+    StartOutcome StartRun();
+    // Starts an HTML fetch run for one page with these extraction options. Once per object,
+    // and only instead of StartRun.
+    void StartHtmlFetch(std::string_view pageUrl, const CExtractOptions& extractOptions);
+
+    // Stop of the whole run: marks it stopped and hands over the workers still running (none
+    // when the run is over), for the cancelling notice to cancel and wait for.
+    CWorkerStopList CollectWorkers();
+    // Read by the main window at the end of the run.
+    bool RunStopped() const;
+    // After the konjou count changed during a run.
+    void RefreshStatusBar();
+    // Command 32824: shows the window normally; it stays shown in later passes.
+    void ShowManager();
+    // New settings for the jobs, requests and moves that follow.
+    void UpdateSettings(const CAppSettings& settings);
+
+    // For tests and the main window's look.
+    int PanelCount() const { return static_cast<int>(panels_.size()); }
+    CDownloadPanel* Panel(int index) const { return panels_[static_cast<size_t>(index)]; }
+    CRunDriver* Driver() const { return driver_.get(); }
+    int MovesPending() const { return mover_.Pending(); }
+
+  signals:
+    void titleChanged(const QString& title);
+    void statusBarChanged(const QString& text);
+
+  protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    Poster* AddPanel(int index);
+    void HandlePanelCommand(int index, int id);
+    bool MoveLater(const std::string& savedPath);
+    void MoveFinished(int row, const QString& savedPath, bool moved);
+    void ForwardRunEndWhenFree();
+    void ReleaseStopList();
+    void WriteWindowKeys();
+
+    CUrlList& list_;
+    CAppSettings& settings_;
+    std::string settingsPath_;
+    QObject* mainWindow_;
+    Options options_;
+    QWidget* centreOver_;
+
+    // Posters before the driver: the workers post through them until the driver has joined.
+    CQtPoster managerPoster_{this};
+    CQtPoster runEndPoster_{this};
+    std::vector<std::unique_ptr<CQtPoster>> panelPosters_;
+    std::vector<CDownloadPanel*> panels_;
+    CBackgroundMover mover_;
+    std::unique_ptr<CRunDriver> driver_;
+    CPassDriver* pass_ = nullptr;
+
+    int heldRunEnd_ = 0;  // ID_RUN_ENDED or ID_SHOW_MESSAGE waiting to go out
+    int stopLists_ = 0;   // CWorkerStopLists not yet released
+    bool keysWritten_ = false;
+};
+
+}  // namespace kuren

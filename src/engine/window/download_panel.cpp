@@ -1,0 +1,81 @@
+#include "engine/window/download_panel.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "engine/window/command_event.h"
+#include "engine/window/dialog_units.h"
+
+namespace kuren {
+namespace {
+
+constexpr int kBarRange = 10000;
+
+QLabel* MakeLabel(QWidget* parent, Qt::Alignment alignment = Qt::AlignLeft) {
+    auto* label = new QLabel(parent);
+    label->setAlignment(alignment | Qt::AlignVCenter);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+}  // namespace
+
+CDownloadPanel::CDownloadPanel(QWidget* parent)
+    : QWidget(parent),
+      status_(MakeLabel(this)),
+      bar_(new QProgressBar(this)),
+      percent_(MakeLabel(this)),
+      time_(MakeLabel(this, Qt::AlignRight)),
+      bytes_(MakeLabel(this)),
+      cancel_(new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this)),
+      stopAfter_(new QPushButton(QStringLiteral("予約"), this)) {
+    bar_->setRange(0, kBarRange);
+    bar_->setTextVisible(false);
+    stopAfter_->setCheckable(true);
+    cancel_->setAutoDefault(false);
+    stopAfter_->setAutoDefault(false);
+
+    // Positions in dialog units, as the panel was drawn up.
+    const CDialogUnits units(*this);
+    status_->setGeometry(units.Rect(4, 4, 156, 10));
+    bar_->setGeometry(units.Rect(4, 14, 100, 8));
+    percent_->setGeometry(units.Rect(108, 14, 20, 9));
+    time_->setGeometry(units.Rect(125, 14, 31, 9));
+    bytes_->setGeometry(units.Rect(4, 24, 156, 9));
+    cancel_->setGeometry(units.Rect(160, 4, 29, 16));
+    stopAfter_->setGeometry(units.Rect(160, 21, 29, 16));
+    setFixedSize(units.X(193), units.Y(39));
+
+    connect(cancel_, &QPushButton::clicked, this, [this] {
+        hide();
+        emit cancelRequested();
+    });
+    connect(stopAfter_, &QPushButton::toggled, this, &CDownloadPanel::stopAfterCurrentChanged);
+    ShowFigures(PanelFigures{});
+}
+
+void CDownloadPanel::ShowFigures(const PanelFigures& figures) {
+    status_->setText(QString::fromStdString(figures.statusLine));
+    percent_->setText(QString::fromStdString(figures.percentText));
+    time_->setText(QString::fromStdString(figures.timeText));
+    bytes_->setText(QString::fromStdString(figures.bytesLine));
+    bar_->setValue(static_cast<int>(figures.barPosition));
+}
+
+bool CDownloadPanel::StopAfterCurrent() const {
+    return stopAfter_->isChecked();
+}
+
+bool CDownloadPanel::event(QEvent* event) {
+    if (event->type() == CCommandEvent::EventType()) {
+        if (handler_) {
+            handler_(static_cast<CCommandEvent*>(event)->Id());
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+}  // namespace kuren

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "engine/transfer_worker.h"
+
+namespace kuren {
+
+// The workers a stop of the whole run waits for, handed from the download window to the
+// cancelling notice. While the list exists the download window holds back the end of the run,
+// so the main window cannot destroy the workers while someone still waits on them. Move-only;
+// made, released and destroyed on the window thread, CancelAndWait on any thread.
+class CWorkerStopList {
+  public:
+    CWorkerStopList() = default;
+    CWorkerStopList(std::vector<CTransferWorker*> workers, std::function<void()> onRelease)
+        : workers_(std::move(workers)), onRelease_(std::move(onRelease)) {}
+    ~CWorkerStopList() { Release(); }
+    CWorkerStopList(CWorkerStopList&& other) noexcept
+        : workers_(std::move(other.workers_)), onRelease_(std::exchange(other.onRelease_, {})) {}
+    CWorkerStopList& operator=(CWorkerStopList&& other) noexcept {
+        if (this != &other) {
+            Release();
+            workers_ = std::move(other.workers_);
+            onRelease_ = std::exchange(other.onRelease_, {});
+        }
+        return *this;
+    }
+    CWorkerStopList(const CWorkerStopList&) = delete;
+    CWorkerStopList& operator=(const CWorkerStopList&) = delete;
+
+    // At most five: one per connection.
+    int Count() const { return static_cast<int>(workers_.size()); }
+
+    // Raises every cancel flag, then waits without a time limit until every thread has ended.
+    void CancelAndWait() {
+        for (CTransferWorker* worker : workers_) {
+            worker->RequestCancel();
+        }
+        for (CTransferWorker* worker : workers_) {
+            worker->Join();
+        }
+    }
+
+    // Forgets the workers and lets the end of the run go on; later calls do nothing.
+    void Release() {
+        workers_.clear();
+        if (auto release = std::exchange(onRelease_, {})) {
+            release();
+        }
+    }
+
+  private:
+    std::vector<CTransferWorker*> workers_;
+    std::function<void()> onRelease_;
+};
+
+}  // namespace kuren

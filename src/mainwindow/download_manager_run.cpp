@@ -1,0 +1,65 @@
+#include "mainwindow/download_manager_run.h"
+
+#include "engine/window/download_manager.h"
+#include "engine/window/worker_stop_list.h"
+#include "settings/extract_options.h"
+#include "urllist/list_files.h"
+
+namespace kuren {
+
+namespace {
+
+// The download window seen through what the main window needs of a run.
+class CDownloadManagerRun final : public IRunManager {
+  public:
+    CDownloadManagerRun(CUrlList& list, CAppSettings& settings,
+                        const CExtractOptions& extractOptions, const RunPaths& paths,
+                        int delayUnitMilliseconds, QWidget* mainWindow,
+                        std::vector<RunMessage>* messages, RunTexts texts)
+        : extractOptions_(extractOptions) {
+        CDownloadManager::Options options;
+        options.workingFolder = paths.workingFolder;
+        options.tempFolder = paths.tempFolder;
+        options.delayUnitMilliseconds = delayUnitMilliseconds;
+        options.messages = messages;
+        std::string folder = paths.workingFolder;
+        options.autosave = [&list, folder] { SaveAutosave(list, folder); };
+        manager_ = std::make_unique<CDownloadManager>(list, settings, paths.settingsPath,
+                                                      mainWindow, std::move(options), mainWindow);
+        QObject::connect(
+            manager_.get(), &CDownloadManager::titleChanged,
+            [setTitle = texts.setTitle](const QString& title) { setTitle(title.toStdString()); });
+        QObject::connect(
+            manager_.get(), &CDownloadManager::statusBarChanged,
+            [setStatus = texts.setStatus](const QString& text) { setStatus(text.toStdString()); });
+    }
+
+    void StartRun() override { manager_->StartRun(); }
+    void StartHtmlFetch(const std::string& url) override {
+        manager_->StartHtmlFetch(url, extractOptions_);
+    }
+    CWorkerStopList CollectWorkers() override { return manager_->CollectWorkers(); }
+    bool RunStopped() const override { return manager_->RunStopped(); }
+    void RefreshStatusBar() override { manager_->RefreshStatusBar(); }
+    void ShowManagerWindow() override { manager_->ShowManager(); }
+    CDownloadManager& Manager() { return *manager_; }
+
+  private:
+    const CExtractOptions& extractOptions_;
+    std::unique_ptr<CDownloadManager> manager_;
+};
+
+}  // namespace
+
+RunManagerFactory DownloadManagerFactory(CUrlList& list, CAppSettings& settings,
+                                         const CExtractOptions& extractOptions, RunPaths paths,
+                                         int delayUnitMilliseconds) {
+    return [&list, &settings, &extractOptions, paths, delayUnitMilliseconds](
+               QWidget* mainWindow, std::vector<RunMessage>* messages, RunTexts texts) {
+        return std::unique_ptr<IRunManager>(
+            new CDownloadManagerRun(list, settings, extractOptions, paths, delayUnitMilliseconds,
+                                    mainWindow, messages, std::move(texts)));
+    };
+}
+
+}  // namespace kuren

@@ -1,0 +1,374 @@
+#include "mainwindow/main_dialog.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+
+#include "engine/window/command_event.h"
+#include "mainwindow/command_table.h"
+#include "mainwindow/download_manager_run.h"
+#include "mainwindow/message_box_prompts.h"
+#include "mainwindow/resources.h"
+#include "mainwindow/round_button.h"
+#include "mainwindow/run_control.h"
+#include "mainwindow/url_list_model.h"
+#include "mainwindow/url_list_view.h"
+#include "mainwindow/wait_cursor.h"
+#include "settings/ini_section.h"
+#include "urllist/list_files.h"
+
+namespace kuren {
+
+namespace {
+
+// The window as its template was drawn, in dialog units, and the places of the buttons.
+constexpr int kTemplateWidth = 195;
+constexpr int kTemplateHeight = 114;
+constexpr int kClipboardWidthUnits = 25;
+constexpr int kExitWidthUnits = 48;
+constexpr int kButtonHeightUnits = 22;
+
+// Dialog units of the window's font: a quarter of the mean character width across, an eighth
+// of the character height down.
+QSize DialogUnits(const QFontMetrics& metrics, int x, int y) {
+    const QString sample = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    double baseX = metrics.horizontalAdvance(sample) / 52.0;
+    double baseY = metrics.height();
+    return QSize(static_cast<int>(x * baseX / 4 + 0.5), static_cast<int>(y * baseY / 8 + 0.5));
+}
+
+}  // namespace
+
+CMainDialog::CMainDialog(MainDialogContext context, QWidget* parent)
+    : QMainWindow(parent),
+      context_(std::move(context)),
+      list_(context_.settings, context_.extractOptions) {
+    EnsureResources();
+    if (context_.prompts) {
+        prompts_ = context_.prompts;
+    } else {
+        ownPrompts_ = MakeMessageBoxPrompts(this, context_.settings, context_.settingsPath, list_);
+        prompts_ = ownPrompts_.get();
+    }
+    // A dialog-like window: no maximise box.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    if (!context_.makeManager) {
+        context_.makeManager = DownloadManagerFactory(
+            list_, context_.settings, context_.extractOptions,
+            {context_.settingsPath, context_.workingFolder, context_.tempFolder},
+            context_.runDelayUnitMilliseconds);
+    }
+    run_ = std::make_unique<CRunControl>(*this);
+    BuildWidgets();
+}
+
+CMainDialog::~CMainDialog() {
+    WhenDestroyed();
+    run_.reset();
+    view_->setModel(nullptr);
+}
+
+void CMainDialog::BuildWidgets() {
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+    model_ = new CUrlListModel(list_, this);
+    view_ = new CUrlListView(list_, central);
+    view_->setModel(model_);
+    view_->SetDropsAccepted([this] { return dropsAccepted_; });
+    view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view_, &CUrlListView::textDropped, this,
+            [this](const QString& text, bool direct) { DropText(text, direct); });
+    connect(view_, &QWidget::customContextMenuRequested, this, &CMainDialog::OnContextMenu);
+    connect(view_->header(), &QHeaderView::sectionClicked, this, &CMainDialog::OnHeaderClicked);
+
+    status_ = new QLabel(central);
+    status_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    status_->setTextFormat(Qt::PlainText);
+
+    clipboardButton_ = new CRoundButton(central);
+    startButton_ = new CRoundButton(central);
+    exitButton_ = new CRoundButton(central);
+    connect(clipboardButton_, &QPushButton::clicked, this,
+            [this] { ExecuteCommand(ID_CLIPBOARD_BUTTON); });
+    connect(startButton_, &QPushButton::clicked, this, [this] { ExecuteCommand(ID_START_BUTTON); });
+    connect(exitButton_, &QPushButton::clicked, this, [this] { ExecuteCommand(ID_OK); });
+
+    commands_ = new CCommandSet(this);
+    connect(commands_, &CCommandSet::commandTriggered, this, &CMainDialog::ExecuteCommand);
+    connect(model_, &CUrlListModel::undoAvailabilityChanged, commands_,
+            &CCommandSet::SetUndoEnabled);
+}
+
+void CMainDialog::Open() {
+    // A later start finds the window through the instance channel; the process id says one is
+    // open.
+    CIniSection(context_.settingsPath, "APPLICATION").WriteInt("WND", static_cast<int>(::getpid()));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/icon128.png")));
+    setWindowTitle(QString::fromUtf8(kMainTitle));
+    commands_->ShowMenus(menuBar(), false);
+    SetMarks();
+    if (context_.settings.Has(EnvTopMost)) {
+        setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    }
+    status_->setText(QString::fromUtf8(kDropHintText));
+
+    // Sizes of the template, measured in the window's font.
+    QFontMetrics metrics(font());
+    QSize client = DialogUnits(metrics, kTemplateWidth, kTemplateHeight);
+    exitWidth_ = DialogUnits(metrics, kExitWidthUnits, 0).width();
+    exitHeight_ = DialogUnits(metrics, 0, kButtonHeightUnits).height();
+    clipboardWidth_ = DialogUnits(metrics, kClipboardWidthUnits, 0).width();
+    statusHeight_ = status_->sizeHint().height();
+    CIniSection window(context_.settingsPath, "WINDOW");
+    for (int column = 0; column < ColumnCount; ++column) {
+        view_->header()->resizeSection(column,
+                                       window.GetInt("LISTCOL" + std::to_string(column),
+                                                     CUrlListModel::DefaultColumnWidth(column)));
+    }
+    {
+        CWaitCursor wait;
+        LoadAutosave(list_, context_.workingFolder);
+    }
+    templateSize_ = QSize(client.width(), client.height() + menuBar()->sizeHint().height());
+    setMinimumSize(templateSize_);
+    resize(templateSize_);
+    laidOut_ = true;
+    LayOut();
+    RestorePlacement();
+
+    startButton_->setIcon(QIcon(QStringLiteral(":/icons/icon147.png")));
+    clipboardButton_->setIcon(QIcon(QStringLiteral(":/icons/icon146.png")));
+    exitButton_->setIcon(QIcon(QStringLiteral(":/icons/icon148.png")));
+
+    TakeHandoversNow();
+    // The command line's text and URLs, taken in the same way; the URL list then keeps the
+    // extraction history.
+    std::vector<std::string> texts;
+    if (!context_.settings.handoverText.empty()) {
+        texts.push_back(context_.settings.handoverText);
+    }
+    RunHandoverIntake(std::move(texts), std::move(context_.settings.handoverUrls));
+    context_.settings.handoverText.clear();
+    context_.settings.handoverUrls.clear();
+    show();
+    if (context_.settings.autoStart == 1) {
+        PostCommand(this, ID_START_BUTTON);
+    }
+}
+
+void CMainDialog::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    LayOut();
+}
+
+void CMainDialog::LayOut() {
+    if (!laidOut_) {
+        return;
+    }
+    QRect c = centralWidget()->rect();
+    int left = c.left();
+    int top = c.top();
+    int right = c.right() + 1;
+    int bottom = c.bottom() + 1;
+    view_->setGeometry(left, top + statusHeight_, right - left,
+                       bottom - exitHeight_ - (top + statusHeight_));
+    status_->setGeometry(left, top, right - left, statusHeight_);
+    int rowTop = bottom - exitHeight_ + 1;
+    clipboardButton_->setGeometry(left, rowTop, clipboardWidth_ - left, exitHeight_ - 1);
+    exitButton_->setGeometry(right - exitWidth_, rowTop, exitWidth_, bottom - rowTop);
+    startButton_->setGeometry(clipboardWidth_ + 1, rowTop,
+                              (right - exitWidth_ - 1) - (clipboardWidth_ + 1), bottom - rowTop);
+}
+
+void CMainDialog::RestorePlacement() {
+    CIniSection window(context_.settingsPath, "WINDOW");
+    int left = window.GetInt("LEFT", 0);
+    int top = window.GetInt("TOP", 0);
+    int right = window.GetInt("RIGHT", 0);
+    int bottom = window.GetInt("BOTTOM", 0);
+    if (left != 0 || top != 0 || right != 0 || bottom != 0) {
+        move(left, top);
+        resize(std::max(right - left, templateSize_.width()),
+               std::max(bottom - top, templateSize_.height()));
+    }
+}
+
+void CMainDialog::SavePlacement() {
+    CIniSection window(context_.settingsPath, "WINDOW");
+    if (!isMinimized()) {
+        QRect r = geometry();
+        window.WriteInt("LEFT", r.left());
+        window.WriteInt("TOP", r.top());
+        window.WriteInt("RIGHT", r.left() + r.width());
+        window.WriteInt("BOTTOM", r.top() + r.height());
+    }
+    for (int column = 0; column < ColumnCount; ++column) {
+        window.WriteInt("LISTCOL" + std::to_string(column), view_->header()->sectionSize(column));
+    }
+}
+
+void CMainDialog::WhenDestroyed() {
+    if (destroyed_) {
+        return;
+    }
+    destroyed_ = true;
+    if (context_.settings.autosaveList == 1) {
+        SaveAutosave(list_, context_.workingFolder);
+    }
+    if (laidOut_) {
+        SavePlacement();
+    }
+}
+
+QString CMainDialog::StatusText() const {
+    return status_->text();
+}
+
+void CMainDialog::SetStatusText(const std::string& text) {
+    status_->setText(QString::fromStdString(text));
+}
+
+bool CMainDialog::Busy() const {
+    return run_->Busy();
+}
+
+RowSelection CMainDialog::Selection() const {
+    return view_->SelectedRows();
+}
+
+void CMainDialog::Select(const RowSelection& rows) {
+    view_->SelectRows(rows);
+}
+
+void CMainDialog::SetMarks() {
+    commands_->SetMarks(context_.settings);
+}
+
+void CMainDialog::SaveEnv() {
+    context_.settings.Save(context_.settingsPath);
+}
+
+void CMainDialog::SetBusyLook(bool busy) {
+    dropsAccepted_ = !busy;
+    startButton_->setEnabled(!busy);
+    clipboardButton_->setEnabled(!busy);
+    commands_->ShowMenus(menuBar(), busy);
+    SetMarks();
+    exitButton_->setIcon(QIcon(busy ? QStringLiteral(":/icons/icon145.png")
+                                    : QStringLiteral(":/icons/icon148.png")));
+    if (!busy) {
+        setWindowTitle(QString::fromUtf8(kMainTitle));
+        view_->setFocus();
+    }
+}
+
+bool CMainDialog::event(QEvent* event) {
+    if (event->type() == CCommandEvent::EventType()) {
+        ExecuteCommand(static_cast<CCommandEvent*>(event)->Id());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void CMainDialog::closeEvent(QCloseEvent* event) {
+    if (!run_->CloseRule()) {
+        event->ignore();
+        return;
+    }
+    WhenDestroyed();
+    event->accept();
+    emit closed();
+}
+
+void CMainDialog::CloseForTermination() {
+    run_->StopForTermination();
+    close();
+}
+
+bool CMainDialog::DropText(const QString& text, bool direct) {
+    if (!dropsAccepted_) {
+        return false;
+    }
+    droppedText_ = text.toStdString();
+    dropDirect_ = direct;
+    dropsAccepted_ = false;
+    PostCommand(this, ID_DROP_ARRIVED);
+    return true;
+}
+
+void CMainDialog::OnDropArrived() {
+    if (Busy()) {
+        return;
+    }
+    if (context_.settings.Has(Env2DropRemovesDone)) {
+        list_.RemoveDoneRows();
+    }
+    dropsAccepted_ = true;
+    std::string text = std::move(droppedText_);
+    droppedText_.clear();
+    if (dropDirect_) {
+        CWaitCursor wait;
+        list_.AddFromText(text);
+        return;
+    }
+    std::optional<std::string> url =
+        prompts_->ExtractOptionsDialog(ExtractDialogUse::GivenUrl, text, context_.extractOptions);
+    if (url) {
+        run_->StartHtmlFetch(*url);
+    }
+}
+
+void CMainDialog::TakeHandoversNow() {
+    std::vector<std::string> texts;
+    std::vector<std::string> urls;
+    if (context_.takeHandoverFiles) {
+        context_.takeHandoverFiles(texts, urls);
+    }
+    RunHandoverIntake(std::move(texts), std::move(urls));
+}
+
+void CMainDialog::RunHandoverIntake(std::vector<std::string> texts, std::vector<std::string> urls) {
+    if (texts.empty() && !urls.empty()) {
+        texts.emplace_back();
+    }
+    CWaitCursor wait;
+    for (size_t turn = 0; turn < texts.size(); ++turn) {
+        bool anything = !texts[turn].empty();
+        list_.AddFromText(texts[turn]);
+        if (turn == 0) {
+            anything = anything || !urls.empty();
+            for (const std::string& url : urls) {
+                list_.AddUrl(url);
+            }
+            urls.clear();
+        }
+        if (anything) {
+            list_.RemoveDuplicates();
+        }
+    }
+}
+
+void CMainDialog::OnHeaderClicked(int column) {
+    if (Busy() || column < 0 || column >= ColumnCount) {
+        return;
+    }
+    CWaitCursor wait;
+    list_.SortByColumn(column, context_.settings.columnSortAscending[column]);
+}
+
+void CMainDialog::OnContextMenu(const QPoint& pos) {
+    if (Busy()) {
+        return;
+    }
+    commands_->ContextMenu()->popup(view_->viewport()->mapToGlobal(pos));
+}
+
+}  // namespace kuren

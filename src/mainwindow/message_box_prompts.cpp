@@ -1,0 +1,114 @@
+#include "mainwindow/message_box_prompts.h"
+
+#include <QMessageBox>
+#include <string>
+
+#include "dialogs/cancelling_dialog.h"
+#include "dialogs/completion_dialog.h"
+#include "dialogs/extract_options_dialog.h"
+#include "mainwindow/main_dialog.h"
+#include "settings/app_settings.h"
+#include "settings/extract_options.h"
+
+namespace kuren {
+
+namespace {
+
+QMessageBox::Icon BoxIcon(PromptIcon icon) {
+    switch (icon) {
+        case PromptIcon::Information:
+            return QMessageBox::Information;
+        case PromptIcon::Exclamation:
+            return QMessageBox::Warning;
+        case PromptIcon::Stop:
+            return QMessageBox::Critical;
+        case PromptIcon::None:
+            break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QString BoxText(const std::string& text) {
+    QString shown = QString::fromStdString(text);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return shown;
+}
+
+ExtractDialogMode DialogMode(ExtractDialogUse use) {
+    switch (use) {
+        case ExtractDialogUse::GivenUrl:
+            return ExtractDialogMode::GivenUrl;
+        case ExtractDialogUse::Manual:
+            return ExtractDialogMode::Manual;
+        case ExtractDialogUse::SettingsOnly:
+            break;
+    }
+    return ExtractDialogMode::SettingsOnly;
+}
+
+class CMessageBoxPrompts final : public IMainPrompts {
+  public:
+    CMessageBoxPrompts(QWidget* parent, CAppSettings& settings, std::string settingsPath,
+                       const CUrlList& list)
+        : parent_(parent),
+          settings_(settings),
+          settingsPath_(std::move(settingsPath)),
+          list_(list) {}
+
+    void Message(const std::string& text, PromptIcon icon) override {
+        QMessageBox box(BoxIcon(icon), QString::fromUtf8(kMainTitle), BoxText(text),
+                        QMessageBox::Ok, parent_);
+        box.exec();
+    }
+
+    bool AskYesNo(const std::string& text, PromptIcon icon) override {
+        QMessageBox box(BoxIcon(icon), QString::fromUtf8(kMainTitle), BoxText(text),
+                        QMessageBox::Yes | QMessageBox::No, parent_);
+        return box.exec() == QMessageBox::Yes;
+    }
+
+    CompletionChoice ShowCompletion(const std::string& text) override {
+        CCompletionDialog dialog(text, CountCompletion(list_), parent_);
+        return dialog.exec() == CCompletionDialog::kRedownload ? CompletionChoice::Redownload
+                                                               : CompletionChoice::Closed;
+    }
+
+    void ShowCancelling(CWorkerStopList& workers) override {
+        CCancellingDialog notice(std::move(workers), parent_);
+        notice.exec();
+    }
+
+    std::optional<std::string> ExtractOptionsDialog(ExtractDialogUse use,
+                                                    const std::string& givenUrl,
+                                                    CExtractOptions& options) override {
+        CExtractOptionsDialog dialog(DialogMode(use), options, settings_.handoverUrls,
+                                     settings_.dropDialogMode, givenUrl, parent_);
+        int result = dialog.exec();
+        if (result != QDialog::Accepted && result != CExtractOptionsDialog::kSaveOnly) {
+            return std::nullopt;
+        }
+        options = dialog.Options();
+        options.Save(settingsPath_);
+        if (result != QDialog::Accepted) {
+            return std::nullopt;
+        }
+        settings_.handoverUrls = dialog.History();
+        return dialog.UrlText();
+    }
+
+  private:
+    QWidget* parent_;
+    CAppSettings& settings_;
+    std::string settingsPath_;
+    const CUrlList& list_;
+};
+
+}  // namespace
+
+std::unique_ptr<IMainPrompts> MakeMessageBoxPrompts(QWidget* parent, CAppSettings& settings,
+                                                    std::string settingsPath,
+                                                    const CUrlList& list) {
+    return std::make_unique<CMessageBoxPrompts>(parent, settings, std::move(settingsPath), list);
+}
+
+}  // namespace kuren

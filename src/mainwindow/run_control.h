@@ -1,0 +1,76 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/html_fetch_context.h"
+#include "mainwindow/run_manager.h"
+
+namespace kuren {
+
+class CMainDialog;
+
+inline constexpr const char* kAskStopText = "ダウンロード実行中です。中止しますか？";
+inline constexpr const char* kAskQuitText = "ダウンロード実行中です。終了しますか？";
+inline constexpr const char* kHtmlFetchTitle = "HTML取得中 - ｸﾚﾝ";
+inline constexpr const char* kCompletedTitle = "完了! - ｸﾚﾝ";
+
+enum class RunEndReason {
+    Finished,          // the manager's last worker has ended
+    EndedWithMessage,  // the manager left a record in the run message queue
+    Stop,              // the user stopped the run or closed the window
+};
+
+// Starts runs of the download manager, guards stopping and closing while one is on, and decides
+// at the end of a run: a further pass, the completion, or the manager's message. The window is
+// busy exactly while the manager exists; a further pass and a re-download keep the busy look
+// from one run to the next.
+class CRunControl {
+  public:
+    explicit CRunControl(CMainDialog& dialog);
+    ~CRunControl();
+    CRunControl(const CRunControl&) = delete;
+    CRunControl& operator=(const CRunControl&) = delete;
+
+    bool Busy() const { return manager_ != nullptr; }
+    // The buttons, menu and icon of a run are shown (also between two passes).
+    bool BusyLook() const { return busyLook_; }
+
+    void StartDownload();
+    void StartHtmlFetch(const std::string& url);
+    void EndOfRun(RunEndReason reason);
+    // Command 32792 and the exit button while busy.
+    void StopRule();
+    // The close button: true when the window may close.
+    bool CloseRule();
+    // A request to end from outside: the run is stopped without a question.
+    void StopForTermination();
+    // Command 32972: hand-over files are waiting.
+    void HandoverArrived();
+    bool HandoverPending() const { return handoverPending_; }
+    void RefreshStatusBar();
+    void ShowManagerWindow();
+
+    IRunManager* Manager() { return manager_.get(); }
+    const std::vector<RunMessage>& Messages() const { return messages_; }
+    // Runs started (passes included), for tests and measurements.
+    int RunsStarted() const { return runsStarted_; }
+
+  private:
+    bool EnterBusy();
+    void LeaveBusy();
+    void ShowRunMessage();
+    // The rows a further pass would try.
+    int RemainingRows() const;
+
+    CMainDialog& dialog_;
+    std::unique_ptr<IRunManager> manager_;
+    std::vector<RunMessage> messages_;
+    bool handoverPending_ = false;
+    bool busyLook_ = false;
+    bool terminating_ = false;
+    int runsStarted_ = 0;
+};
+
+}  // namespace kuren

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/html_fetch_context.h"
+
+class QWidget;
+
+namespace kuren {
+
+class CWorkerStopList;
+
+// What the main window needs of the download manager of one run. The manager reports back only
+// by posting ID_RUN_ENDED or ID_SHOW_MESSAGE to the main window; a pass that cannot start is
+// reported as a record of the run message queue and ID_SHOW_MESSAGE.
+class IRunManager {
+  public:
+    virtual ~IRunManager() = default;
+    virtual void StartRun() = 0;
+    virtual void StartHtmlFetch(const std::string& url) = 0;
+    // Marks the run stopped; hands over the workers still running, for the cancelling notice.
+    // The end of the run waits until the list is released.
+    virtual CWorkerStopList CollectWorkers() = 0;
+    virtual bool RunStopped() const = 0;
+    virtual void RefreshStatusBar() = 0;
+    // Shows the download window normally (command 32824).
+    virtual void ShowManagerWindow() = 0;
+};
+
+// Texts the manager shows in the main window while a run is on.
+struct RunTexts {
+    std::function<void(const std::string&)> setTitle;
+    std::function<void(const std::string&)> setStatus;
+};
+
+// Makes the manager of one run, owned by the main window until the run has ended. `messages`
+// is the main window's run message queue.
+using RunManagerFactory = std::function<std::unique_ptr<IRunManager>(
+    QWidget* mainWindow, std::vector<RunMessage>* messages, RunTexts texts)>;
+
+}  // namespace kuren

@@ -1,0 +1,392 @@
+#include "mainwindow/run_control.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QTest>
+#include <filesystem>
+
+#include "engine/window/command_event.h"
+#include "engine/window/worker_stop_list.h"
+#include "main_dialog_fixture.h"
+#include "mainwindow/command_table.h"
+#include "mainwindow/round_button.h"
+#include "mainwindow/url_list_view.h"
+#include "platform/ini_file.h"
+
+namespace kuren {
+namespace {
+
+using Strings = std::vector<std::string>;
+using test::Reply;
+using test::Resource;
+
+bool SameIcon(const QIcon& shown, const char* path) {
+    return shown.pixmap(32).toImage() == QIcon(QString::fromLatin1(path)).pixmap(32).toImage();
+}
+
+class RunControlTest : public test::MainDialogTest {
+  protected:
+    // Rows for files the server serves, each `size` bytes.
+    void ServeFiles(int count, int64_t size = 2000) {
+        for (int i = 0; i < count; ++i) {
+            std::string path = "/f" + std::to_string(i) + ".bin";
+            server.Serve(path, Resource::Generated(size));
+            urls.push_back(server.Url(path));
+        }
+        AddRows(urls);
+    }
+    // The same, but every answer waits for ReleaseHolds.
+    void ServeHeld(int count) {
+        for (int i = 0; i < count; ++i) {
+            std::string path = "/held" + std::to_string(i) + ".bin";
+            server.Route(path, Reply::Status(200, "held body").Hold());
+            urls.push_back(server.Url(path));
+        }
+        AddRows(urls);
+    }
+    void StartByButton() {
+        QTest::mouseClick(&dialog->StartButton(), Qt::LeftButton, {},
+                          dialog->StartButton().rect().center());
+    }
+    bool WaitBusy() {
+        return test::WaitFor([this] { return dialog->Busy(); });
+    }
+
+    test::TestServer server;
+    Strings urls;
+};
+
+TEST_F(RunControlTest, AWholeRunFromTheStartButtonToTheReport) {
+    CMainDialog& w = Open();
+    ServeFiles(4);
+    std::string reportTitle;
+    StartByButton();
+    ASSERT_TRUE(w.Busy());
+    EXPECT_FALSE(w.StartButton().isEnabled());
+    ASSERT_TRUE(
+        test::WaitFor([&] { return !prompts.reports.empty() || !w.RunControl().BusyLook(); }));
+    ASSERT_EQ(prompts.reports, Strings{"ダウンロードが完了しました。"});
+    EXPECT_EQ(finishCalls, 1);
+    EXPECT_FALSE(w.Busy());
+    EXPECT_TRUE(w.StartButton().isEnabled());
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_EQ(w.List().GetState(row), StateDone) << row;
+        EXPECT_EQ(w.List().Text(row, ColStatus).rfind("終了", 0), 0u)
+            << w.List().Text(row, ColStatus);
+        std::string file = w.List().Text(row, ColFile);
+        ASSERT_TRUE(std::filesystem::exists(file)) << file;
+        EXPECT_EQ(std::filesystem::file_size(file), 2000u);
+    }
+    EXPECT_EQ(w.windowTitle().toStdString(), "ｸﾚﾝ");
+    EXPECT_EQ(w.StatusText().toStdString(), kDropHintText);
+    // The autosave went out before the pass and on closing, with the final states.
+    w.close();
+    std::string saved = test::ReadBytes(work.File("KURENURL.INI"));
+    EXPECT_NE(saved.find(urls[3]), std::string::npos);
+    EXPECT_NE(saved.find("終了"), std::string::npos);
+}
+
+TEST_F(RunControlTest, BusyAndIdleStatesDiffer) {
+    CMainDialog& w = Open();
+    ServeHeld(2);
+    struct State {
+        bool start, clipboard, drops, stopItem, startItem;
+        const char* exitIcon;
+        size_t menus;
+    };
+    auto check = [&](const State& s) {
+        EXPECT_EQ(w.StartButton().isEnabled(), s.start);
+        EXPECT_EQ(w.ClipboardButton().isEnabled(), s.clipboard);
+        EXPECT_EQ(w.DropsAccepted(), s.drops);
+        EXPECT_EQ(w.Commands().Action(ID_DOWNLOAD_STOP)->isEnabled(), s.stopItem);
+        EXPECT_EQ(w.Commands().Action(ID_DOWNLOAD_START)->isEnabled(), s.startItem);
+        EXPECT_TRUE(SameIcon(w.ExitButton().icon(), s.exitIcon));
+        EXPECT_EQ(static_cast<size_t>(w.menuBar()->actions().size()), s.menus);
+    };
+    const State idle{true, true, true, false, true, ":/icons/icon148.png", 6};
+    const State busy{false, false, false, true, false, ":/icons/icon145.png", 5};
+    check(idle);
+    w.ExecuteCommand(ID_DOWNLOAD_START);
+    check(busy);
+    EXPECT_FALSE(w.DropText("http://x/y.jpg", true));
+    ASSERT_TRUE(server.WaitForRequests(2));
+    EXPECT_TRUE(test::WaitFor([&] { return w.StatusText().toStdString() != kDropHintText; }));
+    EXPECT_TRUE(test::WaitFor([&] { return w.windowTitle().toStdString() != "ｸﾚﾝ"; }));
+    server.ReleaseHolds();
+    ASSERT_TRUE(WaitIdle());
+    check(idle);
+    EXPECT_EQ(w.StatusText().toStdString(), kDropHintText);
+}
+
+TEST_F(RunControlTest, RefusedCommandsLeaveTheListAloneWhileBusy) {
+    CMainDialog& w = Open();
+    ServeHeld(3);
+    w.List().AddUrl("http://127.0.0.1:1/extra.jpg");
+    w.List().SetState(3, StateDisabled);
+    w.ExecuteCommand(ID_DOWNLOAD_START);
+    ASSERT_TRUE(w.Busy());
+    QGuiApplication::clipboard()->setText("http://n/new.jpg");
+    w.Select({0, 3});
+    Strings before = Urls();
+    int states[4];
+    for (int i = 0; i < 4; ++i) {
+        states[i] = w.List().GetState(i);
+    }
+    for (const CommandInfo& info : CommandTable()) {
+        if (info.busy != BusyRule::Refused) {
+            continue;
+        }
+        SCOPED_TRACE(info.id);
+        w.ExecuteCommand(info.id);
+        w.Commands().Action(info.id)->trigger();
+        EXPECT_EQ(Urls(), before);
+        EXPECT_EQ(w.List().GetState(3), states[3]);
+        EXPECT_TRUE(w.Busy());
+    }
+    for (int id : {ID_START_BUTTON, ID_CLIPBOARD_BUTTON}) {
+        w.ExecuteCommand(id);
+    }
+    QTest::keyClick(&w.View(), Qt::Key_Delete);
+    QTest::keyClick(&w.View(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Urls(), before);
+    EXPECT_TRUE(prompts.questions.empty());
+    EXPECT_EQ(w.RunControl().RunsStarted(), 1);
+    server.ReleaseHolds();
+    ASSERT_TRUE(WaitIdle());
+}
+
+// Every command allowed during a run, walked while workers hold rows by index: the rows stay
+// where they were, and each finished download lands in its own row.
+TEST_F(RunControlTest, CommandsAllowedWhileBusyKeepRowIndices) {
+    CMainDialog& w = Open();
+    ServeHeld(3);
+    w.ExecuteCommand(ID_DOWNLOAD_START);
+    ASSERT_TRUE(server.WaitForRequests(3));
+    Strings before = Urls();
+    w.Select({1});
+    for (const CommandInfo& info : CommandTable()) {
+        if (info.busy == BusyRule::Refused || info.id == ID_OK || info.id == ID_DOWNLOAD_STOP) {
+            continue;
+        }
+        SCOPED_TRACE(info.id);
+        w.ExecuteCommand(info.id);
+        EXPECT_EQ(Urls(), before);
+        EXPECT_TRUE(w.Busy());
+    }
+    handoverUrls = {"http://late/1.jpg"};
+    w.ExecuteCommand(ID_TAKE_HANDOVER);
+    EXPECT_EQ(Urls(), before) << "hand-overs wait for the end of the run";
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), urls[1]);
+    settings.konjouCount = 0;
+    server.ReleaseHolds();
+    ASSERT_TRUE(WaitIdle());
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(w.List().Text(row, ColUrl), urls[row]);
+        EXPECT_EQ(w.List().GetState(row), StateDone) << row;
+        std::string file = w.List().Text(row, ColFile);
+        EXPECT_NE(file.find("held" + std::to_string(row) + ".bin"), std::string::npos) << file;
+    }
+    EXPECT_EQ(w.List().Text(3, ColUrl), "http://late/1.jpg");
+}
+
+TEST_F(RunControlTest, FailingRowsGetFurtherPassesButNotFor404) {
+    settings.konjouCount = 2;
+    CMainDialog& w = Open();
+    server.Route("/broken.bin", Reply::Status(500, "no"));
+    server.Route("/missing.bin", Reply::Status(404, "no"));
+    AddRows({server.Url("/broken.bin")});
+    w.ExecuteCommand(ID_DOWNLOAD_START);
+    ASSERT_TRUE(test::WaitFor([&] { return !prompts.reports.empty(); }));
+    EXPECT_EQ(w.RunControl().RunsStarted(), 3);
+    EXPECT_EQ(settings.konjouCount, 0);
+    EXPECT_TRUE(w.Commands().Action(ID_KONJOU_0)->isChecked());
+    EXPECT_EQ(w.List().GetState(0), StateFailed);
+
+    settings.konjouCount = 2;
+    w.List().ClearAll();
+    AddRows({server.Url("/missing.bin")});
+    w.ExecuteCommand(ID_DOWNLOAD_START);
+    ASSERT_TRUE(test::WaitFor([&] { return prompts.reports.size() == 2; }));
+    EXPECT_EQ(w.RunControl().RunsStarted(), 4) << "a 404 is not tried again";
+    EXPECT_EQ(settings.konjouCount, 2);
+}
+
+TEST_F(RunControlTest, StopAsksAndStopsWithoutReportOrFurtherPass) {
+    settings.konjouCount = 3;
+    CMainDialog& w = Open();
+    ServeHeld(2);
+    w.ExecuteCommand(ID_DOWNLOAD_START);
+    ASSERT_TRUE(server.WaitForRequests(2));
+    // The exit button asks to stop; No lets the run go on.
+    QTest::mouseClick(&w.ExitButton(), Qt::LeftButton, {}, w.ExitButton().rect().center());
+    EXPECT_EQ(prompts.questions, Strings{kAskStopText});
+    EXPECT_TRUE(w.Busy());
+    EXPECT_TRUE(w.isVisible());
+    prompts.answers = {true};
+    w.Commands().Action(ID_DOWNLOAD_STOP)->trigger();
+    EXPECT_EQ(prompts.cancellingShown, 1);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(prompts.reports.empty());
+    EXPECT_EQ(finishCalls, 0);
+    EXPECT_EQ(w.RunControl().RunsStarted(), 1);
+    EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(RunControlTest, CloseDuringARunAsksAndSavesTheList) {
+    CMainDialog& w = Open();
+    ServeHeld(2);
+    bool closed = false;
+    QObject::connect(&w, &CMainDialog::closed, [&] { closed = true; });
+    w.ExecuteCommand(ID_DOWNLOAD_START);
+    ASSERT_TRUE(server.WaitForRequests(2));
+    w.close();
+    EXPECT_EQ(prompts.questions, Strings{kAskQuitText});
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(w.isVisible());
+    prompts.answers = {true};
+    w.close();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(prompts.cancellingShown, 1);
+    std::string saved = test::ReadBytes(work.File("KURENURL.INI"));
+    EXPECT_NE(saved.find(urls[1]), std::string::npos);
+}
+
+TEST_F(RunControlTest, TerminationStopsWithoutAskingAndSaves) {
+    CMainDialog& w = Open();
+    ServeHeld(2);
+    w.ExecuteCommand(ID_DOWNLOAD_START);
+    ASSERT_TRUE(server.WaitForRequests(2));
+    w.CloseForTermination();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(prompts.questions.empty());
+    EXPECT_NE(test::ReadBytes(work.File("KURENURL.INI")).find(urls[0]), std::string::npos);
+}
+
+TEST_F(RunControlTest, ExitWhenDoneClosesTheProgramAfterACompleteRun) {
+    settings.exitWhenDone = 1;
+    settings.autoStart = 1;
+    settings.envFlags |= EnvRemoveEmptyFolders;
+    work.Write("KURENURL.INI", "");
+    dialog = std::make_unique<CMainDialog>(Context());
+    bool closed = false;
+    QObject::connect(dialog.get(), &CMainDialog::closed, [&] { closed = true; });
+    server.Serve("/one.bin", Resource::Generated(100));
+    settings.handoverUrls = {server.Url("/one.bin")};
+    dialog->Open();
+    ASSERT_TRUE(test::WaitFor([&] { return closed; }));
+    EXPECT_TRUE(prompts.reports.empty());
+    EXPECT_EQ(sweptFolders, Strings{storage.path()});
+    EXPECT_NE(test::ReadBytes(work.File("KURENURL.INI")).find("終了"), std::string::npos);
+}
+
+TEST_F(RunControlTest, DeferredHandoverReadsKonjouAfreshAndDoesNotLowerIt) {
+    settings.konjouCount = 0;
+    CMainDialog& w = Open();
+    ServeHeld(1);
+    server.Route("/late.bin", Reply::Status(500, "no"));
+    w.ExecuteCommand(ID_DOWNLOAD_START);
+    ASSERT_TRUE(server.WaitForRequests(1));
+    handoverUrls = {server.Url("/late.bin"), urls[0]};
+    w.ExecuteCommand(ID_TAKE_HANDOVER);
+    EXPECT_TRUE(w.RunControl().HandoverPending());
+    IniWriteString(work.File("KUREN.INI"), "ENV", "KONJOU", "1");
+    server.ReleaseHolds();
+    ASSERT_TRUE(test::WaitFor([&] { return !prompts.reports.empty(); }));
+    EXPECT_EQ(Urls(), (Strings{urls[0], server.Url("/late.bin")})) << "deduplicated";
+    // KONJOU 1 from the file: one further pass, which did not lower it; a second one did.
+    EXPECT_EQ(w.RunControl().RunsStarted(), 3);
+    EXPECT_EQ(settings.konjouCount, 0);
+}
+
+TEST_F(RunControlTest, ARunThatCannotStartReturnsToIdleThenShowsWhy) {
+    CMainDialog& w = Open();
+    w.ExecuteCommand(ID_DOWNLOAD_START);
+    ASSERT_TRUE(test::WaitFor([&] { return !prompts.messages.empty(); }));
+    EXPECT_EQ(prompts.messages, Strings{"有効なURLがありません。"});
+    EXPECT_FALSE(w.Busy());
+    EXPECT_TRUE(w.StartButton().isEnabled());
+}
+
+TEST_F(RunControlTest, RedownloadFromTheReportStartsAgain) {
+    settings.konjouCount = 0;
+    CMainDialog& w = Open();
+    server.Route("/broken.bin", Reply::Status(500, "no"));
+    AddRows({server.Url("/broken.bin")});
+    prompts.completionChoice = CompletionChoice::Redownload;
+    w.ExecuteCommand(ID_DOWNLOAD_START);
+    ASSERT_TRUE(test::WaitFor([&] { return prompts.reports.size() == 2; }));
+    EXPECT_EQ(w.RunControl().RunsStarted(), 2);
+    ASSERT_TRUE(WaitIdle());
+}
+
+// A manager that ends an HTML fetch run at once with one record of the run message queue.
+class MessageOnlyManager : public IRunManager {
+  public:
+    MessageOnlyManager(QObject* window, std::vector<RunMessage>* messages, RunMessage message)
+        : window_(window), messages_(messages), message_(std::move(message)) {}
+    void StartRun() override {}
+    void StartHtmlFetch(const std::string&) override {
+        messages_->push_back(message_);
+        messages_->push_back({"never shown", RunMessageOk});
+        PostCommand(window_, ID_SHOW_MESSAGE);
+    }
+    CWorkerStopList CollectWorkers() override { return {}; }
+    bool RunStopped() const override { return false; }
+    void RefreshStatusBar() override {}
+    void ShowManagerWindow() override {}
+
+  private:
+    QObject* window_;
+    std::vector<RunMessage>* messages_;
+    RunMessage message_;
+};
+
+TEST_F(RunControlTest, RunMessagesAndTheirFollowUps) {
+    struct Case {
+        int kind;
+        bool yes;
+        size_t questions;
+        size_t dialogs;  // extraction dialog openings after the first fetch
+        Strings rows;
+    };
+    const std::vector<Case> cases = {
+        {RunMessageOk, true, 0, 0, {}},
+        {RunMessageOpenOptions, true, 1, 1, {}},
+        {RunMessageOpenOptions, false, 1, 0, {}},
+        {RunMessageRetry, true, 1, 1, {}},
+        {RunMessageAddPageUrl, true, 1, 0, {"http://p/page.html"}},
+        {RunMessageAddPageUrl, false, 1, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        prompts = test::FakePrompts();
+        prompts.answers = {c.yes};
+        RunMessage message{"message " + std::to_string(c.kind), c.kind};
+        MainDialogContext context = Context();
+        context.makeManager = [message](QWidget* window, std::vector<RunMessage>* messages,
+                                        RunTexts) {
+            return std::make_unique<MessageOnlyManager>(window, messages, message);
+        };
+        std::filesystem::remove(work.File("KURENURL.INI"));
+        settings.handoverUrls.clear();
+        dialog = std::make_unique<CMainDialog>(std::move(context));
+        dialog->Open();
+        settings.handoverUrls = {"http://p/page.html"};  // the history after the fetch
+        dialog->RunControl().StartHtmlFetch("http://p/page.html");
+        EXPECT_EQ(dialog->windowTitle().toStdString(), kHtmlFetchTitle);
+        ASSERT_TRUE(WaitIdle());
+        test::WaitFor([&] { return !prompts.messages.empty() || !prompts.questions.empty(); },
+                      2000);
+        EXPECT_EQ(prompts.questions.size(), c.questions);
+        EXPECT_EQ(prompts.messages.size(), 1 - c.questions);
+        EXPECT_EQ(prompts.extractCalls.size(), c.dialogs);
+        EXPECT_EQ(Urls(), c.rows);
+        EXPECT_EQ(dialog->windowTitle().toStdString(), "ｸﾚﾝ");
+        dialog.reset();
+    }
+}
+
+}  // namespace
+}  // namespace kuren
