@@ -1,6 +1,5 @@
 #include "dialogs/about_dialog.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -17,7 +16,8 @@ constexpr int kIconSize = 32;
 CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("ｸﾚﾝ情報"));
     auto* icon = new QLabel(this);
-    QIcon programIcon = QApplication::windowIcon();
+    // The main window's icon when it is the parent, else the application's.
+    QIcon programIcon = windowIcon();
     if (programIcon.isNull()) {
         programIcon = style()->standardIcon(QStyle::SP_ComputerIcon);
     }

@@ -1,6 +1,8 @@
 #include <QComboBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -95,6 +97,20 @@ TEST(AboutDialogTest, ShowsNameAndVersionUntilOk) {
     EXPECT_TRUE(found);
     Click(dialog.okButton());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST(AboutDialogTest, ShowsTheIconOfTheWindowItBelongsTo) {
+    QWidget window;
+    QPixmap red(32, 32);
+    red.fill(Qt::red);
+    window.setWindowIcon(QIcon(red));
+    CAboutDialog dialog(&window);
+    bool shown = false;
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        shown = shown || (!label->pixmap().isNull() &&
+                          label->pixmap().toImage().pixelColor(16, 16) == QColor(Qt::red));
+    }
+    EXPECT_TRUE(shown);
 }
 
 }  // namespace
