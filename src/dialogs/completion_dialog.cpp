@@ -60,7 +60,8 @@ CCompletionDialog::CCompletionDialog(const std::string& reportText, const Comple
     setWindowTitle(QStringLiteral("ﾀﾞｳﾝﾛｰﾄﾞ完了"));
     message_->setReadOnly(true);
     message_->setPlainText(ShownText(CompletionMessage(reportText, counts)));
-    message_->setMinimumSize(320, 90);
+    message_->setMinimumWidth(320);
+    message_->setFixedHeight(message_->fontMetrics().lineSpacing() * 6 + 12);
 
     auto* frame = new QGroupBox(QStringLiteral("今回の結果"), this);
     auto* grid = new QGridLayout(frame);

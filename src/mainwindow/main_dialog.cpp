@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTimer>
 
 #include "engine/window/command_event.h"
 #include "mainwindow/command_table.h"
@@ -34,6 +35,8 @@ constexpr int kTemplateHeight = 114;
 constexpr int kClipboardWidthUnits = 25;
 constexpr int kExitWidthUnits = 48;
 constexpr int kButtonHeightUnits = 22;
+// How often an end requested from outside looks again whether a dialog still holds the window.
+constexpr int kTerminationRetryMs = 50;
 
 // Dialog units of the window's font: a quarter of the mean character width across, an eighth
 // of the character height down.
@@ -291,6 +294,13 @@ void CMainDialog::closeEvent(QCloseEvent* event) {
 }
 
 void CMainDialog::CloseForTermination() {
+    // A question or report open at this moment is closed (a question then counts as No), and
+    // the program ends once its loop has returned.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != this) {
+        modal->close();
+        QTimer::singleShot(kTerminationRetryMs, this, &CMainDialog::CloseForTermination);
+        return;
+    }
     run_->StopForTermination();
     close();
 }

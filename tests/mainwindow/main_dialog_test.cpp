@@ -46,91 +46,41 @@ Strings DescribeBar(QMenuBar* bar) {
     return out;
 }
 
+// clang-format off
+// The parts both menu forms share.
+const Strings kFileMenu = {
+    "[ﾌｧｲﾙ(&F)", "32780", "32779", "-", "32809", "32812", "[ﾀﾞｳﾝﾛｰﾄﾞﾌｧｲﾙ(&W)", "32818", "]",
+    "-", "32791", "32792", "-", "1", "]"};
+const Strings kTemporaryMenu = {
+    "[一時設定(&M)", "[完了時の処理(&E)", "32841", "32842", "32843", "]",
+    "[URLﾘｽﾄの自動保存(&A)", "32787", "32788", "]", "]"};
+const Strings kHelpMenu = {"[ﾍﾙﾌﾟ(&H)", "32793", "-", "32794", "]"};
+// clang-format on
+
+Strings Join(std::initializer_list<Strings> parts) {
+    Strings all;
+    for (const Strings& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
 class MainWindowTest : public test::MainDialogTest {};
 
 TEST_F(MainWindowTest, IdleMenuHasEveryItemInOrder) {
     CMainDialog& w = Open();
-    Strings expected = {"[ﾌｧｲﾙ(&F)",
-                        "32780",
-                        "32779",
-                        "-",
-                        "32809",
-                        "32812",
-                        "[ﾀﾞｳﾝﾛｰﾄﾞﾌｧｲﾙ(&W)",
-                        "32818",
-                        "]",
-                        "-",
-                        "32791",
-                        "32792",
-                        "-",
-                        "1",
-                        "]",
-                        "[編集(&E)",
-                        "32776",
-                        "-",
-                        "32774",
-                        "32777",
-                        "32772",
-                        "32778",
-                        "-",
-                        "32821",
-                        "-",
-                        "32808",
-                        "]",
-                        "[URL(&U)",
-                        "32813",
-                        "-",
-                        "32790",
-                        "-",
-                        "32782",
-                        "32810",
-                        "32811",
-                        "-",
-                        "[ﾀﾞｳﾝﾛｰﾄﾞの有効/無効(&F)",
-                        "32803",
-                        "32801",
-                        "]",
-                        "]",
-                        "[一時設定(&M)",
-                        "[完了時の処理(&E)",
-                        "32841",
-                        "32842",
-                        "32843",
-                        "]",
-                        "[URLﾘｽﾄの自動保存(&A)",
-                        "32787",
-                        "32788",
-                        "]",
-                        "]",
-                        "[設定(&T)",
-                        "[同時接続数(&N)",
-                        "32861",
-                        "32862",
-                        "32863",
-                        "32864",
-                        "32865",
-                        "]",
-                        "[根性ﾙｰﾌﾟ回数(&K)",
-                        "32870",
-                        "32871",
-                        "32872",
-                        "32873",
-                        "32874",
-                        "32875",
-                        "]",
-                        "-",
-                        "32822",
-                        "-",
-                        "32795",
-                        "32784",
-                        "32823",
-                        "32799",
-                        "]",
-                        "[ﾍﾙﾌﾟ(&H)",
-                        "32793",
-                        "-",
-                        "32794",
-                        "]"};
+    // clang-format off
+    Strings expected = Join({kFileMenu,
+        {"[編集(&E)", "32776", "-", "32774", "32777", "32772", "32778", "-", "32821", "-",
+         "32808", "]",
+         "[URL(&U)", "32813", "-", "32790", "-", "32782", "32810", "32811", "-",
+         "[ﾀﾞｳﾝﾛｰﾄﾞの有効/無効(&F)", "32803", "32801", "]", "]"},
+        kTemporaryMenu,
+        {"[設定(&T)", "[同時接続数(&N)", "32861", "32862", "32863", "32864", "32865", "]",
+         "[根性ﾙｰﾌﾟ回数(&K)", "32870", "32871", "32872", "32873", "32874", "32875", "]", "-",
+         "32822", "-", "32795", "32784", "32823", "32799", "]"},
+        kHelpMenu});
+    // clang-format on
     EXPECT_EQ(DescribeBar(w.menuBar()), expected);
 
     CCommandSet& c = w.Commands();
@@ -160,52 +110,13 @@ TEST_F(MainWindowTest, IdleMenuHasEveryItemInOrder) {
 TEST_F(MainWindowTest, BusyMenuAndItsGrayedItems) {
     CMainDialog& w = Open();
     w.Commands().ShowMenus(w.menuBar(), true);
-    Strings expected = {"[ﾌｧｲﾙ(&F)",
-                        "32780",
-                        "32779",
-                        "-",
-                        "32809",
-                        "32812",
-                        "[ﾀﾞｳﾝﾛｰﾄﾞﾌｧｲﾙ(&W)",
-                        "32818",
-                        "]",
-                        "-",
-                        "32791",
-                        "32792",
-                        "-",
-                        "1",
-                        "]",
-                        "[一時設定(&M)",
-                        "[完了時の処理(&E)",
-                        "32841",
-                        "32842",
-                        "32843",
-                        "]",
-                        "[URLﾘｽﾄの自動保存(&A)",
-                        "32787",
-                        "32788",
-                        "]",
-                        "]",
-                        "[設定(T)",
-                        "[根性ﾙｰﾌﾟ回数(&K)",
-                        "32870",
-                        "32871",
-                        "32872",
-                        "32873",
-                        "32874",
-                        "32875",
-                        "]",
-                        "-",
-                        "32822",
-                        "]",
-                        "[ｳｨﾝﾄﾞｳ(&W)",
-                        "32824",
-                        "]",
-                        "[ﾍﾙﾌﾟ(&H)",
-                        "32793",
-                        "-",
-                        "32794",
-                        "]"};
+    // clang-format off
+    Strings expected = Join({kFileMenu, kTemporaryMenu,
+        {"[設定(T)", "[根性ﾙｰﾌﾟ回数(&K)", "32870", "32871", "32872", "32873", "32874", "32875",
+         "]", "-", "32822", "]",
+         "[ｳｨﾝﾄﾞｳ(&W)", "32824", "]"},
+        kHelpMenu});
+    // clang-format on
     EXPECT_EQ(DescribeBar(w.menuBar()), expected);
     for (int id : {ID_FILE_LOAD, ID_FILE_SAVE, ID_REMOVE_EMPTY_FOLDERS, ID_DELETE_SAVED_FILES,
                    ID_DOWNLOAD_START, ID_OK, ID_ABOUT}) {

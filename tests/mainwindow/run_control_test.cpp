@@ -2,9 +2,11 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 
 #include "engine/window/command_event.h"
@@ -262,6 +264,15 @@ TEST_F(RunControlTest, TerminationStopsWithoutAskingAndSaves) {
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(prompts.questions.empty());
     EXPECT_NE(test::ReadBytes(work.File("KURENURL.INI")).find(urls[0]), std::string::npos);
+}
+
+TEST_F(RunControlTest, TerminationClosesAnOpenDialogFirst) {
+    CMainDialog& w = Open();
+    QDialog report(&w);
+    report.setModal(true);
+    QTimer::singleShot(0, &w, [&] { w.CloseForTermination(); });
+    EXPECT_EQ(report.exec(), QDialog::Rejected);
+    EXPECT_TRUE(test::WaitFor([&] { return !w.isVisible(); }));
 }
 
 TEST_F(RunControlTest, ExitWhenDoneClosesTheProgramAfterACompleteRun) {

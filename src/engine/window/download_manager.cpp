@@ -88,7 +88,7 @@ CDownloadManager::StartOutcome CDownloadManager::StartRun() {
         if (options_.messages != nullptr) {
             options_.messages->push_back({outcome.message, RunMessageOk});
         }
-        PostCommand(mainWindow_, ID_SHOW_MESSAGE);
+        TellMainWindow(ID_SHOW_MESSAGE);
     }
     return outcome;
 }
@@ -254,7 +254,13 @@ void CDownloadManager::ForwardRunEndWhenFree() {
     if (!panels_.empty()) {
         WriteWindowKeys();
     }
-    PostCommand(mainWindow_, id);
+    TellMainWindow(id);
+}
+
+void CDownloadManager::TellMainWindow(int id) {
+    if (mainWindow_ != nullptr) {
+        PostCommand(mainWindow_, id);
+    }
 }
 
 void CDownloadManager::WriteWindowKeys() {

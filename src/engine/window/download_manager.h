@@ -31,7 +31,8 @@ struct CExtractOptions;
 // commands to the rows and tells the main window, by a CCommandEvent posted to the QObject
 // given at construction, when the run has ended: ID_RUN_ENDED after a pass, ID_SHOW_MESSAGE
 // after an HTML fetch run or a pass that could not start. Texts for the main window go out
-// through the signals titleChanged and statusBarChanged.
+// through the signals titleChanged and statusBarChanged, emitted on the window thread, the
+// first ones from inside StartRun / StartHtmlFetch: connect them before starting.
 //
 // Lifetime: create one per pass, destroy it after the main window got ID_RUN_ENDED or
 // ID_SHOW_MESSAGE. The end of the run is held back while finished files are still being moved
@@ -83,7 +84,8 @@ class CDownloadManager final : public QWidget {
     void RefreshStatusBar();
     // Command 32824: shows the window normally; it stays shown in later passes.
     void ShowManager();
-    // New settings for the jobs, requests and moves that follow.
+    // New settings for the jobs and requests that follow. (A move always takes the settings
+    // as they are when its file finishes.)
     void UpdateSettings(const CAppSettings& settings);
 
     // For tests and the main window's look.
@@ -106,6 +108,7 @@ class CDownloadManager final : public QWidget {
     bool MoveLater(const std::string& savedPath);
     void MoveFinished(int row, const QString& savedPath, bool moved);
     void ForwardRunEndWhenFree();
+    void TellMainWindow(int id);
     void ReleaseStopList();
     void WriteWindowKeys();
 

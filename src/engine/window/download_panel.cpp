@@ -5,6 +5,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <algorithm>
+
 #include "engine/window/command_event.h"
 #include "engine/window/dialog_units.h"
 
@@ -61,7 +63,7 @@ void CDownloadPanel::ShowFigures(const PanelFigures& figures) {
     percent_->setText(QString::fromStdString(figures.percentText));
     time_->setText(QString::fromStdString(figures.timeText));
     bytes_->setText(QString::fromStdString(figures.bytesLine));
-    bar_->setValue(static_cast<int>(figures.barPosition));
+    bar_->setValue(std::clamp(static_cast<int>(figures.barPosition), 0, kBarRange));
 }
 
 bool CDownloadPanel::StopAfterCurrent() const {

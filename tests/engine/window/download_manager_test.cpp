@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../run_fixture.h"
+#include "command_recorder.h"
+#include "engine/command_ids.h"
+#include "engine/run_driver.h"
+#include "engine/window/download_manager.h"
+#include "engine/window/download_panel.h"
+#include "qt_wait.h"
+#include "settings/ini_section.h"
+#include "urllist/url_list.h"
+
+namespace kuren {
+namespace {
+
+using test::Reply;
+using test::WaitFor;
+
+// A 200 answer whose head waits until the test releases the server's holds.
+Reply HeldReply(const std::string& body) {
+    return Reply()
+        .Hold()
+        .Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n")
+        .Send(body);
+}
+
+class DownloadManagerTest : public testing::RunTest {
+  protected:
+    std::unique_ptr<CDownloadManager> Make(CDownloadManager::Options options = {}) {
+        options.workingFolder = root;
+        options.tempFolder = temp;
+        options.delayUnitMilliseconds = 0;
+        options.messages = &messages;
+        auto manager = std::make_unique<CDownloadManager>(list, settings, Ini(), &mainWindow,
+                                                          std::move(options));
+        QObject::connect(manager.get(), &CDownloadManager::titleChanged,
+                         [this](const QString& text) { titles.push_back(text.toStdString()); });
+        QObject::connect(manager.get(), &CDownloadManager::statusBarChanged,
+                         [this](const QString& text) { statusBar.push_back(text.toStdString()); });
+        return manager;
+    }
+
+    std::string Ini() const { return root + "/KUREN.INI"; }
+    int Key(const char* name) const { return CIniSection(Ini(), "DLMANAGER").GetInt(name, -7); }
+
+    void AddRows(int count, const std::string& prefix = "/f") {
+        for (int i = 0; i < count; ++i) {
+            list.AddUrl(server.Url(prefix + std::to_string(i)));
+        }
+    }
+
+    // A pass of `count` rows, one connection each, every one waiting for its answer.
+    std::unique_ptr<CDownloadManager> StartHeld(int count) {
+        settings.connectionCount = count;
+        AddRows(count);
+        for (int i = 0; i < count; ++i) {
+            server.Route("/f" + std::to_string(i), HeldReply("held"));
+        }
+        auto manager = Make();
+        EXPECT_TRUE(manager->StartRun().started);
+        EXPECT_TRUE(server.WaitForConnections(static_cast<size_t>(count)));
+        return manager;
+    }
+
+    bool WaitForEnd(int id = ID_RUN_ENDED) {
+        return WaitFor([&] { return mainWindow.Count(id) > 0; });
+    }
+
+    test::CommandRecorder mainWindow;
+    std::vector<RunMessage> messages;
+    std::vector<std::string> titles;
+    std::vector<std::string> statusBar;
+};
+
+TEST_F(DownloadManagerTest, OnePanelPerConnectionStackedAndAWholePass) {
+    struct Case {
+        int connections;
+        int jobs;
+        int panels;
+    };
+    int round = 0;
+    for (const Case c : {Case{3, 2, 2}, Case{3, 5, 3}, Case{1, 3, 1}}) {
+        const std::string prefix = "/r" + std::to_string(++round) + "f";
+        SCOPED_TRACE(std::to_string(c.connections) + " connections, " + std::to_string(c.jobs) +
+                     " jobs");
+        list.ClearAll();
+        mainWindow.ids.clear();
+        titles.clear();
+        statusBar.clear();
+        settings.connectionCount = c.connections;
+        AddRows(c.jobs, prefix);
+        for (int i = 0; i < c.jobs; ++i) {
+            server.Route(prefix + std::to_string(i), Reply::Status(200, std::string(10000, 'k')));
+        }
+        auto manager = Make();
+        ASSERT_TRUE(manager->StartRun().started);
+
+        ASSERT_EQ(manager->PanelCount(), c.panels);
+        EXPECT_TRUE(manager->isVisible());
+        EXPECT_TRUE(manager->isWindow());
+        int bottom = -1;
+        for (int i = 0; i < c.panels; ++i) {
+            const QRect place = manager->Panel(i)->geometry();
+            EXPECT_EQ(place.left(), 0);
+            EXPECT_EQ(place.top(), bottom + 1);
+            bottom = place.bottom();
+        }
+        EXPECT_EQ(manager->width(), manager->Panel(0)->geometry().right() + 1);
+        EXPECT_EQ(manager->height(), bottom + 1);
+
+        ASSERT_TRUE(WaitForEnd());
+        for (int row = 0; row < c.jobs; ++row) {
+            EXPECT_EQ(list.Text(row, ColStatus), "終了");
+            EXPECT_EQ(list.GetState(row), StateDone);
+            EXPECT_EQ(ReadFile(list.Text(row, ColFile)), std::string(10000, 'k'));
+        }
+        EXPECT_FALSE(manager->RunStopped());
+        EXPECT_EQ(titles.back(), "(" + std::to_string(c.jobs) + "/" + std::to_string(c.jobs) +
+                                     ")ﾀﾞｳﾝﾛｰﾄﾞ中 - ｸﾚﾝ");
+        EXPECT_EQ(statusBar.back(),
+                  "ﾀﾞｳﾝﾛｰﾄﾞ状況 [ 成功:" + std::to_string(c.jobs) + " 失敗:0 ] 根性ﾙｰﾌﾟあと 1 回");
+        // The last figures stay in the panel after its worker has ended.
+        CDownloadPanel* panel = manager->Panel(0);
+        EXPECT_FALSE(panel->isVisible());
+        EXPECT_EQ(panel->percentLabel()->text(), "100%");
+        EXPECT_EQ(panel->bar()->value(), 10000);
+        EXPECT_TRUE(panel->bytesLabel()->text().endsWith(QStringLiteral(" / 10.00Kﾊﾞｲﾄ")));
+        EXPECT_TRUE(panel->statusLabel()->text().startsWith(QStringLiteral("受信)")));
+    }
+    EXPECT_EQ(mainWindow.ids, std::vector<int>{ID_RUN_ENDED});
+}
+
+TEST_F(DownloadManagerTest, FailedRowsAreCountedAndTheirFilesKept) {
+    settings.connectionCount = 2;
+    AddRows(3);
+    server.Route("/f0", Reply::Status(200, "zero"));
+    server.Route("/f1", Reply::Status(404, "gone"));
+    server.Route("/f2", Reply::Status(200, "two"));
+    auto manager = Make();
+    ASSERT_TRUE(manager->StartRun().started);
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(list.Text(1, ColStatus), "ｴﾗｰ(404)");
+    EXPECT_EQ(list.GetState(1), StateFailed);
+    EXPECT_EQ(list.GetState(2), StateDone);
+    EXPECT_EQ(statusBar.back(), "ﾀﾞｳﾝﾛｰﾄﾞ状況 [ 成功:2 失敗:1 ] 根性ﾙｰﾌﾟあと 1 回");
+    EXPECT_NE(list.Text(1, ColTime).find(" ← "), std::string::npos);
+}
+
+TEST_F(DownloadManagerTest, ClosingOnlyHidesAndTheWindowKeysAreKept) {
+    settings.connectionCount = 1;
+    AddRows(1);
+    server.Route("/f0", HeldReply("body"));
+    auto manager = Make();
+    ASSERT_TRUE(manager->StartRun().started);
+    ASSERT_TRUE(manager->isVisible());
+    EXPECT_EQ(settings.managerShown, 1);
+    manager->move(40, 30);
+    manager->close();
+    EXPECT_FALSE(manager->isVisible());
+    EXPECT_EQ(settings.managerShown, 0);
+
+    server.ReleaseHolds();
+    ASSERT_TRUE(WaitForEnd());  // the run went on
+    EXPECT_EQ(list.Text(0, ColStatus), "終了");
+    EXPECT_EQ(Key("SHOW"), 0);
+    EXPECT_EQ(Key("LEFT"), manager->pos().x());
+    EXPECT_EQ(Key("TOP"), manager->pos().y());
+    const QPoint kept = manager->pos();
+    manager.reset();
+
+    // The next pass stays hidden where the last one was, until it is shown again.
+    list.SetState(0, StateNew);
+    mainWindow.ids.clear();
+    auto next = Make();
+    ASSERT_TRUE(next->StartRun().started);
+    EXPECT_FALSE(next->isVisible());
+    EXPECT_EQ(next->pos(), kept);
+    next->ShowManager();
+    EXPECT_TRUE(next->isVisible());
+    EXPECT_EQ(settings.managerShown, 1);
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(Key("SHOW"), 1);
+}
+
+TEST_F(DownloadManagerTest, CancelOfOnePanelEndsOnlyItsConnection) {
+    auto manager = StartHeld(2);
+    manager->Panel(0)->cancelButton()->click();
+    EXPECT_FALSE(manager->Panel(0)->isVisible());
+    ASSERT_TRUE(WaitFor([&] { return list.Text(0, ColStatus) == "ｷｬﾝｾﾙ"; }));
+    EXPECT_EQ(list.Text(1, ColStatus), "実行中");
+    server.ReleaseHolds();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(list.Text(1, ColStatus), "終了");
+    EXPECT_FALSE(manager->RunStopped());  // the connection that ended last was not stopped
+}
+
+TEST_F(DownloadManagerTest, TheEndWaitsWhileAStopListIsOut) {
+    auto manager = StartHeld(3);
+    CWorkerStopList stop = manager->CollectWorkers();
+    EXPECT_EQ(stop.Count(), 3);
+    EXPECT_TRUE(manager->RunStopped());
+    std::thread waiting([&stop] { stop.CancelAndWait(); });
+    ASSERT_TRUE(WaitFor([&] { return manager->Driver()->Ended(); }));
+    waiting.join();
+    test::HandlePendingEvents();
+    EXPECT_EQ(mainWindow.Count(ID_RUN_ENDED), 0);
+
+    stop.Release();
+    ASSERT_TRUE(WaitForEnd());
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(list.Text(row, ColStatus), "ｷｬﾝｾﾙ");
+    }
+    // Nothing is left to stop now.
+    EXPECT_EQ(manager->CollectWorkers().Count(), 0);
+}
+
+TEST_F(DownloadManagerTest, ASlowMoveKeepsTheWindowResponsiveAndHoldsTheEnd) {
+    settings.connectionCount = 2;
+    settings.envFlags |= EnvMoveFiles;
+    AddRows(2);
+    server.Route("/f0", Reply::Status(200, "zero"));
+    server.Route("/f1", Reply::Status(200, "one"));
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> moving{0};
+    CDownloadManager::Options options;
+    // Moves the first file; the second one fails, but only when the test lets it go on.
+    options.move = [&, released](const std::string& path) {
+        if (path.ends_with("f0")) {
+            return true;
+        }
+        moving = 1;
+        released.wait_for(std::chrono::seconds(30));
+        return false;
+    };
+    auto manager = Make(std::move(options));
+    ASSERT_TRUE(manager->StartRun().started);
+    ASSERT_TRUE(WaitFor([&] { return manager->Driver()->Ended() && moving == 1; }));
+
+    // The window thread goes on handling events while the copy runs.
+    bool handled = false;
+    QTimer::singleShot(0, [&handled] { handled = true; });
+    EXPECT_TRUE(WaitFor([&handled] { return handled; }, std::chrono::seconds(5)));
+    EXPECT_GE(manager->MovesPending(), 1);
+    EXPECT_EQ(mainWindow.Count(ID_RUN_ENDED), 0);
+
+    release.set_value();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(manager->MovesPending(), 0);
+    const int moved = list.Text(0, ColUrl).ends_with("f0") ? 0 : 1;
+    EXPECT_EQ(list.Text(moved, ColFile), "");
+    EXPECT_TRUE(list.Text(1 - moved, ColFile).ends_with("f1"));
+    EXPECT_EQ(list.GetState(1 - moved), StateDone);
+}
+
+TEST_F(DownloadManagerTest, FinishedFilesMoveIntoTheMoveFolder) {
+    settings.envFlags |= EnvMoveFiles;
+    settings.moveFolder = move;
+    AddRows(1, "/moved");
+    server.Route("/moved0", Reply::Status(200, "payload"));
+    auto manager = Make();
+    ASSERT_TRUE(manager->StartRun().started);
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(list.Text(0, ColFile), "");
+    EXPECT_EQ(ReadFile(move + "/moved0"), "payload");
+}
+
+TEST_F(DownloadManagerTest, APassThatCannotStartLeavesItsMessage) {
+    AddRows(1);
+    list.SetState(0, StateDone);
+    auto manager = Make();
+    const CDownloadManager::StartOutcome outcome = manager->StartRun();
+    EXPECT_FALSE(outcome.started);
+    ASSERT_TRUE(WaitForEnd(ID_SHOW_MESSAGE));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "有効なURLがありません。");
+    EXPECT_EQ(messages[0].kind, RunMessageOk);
+    EXPECT_EQ(manager->PanelCount(), 0);
+    EXPECT_FALSE(manager->isVisible());
+    EXPECT_EQ(Key("SHOW"), -7);  // a window never shown remembers nothing
+}
+
+TEST_F(DownloadManagerTest, AnHtmlFetchRunAddsTheLinksOfThePage) {
+    server.Route("/page.html",
+                 Reply::Status(200, "<body><a href=\"a1.jpg\">x</a><img src=\"b2.gif\"></body>",
+                               "Content-Type: text/html\r\n"));
+    auto manager = Make();
+    manager->StartHtmlFetch(server.Url("/page.html"), options);
+    EXPECT_EQ(manager->PanelCount(), 1);
+    ASSERT_TRUE(WaitForEnd(ID_SHOW_MESSAGE));
+    ASSERT_FALSE(statusBar.empty());
+    EXPECT_EQ(statusBar.front(), "HTMLからURLを抽出しています");
+    for (const RunMessage& message : messages) {
+        ADD_FAILURE() << message.text;
+    }
+    ASSERT_EQ(list.RowCount(), 1);  // links only, by default
+    EXPECT_EQ(list.Text(0, ColUrl), server.Url("/a1.jpg"));
+    EXPECT_EQ(list.Text(0, ColReferer), server.Url("/page.html"));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(temp));
+}
+
+TEST_F(DownloadManagerTest, DestroyedDuringARunItStopsItsWorkersFirst) {
+    auto manager = StartHeld(2);
+    manager.reset();
+    test::HandlePendingEvents();
+    EXPECT_EQ(mainWindow.Count(ID_RUN_ENDED), 0);
+}
+
+}  // namespace
+}  // namespace kuren

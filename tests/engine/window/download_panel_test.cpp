@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <string>
+#include <vector>
+
+#include "engine/command_ids.h"
+#include "engine/progress_figures.h"
+#include "engine/window/command_event.h"
+#include "engine/window/download_panel.h"
+#include "qt_wait.h"
+
+namespace kuren {
+namespace {
+
+struct ShownCase {
+    const char* name;
+    ProgressSnapshot progress;
+    const char* percent;
+    const char* time;
+    const char* bytes;
+    int bar;
+};
+
+TEST(DownloadPanel, ShowsTheFiguresItIsGiven) {
+    const ShownCase cases[] = {
+        {"no length", {-1, 12345, -1, 12345, 2.0}, "不明", "不明", "12345 / 不明", 10000},
+        {"half after 10 s",
+         {3000000, 1500000, 3000000, 1500000, 10.0},
+         "50%",
+         "0:00:11",
+         "1500.00K (150.00K/秒) / 3000.00Kﾊﾞｲﾄ",
+         5000},
+        {"resumed, under 1 % of this response",
+         {10000, 6020, 4000, 20, 0.5},
+         "60%",
+         "",
+         "0.02K / 10.00Kﾊﾞｲﾄ",
+         6020},
+    };
+    CDownloadPanel panel;
+    for (const ShownCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelFigures figures;
+        figures.statusLine = "受信)http://h/a.zip";
+        ComputeFigures(figures, c.progress);
+        panel.ShowFigures(figures);
+        EXPECT_EQ(panel.statusLabel()->text().toStdString(), "受信)http://h/a.zip");
+        EXPECT_EQ(panel.percentLabel()->text().toStdString(), c.percent);
+        EXPECT_EQ(panel.timeLabel()->text().toStdString(), c.time);
+        EXPECT_EQ(panel.bytesLabel()->text().toStdString(), c.bytes);
+        EXPECT_EQ(panel.bar()->value(), c.bar);
+        EXPECT_EQ(panel.bar()->maximum(), 10000);
+    }
+    // A reset clears the bar and the small texts but keeps the two lines.
+    PanelFigures figures;
+    figures.statusLine = "接続)http://h/b.zip";
+    ComputeFigures(figures, {2000, 1000, 2000, 1000, 1.0});
+    ResetFigures(figures);
+    panel.ShowFigures(figures);
+    EXPECT_EQ(panel.bar()->value(), 0);
+    EXPECT_EQ(panel.percentLabel()->text(), "");
+    EXPECT_EQ(panel.timeLabel()->text(), "");
+    EXPECT_EQ(panel.statusLabel()->text().toStdString(), "接続)http://h/b.zip");
+    EXPECT_FALSE(panel.bytesLabel()->text().isEmpty());
+}
+
+TEST(DownloadPanel, StartsEmptyWithTheButtonsOfTheTemplate) {
+    CDownloadPanel panel;
+    EXPECT_EQ(panel.statusLabel()->text(), "");
+    EXPECT_EQ(panel.bytesLabel()->text(), "");
+    EXPECT_EQ(panel.bar()->value(), 0);
+    EXPECT_EQ(panel.cancelButton()->text().toStdString(), "ｷｬﾝｾﾙ");
+    EXPECT_EQ(panel.stopAfterButton()->text().toStdString(), "予約");
+    EXPECT_TRUE(panel.stopAfterButton()->isCheckable());
+    EXPECT_FALSE(panel.StopAfterCurrent());
+    // The controls sit inside the panel, the buttons to the right of the texts.
+    for (QWidget* control :
+         std::vector<QWidget*>{panel.statusLabel(), panel.bar(), panel.bytesLabel(),
+                               panel.cancelButton(), panel.stopAfterButton()}) {
+        EXPECT_TRUE(panel.rect().contains(control->geometry()))
+            << control->metaObject()->className();
+    }
+    EXPECT_GE(panel.cancelButton()->x(), panel.statusLabel()->geometry().right());
+    EXPECT_GT(panel.stopAfterButton()->y(), panel.cancelButton()->y());
+}
+
+TEST(DownloadPanel, PostedCommandsReachTheHandlerInOrder) {
+    CDownloadPanel panel;
+    std::vector<int> seen;
+    panel.SetCommandHandler([&seen](int id) { seen.push_back(id); });
+    const std::vector<int> posted = {ID_PANEL_RESET, ID_PANEL_STATUS, ID_PANEL_STATUS,
+                                     ID_PANEL_PROGRESS, ID_PANEL_CLOSE};
+    CQtPoster poster(&panel);
+    for (int id : posted) {
+        poster.Post(id);
+    }
+    ASSERT_TRUE(test::WaitFor([&] { return seen.size() == posted.size(); }));
+    EXPECT_EQ(seen, posted);
+}
+
+TEST(DownloadPanel, CancelHidesThePanelAndTheToggleReportsBothWays) {
+    QWidget window;
+    auto* panel = new CDownloadPanel(&window);
+    window.show();
+    ASSERT_TRUE(panel->isVisible());
+    int cancels = 0;
+    std::vector<bool> toggles;
+    QObject::connect(panel, &CDownloadPanel::cancelRequested, [&cancels] { ++cancels; });
+    QObject::connect(panel, &CDownloadPanel::stopAfterCurrentChanged,
+                     [&toggles](bool stop) { toggles.push_back(stop); });
+
+    panel->stopAfterButton()->click();
+    EXPECT_TRUE(panel->StopAfterCurrent());
+    panel->stopAfterButton()->click();
+    EXPECT_EQ(toggles, (std::vector<bool>{true, false}));
+
+    panel->cancelButton()->click();
+    EXPECT_EQ(cancels, 1);
+    EXPECT_FALSE(panel->isVisible());
+}
+
+}  // namespace
+}  // namespace kuren
