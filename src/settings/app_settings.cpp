@@ -34,6 +34,7 @@ void CAppSettings::Load(const std::string& settingsPath) {
     dropDialogMode = ini.GetInt("DANDDDLG", 0);
     moveFolder = ini.GetString("MOVEDIR", "");
     acceptLanguage = ini.GetString("ACCLANG", "");
+    waitSeconds = ini.GetInt("WAITSEC", 1);
 
     // Out-of-range values fall back each on its own value; nothing is written back.
     connectionCount = Clamp(connectionCount, 1, 5, 3);
@@ -41,6 +42,7 @@ void CAppSettings::Load(const std::string& settingsPath) {
     konjouCount = Clamp(konjouCount, 0, 5, 0);
     userAgentId = Clamp(userAgentId, 0, 2, 0);
     dropDialogMode = Clamp(dropDialogMode, 0, 2, 0);
+    waitSeconds = Clamp(waitSeconds, 0, kMaxWaitSeconds, 1);
 }
 
 void CAppSettings::Save(const std::string& settingsPath) const {
@@ -60,6 +62,7 @@ void CAppSettings::Save(const std::string& settingsPath) const {
                         {"DANDDDLG", number(dropDialogMode)},
                         {"MOVEDIR", moveFolder},
                         {"ACCLANG", acceptLanguage},
+                        {"WAITSEC", number(waitSeconds)},
                     });
 }
 
