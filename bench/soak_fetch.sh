@@ -75,7 +75,7 @@ run_pass() {
     echo "pass $n: $count URLs, 5 connections, time-out ${timeout}s"
     local start=$SECONDS
     xargs -a "$work/urls$n" -d '\n' -s 1000000 \
-        "$fetch" -d "$work/store" -c 5 -t "$timeout" --pause 0 >"$work/out$n" 2>"$work/err$n" &
+        "$fetch" -d "$work/store" -c 5 -t "$timeout" -w 0 >"$work/out$n" 2>"$work/err$n" &
     local xargs_pid=$!
     local pid=""
     for _ in $(seq 50); do

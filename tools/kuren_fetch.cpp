@@ -20,14 +20,15 @@ int Usage(const std::string& message) {
     std::fprintf(stderr,
                  "kuren_fetch: %s\n"
                  "usage: kuren_fetch -d FOLDER [-c CONNECTIONS] [-t TIMEOUT_SECONDS] "
-                 "[-x PROXY:PORT] [-n NOPROXY_SUFFIX] [-u USER_AGENT_ID] [-r REFERER] [-L] "
-                 "[--ca-file FILE] [--count-refreshes] [--pause MILLISECONDS] URL...\n"
+                 "[-w WAIT_SECONDS] [-x PROXY:PORT] [-n NOPROXY_SUFFIX] [-u USER_AGENT_ID] "
+                 "[-r REFERER] [-L] [--ca-file FILE] [--count-refreshes] URL...\n"
                  "  -c  connections at once, 1-5 (default 3)\n"
                  "  -t  time-out in seconds, 1-300 (default 30)\n"
+                 "  -w  seconds between connection starts and before each later URL of a "
+                 "connection, 0-60 (default 1)\n"
                  "  -u  User-Agent 0-2 (default 0)\n"
                  "  -L  do not follow redirects\n"
-                 "  --ca-file  also trust the certificates in FILE (PEM) for https\n"
-                 "  --pause  wait before each URL after a connection's first (default 1000)\n",
+                 "  --ca-file  also trust the certificates in FILE (PEM) for https\n",
                  message.c_str());
     return 2;
 }
@@ -49,13 +50,11 @@ int main(int argc, char** argv) {
     settings.autosaveList = 0;
     std::optional<std::string> referer;
     bool countRefreshes = false;
-    int pauseMilliseconds = 1000;
     static const option longOptions[] = {{"count-refreshes", no_argument, nullptr, 'R'},
                                          {"ca-file", required_argument, nullptr, 'C'},
-                                         {"pause", required_argument, nullptr, 'P'},
                                          {nullptr, 0, nullptr, 0}};
     int opt;
-    while ((opt = getopt_long(argc, argv, "d:c:t:x:n:u:r:L", longOptions, nullptr)) != -1) {
+    while ((opt = getopt_long(argc, argv, "d:c:t:w:x:n:u:r:L", longOptions, nullptr)) != -1) {
         std::optional<int> number;
         switch (opt) {
             case 'd':
@@ -72,6 +71,12 @@ int main(int argc, char** argv) {
                     return Usage("-t takes a number of seconds from 1 to 300");
                 }
                 settings.timeoutSeconds = *number;
+                break;
+            case 'w':
+                if (!(number = ReadNumber(optarg, 0, kuren::kMaxWaitSeconds))) {
+                    return Usage("-w takes a number of seconds from 0 to 60");
+                }
+                settings.waitSeconds = *number;
                 break;
             case 'x': {
                 std::string proxy = optarg;
@@ -106,12 +111,6 @@ int main(int argc, char** argv) {
             case 'C':
                 settings.caFile = optarg;
                 break;
-            case 'P':
-                if (!(number = ReadNumber(optarg, 0, 60000))) {
-                    return Usage("--pause takes milliseconds from 0 to 60000");
-                }
-                pauseMilliseconds = *number;
-                break;
             default:
                 return Usage("unknown option");
         }
@@ -142,7 +141,7 @@ int main(int argc, char** argv) {
     kuren::CPassDriver::Options options;
     options.workingFolder = settings.storageFolder;
     options.tempFolder = std::filesystem::temp_directory_path(error).string();
-    options.delayUnitMilliseconds = pauseMilliseconds;
+    options.delayUnitMilliseconds = kuren::DelayUnitMilliseconds(settings);
     kuren::CPassDriver pass(list, settings, options);
     kuren::CPassDriver::StartOutcome start = pass.StartRun();
     if (!start.started) {

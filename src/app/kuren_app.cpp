@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QPointer>
 
@@ -11,6 +12,7 @@
 #include "app/completion_actions.h"
 #include "app/empty_folder_sweeper.h"
 #include "app/handover_file.h"
+#include "app/help_page.h"
 #include "app/instance_lock.h"
 #include "app/qt_services.h"
 #include "app/termination_watcher.h"
@@ -92,6 +94,9 @@ bool CKurenApp::InitInstance() {
         };
         context.finishRun = [](const CAppSettings& s) { return FinishRun(s); };
         context.removeEmptyFolders = [](const std::string& folder) { RemoveEmptyFolders(folder); };
+        context.findHelpPage = [folder = workingFolder] {
+            return FindHelpPage(folder, QCoreApplication::applicationDirPath().toStdString());
+        };
         CMainDialog window(std::move(context));
         mainWindow_ = &window;
         QEventLoop loop;

@@ -2,6 +2,7 @@
 
 #include "engine/window/download_manager.h"
 #include "engine/window/worker_stop_list.h"
+#include "settings/app_settings.h"
 #include "settings/extract_options.h"
 #include "urllist/list_files.h"
 
@@ -20,7 +21,8 @@ class CDownloadManagerRun final : public IRunManager {
         CDownloadManager::Options options;
         options.workingFolder = paths.workingFolder;
         options.tempFolder = paths.tempFolder;
-        options.delayUnitMilliseconds = delayUnitMilliseconds;
+        options.delayUnitMilliseconds =
+            delayUnitMilliseconds >= 0 ? delayUnitMilliseconds : DelayUnitMilliseconds(settings);
         options.messages = messages;
         std::string folder = paths.workingFolder;
         options.autosave = [&list, folder] { SaveAutosave(list, folder); };

@@ -18,9 +18,10 @@ struct RunPaths {
     std::string tempFolder;
 };
 
-// Makes the download window of the program as the manager of each run.
+// Makes the download window of the program as the manager of each run; a delay below 0 is
+// taken from the settings (WAITSEC) at each start.
 RunManagerFactory DownloadManagerFactory(CUrlList& list, CAppSettings& settings,
                                          const CExtractOptions& extractOptions, RunPaths paths,
-                                         int delayUnitMilliseconds = 1000);
+                                         int delayUnitMilliseconds = -1);
 
 }  // namespace kuren

@@ -13,6 +13,7 @@
 
 #include "engine/window/command_event.h"
 #include "mainwindow/command_table.h"
+#include "mainwindow/dialog_commands.h"
 #include "mainwindow/download_manager_run.h"
 #include "mainwindow/message_box_prompts.h"
 #include "mainwindow/resources.h"
@@ -70,6 +71,7 @@ CMainDialog::CMainDialog(MainDialogContext context, QWidget* parent)
             context_.runDelayUnitMilliseconds);
     }
     run_ = std::make_unique<CRunControl>(*this);
+    dialogCommands_ = std::make_unique<CDialogCommands>(*this, context_.dialogs);
     BuildWidgets();
 }
 

@@ -18,6 +18,8 @@ class QLabel;
 namespace kuren {
 
 class CCommandSet;
+class CDialogCommands;
+class ICommandDialogs;
 class CRoundButton;
 class CRunControl;
 class CUrlListModel;
@@ -38,9 +40,14 @@ struct MainDialogContext {
     std::string tempFolder;
     // Null: message boxes and the program's dialogs.
     IMainPrompts* prompts = nullptr;
-    // Null: the download window, with this start stagger and pause between URLs.
+    // Null: the download window, with this start stagger and pause between URLs (below 0: the
+    // settings' WAITSEC at each start).
     RunManagerFactory makeManager;
-    int runDelayUnitMilliseconds = 1000;
+    int runDelayUnitMilliseconds = -1;
+    // Null: the program's dialogs for the settings, list files, URL creation and the like.
+    ICommandDialogs* dialogs = nullptr;
+    // The help page's full path; null: "zedireva.htm" in the working folder.
+    std::function<std::string()> findHelpPage;
     // Collects the texts and URLs of the hand-over files left by later starts.
     std::function<void(std::vector<std::string>& texts, std::vector<std::string>& urls)>
         takeHandoverFiles;
@@ -132,6 +139,7 @@ class CMainDialog : public QMainWindow {
     CRoundButton* exitButton_ = nullptr;
     CCommandSet* commands_ = nullptr;
     std::unique_ptr<CRunControl> run_;
+    std::unique_ptr<CDialogCommands> dialogCommands_;
     QSize templateSize_;
     int exitHeight_ = 0;
     int exitWidth_ = 0;

@@ -5,6 +5,7 @@
 
 #include "engine/command_ids.h"
 #include "mainwindow/command_table.h"
+#include "mainwindow/dialog_commands.h"
 #include "mainwindow/main_dialog.h"
 #include "mainwindow/run_control.h"
 #include "mainwindow/url_list_view.h"
@@ -72,6 +73,9 @@ void CMainDialog::ExecuteCommand(int id) {
             return;
         default:
             break;
+    }
+    if (dialogCommands_->Execute(id)) {
+        return;
     }
     if (!Busy()) {
         HandleListCommand(id);
@@ -152,8 +156,6 @@ void CMainDialog::HandleListCommand(int id) {
             break;
         }
         default:
-            // File dialogs, settings dialogs, condition edit, Referer, URL creation, deleting
-            // saved files, empty-folder removal, the shell and the about box come later.
             break;
     }
 }

@@ -34,6 +34,7 @@ void CAppSettings::Load(const std::string& settingsPath) {
     dropDialogMode = ini.GetInt("DANDDDLG", 0);
     moveFolder = ini.GetString("MOVEDIR", "");
     acceptLanguage = ini.GetString("ACCLANG", "");
+    waitSeconds = ini.GetInt("WAITSEC", 1);
     caFile = ini.GetString("CAFILE", "");
 
     // Out-of-range values fall back each on its own value; nothing is written back.
@@ -42,6 +43,7 @@ void CAppSettings::Load(const std::string& settingsPath) {
     konjouCount = Clamp(konjouCount, 0, 5, 0);
     userAgentId = Clamp(userAgentId, 0, 2, 0);
     dropDialogMode = Clamp(dropDialogMode, 0, 2, 0);
+    waitSeconds = Clamp(waitSeconds, 0, kMaxWaitSeconds, 1);
 }
 
 void CAppSettings::Save(const std::string& settingsPath) const {
@@ -53,7 +55,7 @@ void CAppSettings::Save(const std::string& settingsPath) const {
         {"LOCALDIR", storageFolder},          {"TMOSEC", number(timeoutSeconds)},
         {"KONJOU", number(konjouCount)},      {"UAID", number(userAgentId)},
         {"DANDDDLG", number(dropDialogMode)}, {"MOVEDIR", moveFolder},
-        {"ACCLANG", acceptLanguage},
+        {"ACCLANG", acceptLanguage},          {"WAITSEC", number(waitSeconds)},
     };
     // Kept out of files that never had it: only a private set-up needs it.
     if (!caFile.empty()) {

@@ -40,6 +40,7 @@ struct CAppSettings {
     std::string storageFolder;   // LOCALDIR
     std::string moveFolder;      // MOVEDIR
     std::string acceptLanguage;  // ACCLANG
+    int waitSeconds = 1;         // WAITSEC, 0-60: start stagger and pause between URLs
     std::string caFile;          // CAFILE, optional: more trusted certificates (PEM) for https
     int completionAction = 0;    // not stored: 0 nothing, 1 hang up, 3 hang up and shut down
     int autosaveList = 1;        // not stored
@@ -58,8 +59,16 @@ struct CAppSettings {
 
     // Reads APPLICATION/VERSION (writing "1.7" when missing) and section ENV, then clamps.
     void Load(const std::string& settingsPath);
-    // Writes the thirteen ENV keys in their fixed order, then CAFILE when it is set.
+    // Writes the fourteen ENV keys in their fixed order, then CAFILE when it is set.
     void Save(const std::string& settingsPath) const;
 };
+
+inline constexpr int kMaxWaitSeconds = 60;
+
+// The runs' delay unit: the stagger between connection starts and the pause before each later
+// URL of a connection.
+inline int DelayUnitMilliseconds(const CAppSettings& settings) {
+    return settings.waitSeconds * 1000;
+}
 
 }  // namespace kuren

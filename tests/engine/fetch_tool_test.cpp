@@ -52,7 +52,7 @@ TEST_F(FetchToolTest, PrintsOneLinePerUrlInInputOrder) {
     server.Route("/b.txt", Reply::Status(404, ""));
     server.Route("/c.txt", Reply::Status(301, "", "Location: " + server.Url("/a.txt") + "\r\n"));
     const std::string folder = store + "/127.0.0.1_" + std::to_string(server.port());
-    ToolRun run = RunTool("-d " + store + " -c 2 -t 5 -L " + server.Url("/a.txt") + " " +
+    ToolRun run = RunTool("-d " + store + " -c 2 -t 5 -w 0 -L " + server.Url("/a.txt") + " " +
                           server.Url("/b.txt") + " ftp://nowhere/x " + server.Url("/c.txt"));
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.output, "終了\t" + folder + "/a.txt\n" + "ｴﾗｰ(404)\t\n" + "接続ｴﾗｰ\t\n" +
@@ -84,6 +84,8 @@ TEST_F(FetchToolTest, BadArgumentsExitWithTwo) {
                                  "http://127.0.0.1/x",
                                  "-d " + store,
                                  "-d " + store + " -c 9 http://h/",
+                                 "-d " + store + " -w 61 http://h/",
+                                 "-d " + store + " -w -1 http://h/",
                                  "-d " + store + " -x proxyonly http://h/",
                                  "-d " + root + "/missing http://h/"};
     for (const std::string& arguments : cases) {

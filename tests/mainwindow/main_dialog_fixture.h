@@ -9,6 +9,7 @@
 #include "../support/qt/wait_until.h"
 #include "../support/temp_folder.h"
 #include "../support/test_server.h"
+#include "fake_command_dialogs.h"
 #include "fake_prompts.h"
 #include "mainwindow/main_dialog.h"
 #include "mainwindow/run_control.h"
@@ -41,6 +42,7 @@ class MainDialogTest : public ::testing::Test {
         context.workingFolder = work.path();
         context.tempFolder = temp.path();
         context.prompts = &prompts;
+        context.dialogs = &commandDialogs;
         context.runDelayUnitMilliseconds = 10;
         context.takeHandoverFiles = [this](std::vector<std::string>& texts,
                                            std::vector<std::string>& urls) {
@@ -90,6 +92,7 @@ class MainDialogTest : public ::testing::Test {
     CAppSettings settings;
     CExtractOptions extractOptions;
     FakePrompts prompts;
+    FakeCommandDialogs commandDialogs;
     std::vector<std::string> handoverTexts;
     std::vector<std::string> handoverUrls;
     int finishCalls = 0;

@@ -276,14 +276,11 @@ TEST_F(MainWindowTest, SettingCommandsSetMarksAndSaveWhatLasts) {
     EXPECT_FALSE(w.windowFlags() & Qt::WindowStaysOnTopHint);
 }
 
-TEST_F(MainWindowTest, CommandsOfLaterWorkAreInert) {
+TEST_F(MainWindowTest, RunCommandsAreInertWhileIdle) {
     CMainDialog& w = Open();
     AddRows({"http://a/1.jpg", "http://b/2.jpg"});
     w.Select({0});
-    for (int id : {ID_FILE_LOAD, ID_FILE_SAVE, ID_EXPLORE, ID_REMOVE_EMPTY_FOLDERS,
-                   ID_DELETE_SAVED_FILES, ID_CONDITION_EDIT, ID_CREATE_URLS, ID_SET_REFERER,
-                   ID_ENVIRONMENT, ID_FILE_MOVE_SETTINGS, ID_PROXY_SETTINGS, ID_HELP_CONTENTS,
-                   ID_ABOUT, ID_DOWNLOAD_STOP, ID_SHOW_DOWNLOAD_WINDOW}) {
+    for (int id : {ID_DOWNLOAD_STOP, ID_SHOW_DOWNLOAD_WINDOW}) {
         w.ExecuteCommand(id);
     }
     EXPECT_EQ(Urls(), (Strings{"http://a/1.jpg", "http://b/2.jpg"}));

@@ -31,6 +31,8 @@ TEST_F(SettingsTest, NoFileGivesDefaultsAndWritesTheVersion) {
     EXPECT_EQ(s.storageFolder, "");
     EXPECT_EQ(s.completionAction, 0);
     EXPECT_EQ(s.autosaveList, 1);
+    EXPECT_EQ(s.waitSeconds, 1);
+    EXPECT_EQ(DelayUnitMilliseconds(s), 1000);
     EXPECT_EQ(Read(), "[APPLICATION]\nVERSION=1.7\n");
 
     CExtractOptions o;
@@ -69,6 +71,11 @@ TEST_F(SettingsTest, OutOfRangeValuesFallBackWithoutWritingBack) {
         {"CONNUM=\"\"", &CAppSettings::connectionCount, 3},
         {"KONJOU=\"\"", &CAppSettings::konjouCount, 1},
         {"TMOSEC=''", &CAppSettings::timeoutSeconds, 30},
+        {"WAITSEC=0", &CAppSettings::waitSeconds, 0},
+        {"WAITSEC=60", &CAppSettings::waitSeconds, 60},
+        {"WAITSEC=61", &CAppSettings::waitSeconds, 1},
+        {"WAITSEC=-1", &CAppSettings::waitSeconds, 1},
+        {"WAITSEC=x", &CAppSettings::waitSeconds, 0},
     };
     for (const auto& c : cases) {
         std::string content = std::string("[APPLICATION]\nVERSION=1.7\n[ENV]\n") + c.line + "\n";
@@ -80,7 +87,7 @@ TEST_F(SettingsTest, OutOfRangeValuesFallBackWithoutWritingBack) {
     }
 }
 
-TEST_F(SettingsTest, SaveWritesAllThirteenKeysInOrderAndKeepsUnknownBits) {
+TEST_F(SettingsTest, SaveWritesAllFourteenKeysInOrderAndKeepsUnknownBits) {
     Write(
         "[APPLICATION]\nVERSION=0.9\n\n[ENV]\nENVFLAG=-2147450863\nCONNUM=2\nEXTRA=kept\n\n"
         "[WINDOW]\nLEFT=5\n");
@@ -112,6 +119,7 @@ TEST_F(SettingsTest, SaveWritesAllThirteenKeysInOrderAndKeepsUnknownBits) {
               "DANDDDLG=0\n"
               "MOVEDIR=\n"
               "ACCLANG=\n"
+              "WAITSEC=1\n"
               "\n[WINDOW]\nLEFT=5\n");
     CAppSettings again;
     again.Load(path_);
@@ -123,7 +131,7 @@ TEST_F(SettingsTest, SaveWritesAllThirteenKeysInOrderAndKeepsUnknownBits) {
     EXPECT_EQ(Read(),
               "[ENV]\nCONNUM=2\nENVFLAG=-2147450847\nENVFLAG2=0\nPROXYNAME=proxy.example.jp\n"
               "PROXYPORTNO=0\nNOPROXYDOMAIN=\nLOCALDIR=/home/user/ダウンロード\nTMOSEC=30\n"
-              "KONJOU=1\nUAID=0\nDANDDDLG=0\nMOVEDIR=\nACCLANG=\n");
+              "KONJOU=1\nUAID=0\nDANDDDLG=0\nMOVEDIR=\nACCLANG=\nWAITSEC=1\n");
 }
 
 TEST_F(SettingsTest, CaFileIsReadAndWrittenOnlyWhenSet) {

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDialog>
+
+class QPushButton;
+
+namespace kuren {
+
+inline constexpr const char* kAboutLine = "ｸﾚﾝ 1.7";
+
+// The about box "ｸﾚﾝ情報": the program's icon, its name and version, and "OK".
+class CAboutDialog final : public QDialog {
+    Q_OBJECT
+
+  public:
+    explicit CAboutDialog(QWidget* parent = nullptr);
+
+    QPushButton* okButton() const { return ok_; }
+
+  private:
+    QPushButton* ok_;
+};
+
+}  // namespace kuren

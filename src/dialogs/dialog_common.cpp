@@ -1,0 +1,54 @@
+#include "dialogs/dialog_common.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+
+namespace kuren {
+
+void ShowMessageBox(QWidget* parent, const std::string& text) {
+    QMessageBox::warning(parent, QStringLiteral("ｸﾚﾝ"), Q(text));
+}
+
+std::optional<std::string> PickFolder(QWidget* parent, const std::string& title,
+                                      const std::string& start) {
+    QString folder =
+        QFileDialog::getExistingDirectory(parent, Q(title), Q(start), QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty()) {
+        return std::nullopt;
+    }
+    return S(folder);
+}
+
+QLineEdit* MakeDigitsEdit(QWidget* parent, int width) {
+    constexpr int kMaxDigits = 9;  // any such number fits an int
+    auto* edit = new QLineEdit(parent);
+    edit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    edit->setMaxLength(kMaxDigits);
+    edit->setFixedWidth(width);
+    return edit;
+}
+
+QLabel* MakeBuddyLabel(const char* text, QWidget* buddy, QWidget* parent) {
+    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    label->setBuddy(buddy);
+    return label;
+}
+
+QHBoxLayout* MakeButtonRow(QDialog* dialog, QPushButton* ok, QPushButton* cancel) {
+    ok->setDefault(true);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    return row;
+}
+
+}  // namespace kuren

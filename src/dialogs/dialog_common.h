@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+class QDialog;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace kuren {
+
+// Shows a message with an OK button. The default is a message box titled "ｸﾚﾝ"; tests record.
+using MessageSink = std::function<void(QWidget* parent, const std::string& text)>;
+void ShowMessageBox(QWidget* parent, const std::string& text);
+
+// Lets the user choose a folder; nothing when cancelled. The default is the system's picker
+// offering folders only.
+using FolderPicker = std::function<std::optional<std::string>(
+    QWidget* parent, const std::string& title, const std::string& start)>;
+std::optional<std::string> PickFolder(QWidget* parent, const std::string& title,
+                                      const std::string& start);
+
+inline QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+inline std::string S(const QString& text) {
+    return text.toStdString();
+}
+
+// An edit that takes decimal digits only, `width` pixels wide.
+QLineEdit* MakeDigitsEdit(QWidget* parent, int width);
+
+// A caption whose mnemonic moves the focus to `buddy`; "&&" shows one "&".
+QLabel* MakeBuddyLabel(const char* text, QWidget* buddy, QWidget* parent);
+
+// The OK and cancel buttons along the bottom of a dialog, right-aligned, OK the default.
+// Cancel rejects the dialog; OK is connected by the caller.
+QHBoxLayout* MakeButtonRow(QDialog* dialog, QPushButton* ok, QPushButton* cancel);
+
+}  // namespace kuren

@@ -1,0 +1,134 @@
+#include "dialogs/environment_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kuren {
+
+namespace {
+
+constexpr int kNumberEditWidth = 60;
+
+}  // namespace
+
+CEnvironmentDialog::CEnvironmentDialog(const CAppSettings& settings, QWidget* parent)
+    : QDialog(parent), settings_(settings) {
+    setWindowTitle(QStringLiteral("動作環境設定"));
+    // Created in the order of the layout, which is also the tab order.
+    timeout_ = MakeDigitsEdit(this, kNumberEditWidth);
+    wait_ = MakeDigitsEdit(this, kNumberEditWidth);
+    folder_ = new QLineEdit(this);
+    folder_->setMinimumWidth(320);
+    browse_ = new QPushButton(QStringLiteral("参照(&D)..."), this);
+    browse_->setAutoDefault(false);
+    dropDialog_ = new QComboBox(this);
+    dropDialog_->addItems({QStringLiteral("常に表示しない"), QStringLiteral("抽出先ｻｰﾊﾞ変更時表示"),
+                           QStringLiteral("常に表示")});
+    noCompletion_ = new QCheckBox(QStringLiteral("完了時にﾀﾞｲｱﾛｸﾞを表示しない"), this);
+    noShuffle_ = new QCheckBox(QStringLiteral("自動ｼｬｯﾌﾙｿｰﾄを行わない"), this);
+    auto* site = new QGroupBox(QStringLiteral("ﾀﾞｳﾝﾛｰﾄﾞするｻｲﾄによって必要な設定"), this);
+    noLocation_ = new QCheckBox(QStringLiteral("ﾛｹｰｼｮﾝを禁止する"), site);
+    noDecode_ = new QCheckBox(QStringLiteral("URLﾃﾞｺｰﾄﾞしない"), site);
+    userAgent_ = new QComboBox(site);
+    userAgent_->addItems({QStringLiteral("ｸﾚﾝ標準"), QStringLiteral("IE6.0ﾀｲﾌﾟ"),
+                          QStringLiteral("Netscape7.1ﾀｲﾌﾟ")});
+    acceptLanguage_ = new QLineEdit(site);
+    ok_ = new QPushButton(QStringLiteral("保存(&O)"), this);
+    cancel_ = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ(&C)"), this);
+
+    auto* numbers = new QGridLayout;
+    numbers->addWidget(MakeBuddyLabel("ﾀｲﾑｱｳﾄ秒数:", timeout_, this), 0, 0);
+    numbers->addWidget(timeout_, 0, 1);
+    numbers->addWidget(new QLabel(QStringLiteral("(1から300まで)"), this), 0, 2);
+    numbers->addWidget(MakeBuddyLabel("URL間の待ち時間(秒):", wait_, this), 1, 0);
+    numbers->addWidget(wait_, 1, 1);
+    numbers->addWidget(new QLabel(QStringLiteral("(0から60まで)"), this), 1, 2);
+    numbers->setColumnStretch(3, 1);
+
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(folder_, 1);
+    folderRow->addWidget(browse_);
+
+    auto* dropRow = new QHBoxLayout;
+    dropRow->addWidget(MakeBuddyLabel("D&&D時の抽出ﾀﾞｲｱﾛｸﾞ", dropDialog_, this));
+    dropRow->addWidget(dropDialog_);
+    dropRow->addStretch();
+
+    auto* siteGrid = new QGridLayout(site);
+    siteGrid->addWidget(noLocation_, 0, 0, 1, 2);
+    siteGrid->addWidget(noDecode_, 1, 0, 1, 2);
+    siteGrid->addWidget(MakeBuddyLabel("User-Agent:", userAgent_, site), 2, 0);
+    siteGrid->addWidget(userAgent_, 2, 1);
+    siteGrid->addWidget(MakeBuddyLabel("Accept-Language:", acceptLanguage_, site), 3, 0);
+    siteGrid->addWidget(acceptLanguage_, 3, 1);
+    siteGrid->setColumnStretch(1, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(numbers);
+    layout->addWidget(MakeBuddyLabel("ﾀﾞｳﾝﾛｰﾄﾞﾌｧｲﾙ格納ﾌｫﾙﾀﾞ:", folder_, this));
+    layout->addLayout(folderRow);
+    layout->addLayout(dropRow);
+    layout->addWidget(noCompletion_);
+    layout->addWidget(noShuffle_);
+    layout->addWidget(site);
+    layout->addLayout(MakeButtonRow(this, ok_, cancel_));
+
+    connect(browse_, &QPushButton::clicked, this, &CEnvironmentDialog::Browse);
+    connect(ok_, &QPushButton::clicked, this, &CEnvironmentDialog::Save);
+
+    WriteValues(EnvironmentValuesFrom(settings_));
+}
+
+EnvironmentValues CEnvironmentDialog::ReadValues() const {
+    EnvironmentValues values;
+    values.timeoutText = S(timeout_->text());
+    values.waitText = S(wait_->text());
+    values.storageFolder = S(folder_->text());
+    values.dropDialogMode = dropDialog_->currentIndex();
+    values.noCompletionDialog = noCompletion_->isChecked();
+    values.noAutoShuffle = noShuffle_->isChecked();
+    values.noLocation = noLocation_->isChecked();
+    values.noUrlDecode = noDecode_->isChecked();
+    values.userAgentId = userAgent_->currentIndex();
+    values.acceptLanguage = S(acceptLanguage_->text());
+    return values;
+}
+
+void CEnvironmentDialog::WriteValues(const EnvironmentValues& values) {
+    timeout_->setText(Q(values.timeoutText));
+    wait_->setText(Q(values.waitText));
+    folder_->setText(Q(values.storageFolder));
+    dropDialog_->setCurrentIndex(values.dropDialogMode);
+    noCompletion_->setChecked(values.noCompletionDialog);
+    noShuffle_->setChecked(values.noAutoShuffle);
+    noLocation_->setChecked(values.noLocation);
+    noDecode_->setChecked(values.noUrlDecode);
+    userAgent_->setCurrentIndex(values.userAgentId);
+    acceptLanguage_->setText(Q(values.acceptLanguage));
+}
+
+void CEnvironmentDialog::Browse() {
+    std::optional<std::string> folder =
+        picker_(this, "格納ﾌｫﾙﾀﾞを選択してください", TrimFolderText(S(folder_->text())));
+    if (folder) {
+        folder_->setText(Q(*folder));
+    }
+}
+
+void CEnvironmentDialog::Save() {
+    std::string message = ApplyEnvironment(ReadValues(), settings_);
+    if (!message.empty()) {
+        sink_(this, message);
+        return;
+    }
+    accept();
+}
+
+}  // namespace kuren

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QDialog>
+
+#include "dialogs/dialog_common.h"
+#include "dialogs/settings_checks.h"
+#include "settings/app_settings.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace kuren {
+
+// The environment dialog "動作環境設定". It edits a copy of the settings; after "保存(&O)"
+// (exec() returns QDialog::Accepted) Settings() is the changed copy, which the caller stores
+// and saves. A check that fails shows its message and keeps the dialog open with the input.
+class CEnvironmentDialog final : public QDialog {
+    Q_OBJECT
+
+  public:
+    explicit CEnvironmentDialog(const CAppSettings& settings, QWidget* parent = nullptr);
+
+    const CAppSettings& Settings() const { return settings_; }
+
+    void SetMessageSink(MessageSink sink) { sink_ = std::move(sink); }
+    void SetFolderPicker(FolderPicker picker) { picker_ = std::move(picker); }
+
+    // Controls, for tests.
+    QLineEdit* timeoutEdit() const { return timeout_; }
+    QLineEdit* waitEdit() const { return wait_; }
+    QLineEdit* folderEdit() const { return folder_; }
+    QPushButton* browseButton() const { return browse_; }
+    QComboBox* dropDialogList() const { return dropDialog_; }
+    QCheckBox* noCompletionCheck() const { return noCompletion_; }
+    QCheckBox* noShuffleCheck() const { return noShuffle_; }
+    QCheckBox* noLocationCheck() const { return noLocation_; }
+    QCheckBox* noDecodeCheck() const { return noDecode_; }
+    QComboBox* userAgentList() const { return userAgent_; }
+    QLineEdit* acceptLanguageEdit() const { return acceptLanguage_; }
+    QPushButton* okButton() const { return ok_; }
+    QPushButton* cancelButton() const { return cancel_; }
+
+  private:
+    EnvironmentValues ReadValues() const;
+    void WriteValues(const EnvironmentValues& values);
+    void Browse();
+    void Save();
+
+    CAppSettings settings_;
+    MessageSink sink_ = ShowMessageBox;
+    FolderPicker picker_ = PickFolder;
+
+    QLineEdit* timeout_;
+    QLineEdit* wait_;
+    QLineEdit* folder_;
+    QPushButton* browse_;
+    QComboBox* dropDialog_;
+    QCheckBox* noCompletion_;
+    QCheckBox* noShuffle_;
+    QCheckBox* noLocation_;
+    QCheckBox* noDecode_;
+    QComboBox* userAgent_;
+    QLineEdit* acceptLanguage_;
+    QPushButton* ok_;
+    QPushButton* cancel_;
+};
+
+}  // namespace kuren

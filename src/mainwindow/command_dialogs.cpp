@@ -1,0 +1,92 @@
+#include "mainwindow/command_dialogs.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+#include "dialogs/about_dialog.h"
+#include "dialogs/condition_edit_dialog.h"
+#include "dialogs/environment_dialog.h"
+#include "dialogs/file_move_dialog.h"
+#include "dialogs/list_file_dialogs.h"
+#include "dialogs/proxy_dialog.h"
+#include "dialogs/referer_dialog.h"
+#include "dialogs/url_create_dialog.h"
+
+namespace kuren {
+
+namespace {
+
+// A settings dialog's changed copy after OK.
+template <typename Dialog>
+std::optional<CAppSettings> EditSettings(QWidget* parent, const CAppSettings& settings) {
+    Dialog dialog(settings, parent);
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dialog.Settings();
+}
+
+class CCommandDialogs final : public ICommandDialogs {
+  public:
+    explicit CCommandDialogs(QWidget* parent) : parent_(parent) {}
+
+    std::optional<CAppSettings> EditEnvironment(const CAppSettings& settings) override {
+        return EditSettings<CEnvironmentDialog>(parent_, settings);
+    }
+    std::optional<CAppSettings> EditProxy(const CAppSettings& settings) override {
+        return EditSettings<CProxyDialog>(parent_, settings);
+    }
+    std::optional<CAppSettings> EditFileMove(const CAppSettings& settings) override {
+        return EditSettings<CFileMoveDialog>(parent_, settings);
+    }
+    std::optional<ConditionEditValues> EditCondition() override {
+        CConditionEditDialog dialog(parent_);
+        if (dialog.exec() != QDialog::Accepted) {
+            return std::nullopt;
+        }
+        return dialog.Values();
+    }
+    std::optional<std::string> EditReferer(const std::string& clipboardText) override {
+        CRefererDialog dialog(clipboardText, parent_);
+        if (dialog.exec() != QDialog::Accepted) {
+            return std::nullopt;
+        }
+        return dialog.Text();
+    }
+    std::optional<UrlCreation> CreateUrls(const CAppSettings& settings,
+                                          const std::string& clipboardText) override {
+        CUrlCreateDialog dialog(settings, clipboardText, parent_);
+        if (dialog.exec() != QDialog::Accepted) {
+            return std::nullopt;
+        }
+        return UrlCreation{dialog.Urls(), dialog.Settings()};
+    }
+    std::vector<std::string> ChooseListFilesToLoad() override {
+        std::vector<std::string> paths;
+        for (const QString& path : ChooseListFilesToOpen(parent_)) {
+            paths.push_back(path.toStdString());
+        }
+        return paths;
+    }
+    std::string ChooseListFileToSave() override {
+        return kuren::ChooseListFileToSave(parent_).toStdString();
+    }
+    void ShowAbout() override {
+        CAboutDialog dialog(parent_);
+        dialog.exec();
+    }
+    void OpenInDesktop(const std::string& path) override {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+    }
+
+  private:
+    QWidget* parent_;
+};
+
+}  // namespace
+
+std::unique_ptr<ICommandDialogs> MakeCommandDialogs(QWidget* parent) {
+    return std::make_unique<CCommandDialogs>(parent);
+}
+
+}  // namespace kuren

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dialogs/small_dialog_checks.h"
+#include "settings/app_settings.h"
+
+class QWidget;
+
+namespace kuren {
+
+// What the URL creation dialog hands back: the URLs to append, ascending, and the settings
+// with the remembered digit count and range.
+struct UrlCreation {
+    std::vector<std::string> urls;
+    CAppSettings settings;
+};
+
+// The dialogs and desktop services the window's commands use, behind one seam so that tests
+// answer them without windows. Each dialog gets a copy and gives back the changed copy, or
+// nothing when the user cancelled.
+class ICommandDialogs {
+  public:
+    virtual ~ICommandDialogs() = default;
+    virtual std::optional<CAppSettings> EditEnvironment(const CAppSettings& settings) = 0;
+    virtual std::optional<CAppSettings> EditProxy(const CAppSettings& settings) = 0;
+    virtual std::optional<CAppSettings> EditFileMove(const CAppSettings& settings) = 0;
+    virtual std::optional<ConditionEditValues> EditCondition() = 0;
+    virtual std::optional<std::string> EditReferer(const std::string& clipboardText) = 0;
+    virtual std::optional<UrlCreation> CreateUrls(const CAppSettings& settings,
+                                                  const std::string& clipboardText) = 0;
+    // File dialogs; empty when cancelled.
+    virtual std::vector<std::string> ChooseListFilesToLoad() = 0;
+    virtual std::string ChooseListFileToSave() = 0;
+    virtual void ShowAbout() = 0;
+    // Opens a folder or a file in the desktop's program for it; reports nothing.
+    virtual void OpenInDesktop(const std::string& path) = 0;
+};
+
+// The program's own dialogs, modal over `parent`.
+std::unique_ptr<ICommandDialogs> MakeCommandDialogs(QWidget* parent);
+
+}  // namespace kuren

@@ -1,0 +1,248 @@
+#include "mainwindow/dialog_commands.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include "mainwindow/command_table.h"
+#include "mainwindow/main_dialog.h"
+#include "mainwindow/url_list_view.h"
+#include "mainwindow/wait_cursor.h"
+#include "urllist/list_files.h"
+
+namespace kuren {
+
+namespace {
+
+// Shorter than this, the folder is a root ("C:\" of old, "/" here) or right below one.
+constexpr size_t kMinSweptFolderLength = 4;
+constexpr const char* kHelpName = "zedireva.htm";
+
+std::string ClipboardText() {
+    return QGuiApplication::clipboard()->text().toStdString();
+}
+
+}  // namespace
+
+std::string EmptyFolderRemovalRefusal(const std::string& storageFolder) {
+    if (storageFolder.empty()) {
+        return kNoStorageFolderSet;
+    }
+    if (storageFolder.front() != '/' || storageFolder.find("/..") != std::string::npos ||
+        storageFolder.find("\\..") != std::string::npos) {
+        return kRelativeStorageFolder;
+    }
+    if (storageFolder.size() < kMinSweptFolderLength) {
+        return kStorageFolderAtRoot;
+    }
+    return {};
+}
+
+std::string EmptyFolderRemovalQuestion(const std::string& storageFolder) {
+    return "格納フォルダ\"" + storageFolder +
+           "\"内の空フォルダの削除を行います。\r\nよろしいですか？";
+}
+
+CDialogCommands::CDialogCommands(CMainDialog& window, ICommandDialogs* dialogs)
+    : window_(window), dialogs_(dialogs) {
+    if (dialogs_ == nullptr) {
+        ownDialogs_ = MakeCommandDialogs(&window_);
+        dialogs_ = ownDialogs_.get();
+    }
+}
+
+CDialogCommands::~CDialogCommands() = default;
+
+bool CDialogCommands::Execute(int id) {
+    switch (id) {
+        case ID_ENVIRONMENT:
+        case ID_PROXY_SETTINGS:
+        case ID_FILE_MOVE_SETTINGS:
+        case ID_CONDITION_EDIT:
+        case ID_CREATE_URLS:
+        case ID_FILE_LOAD:
+        case ID_FILE_SAVE:
+        case ID_DELETE_SAVED_FILES:
+        case ID_REMOVE_EMPTY_FOLDERS:
+            // None of these may change the settings or the rows under a run.
+            if (window_.Busy()) {
+                return true;
+            }
+            break;
+        case ID_SET_REFERER:
+        case ID_EXPLORE:
+        case ID_HELP_CONTENTS:
+        case ID_ABOUT:
+            break;
+        default:
+            return false;
+    }
+    switch (id) {
+        case ID_ENVIRONMENT:
+        case ID_PROXY_SETTINGS:
+        case ID_FILE_MOVE_SETTINGS:
+            EditSettings(id);
+            break;
+        case ID_CONDITION_EDIT:
+            EditCondition();
+            break;
+        case ID_CREATE_URLS:
+            CreateUrls();
+            break;
+        case ID_FILE_LOAD:
+            LoadListFiles();
+            break;
+        case ID_FILE_SAVE:
+            SaveListFile();
+            break;
+        case ID_DELETE_SAVED_FILES:
+            DeleteSavedFiles();
+            break;
+        case ID_REMOVE_EMPTY_FOLDERS:
+            RemoveEmptyFolders();
+            break;
+        case ID_SET_REFERER:
+            EditReferer();
+            break;
+        case ID_EXPLORE:
+            if (!window_.Context().settings.storageFolder.empty()) {
+                dialogs_->OpenInDesktop(window_.Context().settings.storageFolder);
+            }
+            break;
+        case ID_HELP_CONTENTS:
+            OpenHelp();
+            break;
+        case ID_ABOUT:
+            dialogs_->ShowAbout();
+            break;
+    }
+    return true;
+}
+
+void CDialogCommands::EditSettings(int id) {
+    MainDialogContext& context = window_.Context();
+    std::optional<CAppSettings> changed =
+        id == ID_ENVIRONMENT      ? dialogs_->EditEnvironment(context.settings)
+        : id == ID_PROXY_SETTINGS ? dialogs_->EditProxy(context.settings)
+                                  : dialogs_->EditFileMove(context.settings);
+    if (changed) {
+        context.settings = std::move(*changed);
+        context.settings.Save(context.settingsPath);
+    }
+}
+
+void CDialogCommands::EditCondition() {
+    std::optional<ConditionEditValues> values = dialogs_->EditCondition();
+    if (!values) {
+        return;
+    }
+    CUrlList& list = window_.List();
+    window_.Select(
+        list.SelectByText(values->text, values->condition == ConditionEditValues::Lacks));
+    if (values->action == ConditionEditValues::Select) {
+        window_.View().setFocus();
+        return;
+    }
+    CWaitCursor wait;
+    list.DeleteSelected(window_.Selection());
+}
+
+void CDialogCommands::EditReferer() {
+    std::optional<std::string> referer = dialogs_->EditReferer(ClipboardText());
+    if (referer) {
+        window_.List().SetReferer(window_.Selection(), *referer);
+    }
+}
+
+void CDialogCommands::CreateUrls() {
+    CAppSettings& settings = window_.Context().settings;
+    std::optional<UrlCreation> created = dialogs_->CreateUrls(settings, ClipboardText());
+    if (!created) {
+        return;
+    }
+    settings.generatorDigits = created->settings.generatorDigits;
+    settings.generatorFrom = created->settings.generatorFrom;
+    settings.generatorTo = created->settings.generatorTo;
+    CWaitCursor wait;
+    CUrlList& list = window_.List();
+    for (const std::string& url : created->urls) {
+        list.AddUrl(url);  // a URL the list refuses is left out
+    }
+}
+
+void CDialogCommands::LoadListFiles() {
+    std::vector<std::string> paths = dialogs_->ChooseListFilesToLoad();
+    if (paths.empty()) {
+        return;
+    }
+    LoadListResult result;
+    {
+        CWaitCursor wait;
+        CUrlListBatch batch(window_.List());
+        result = kuren::LoadListFiles(window_.List(), paths);
+    }
+    if (!result.message.empty()) {
+        window_.Prompts().Message(result.message, PromptIcon::Exclamation);
+    }
+}
+
+void CDialogCommands::SaveListFile() {
+    if (window_.List().RowCount() == 0) {
+        return;
+    }
+    std::string path = dialogs_->ChooseListFileToSave();
+    if (path.empty()) {
+        return;
+    }
+    std::string message;
+    {
+        CWaitCursor wait;
+        message = kuren::SaveListFile(window_.List(), path);
+    }
+    if (!message.empty()) {
+        window_.Prompts().Message(message, PromptIcon::Exclamation);
+    }
+}
+
+void CDialogCommands::DeleteSavedFiles() {
+    if (!window_.Prompts().AskYesNo(kAskDeleteSavedFiles, PromptIcon::Exclamation)) {
+        return;
+    }
+    DeleteFilesResult result;
+    {
+        CWaitCursor wait;
+        result = window_.List().DeleteSavedFiles(window_.Selection());
+    }
+    if (!result.message.empty()) {
+        window_.Prompts().Message(result.message,
+                                  result.failed() ? PromptIcon::Stop : PromptIcon::Information);
+    }
+}
+
+void CDialogCommands::RemoveEmptyFolders() {
+    MainDialogContext& context = window_.Context();
+    const std::string folder = context.settings.storageFolder;
+    std::string refusal = EmptyFolderRemovalRefusal(folder);
+    if (!refusal.empty()) {
+        window_.Prompts().Message(refusal, PromptIcon::Stop);
+        return;
+    }
+    if (!window_.Prompts().AskYesNo(EmptyFolderRemovalQuestion(folder), PromptIcon::Exclamation)) {
+        return;
+    }
+    if (context.removeEmptyFolders) {
+        CWaitCursor wait;
+        context.removeEmptyFolders(folder);
+    }
+    window_.Prompts().Message(kFoldersTidied, PromptIcon::None);
+}
+
+void CDialogCommands::OpenHelp() {
+    const MainDialogContext& context = window_.Context();
+    std::string page =
+        context.findHelpPage ? context.findHelpPage() : context.workingFolder + "/" + kHelpName;
+    if (!page.empty()) {
+        dialogs_->OpenInDesktop(page);
+    }
+}
+
+}  // namespace kuren

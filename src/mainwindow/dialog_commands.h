@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "mainwindow/command_dialogs.h"
+
+namespace kuren {
+
+class CMainDialog;
+
+inline constexpr const char* kNoStorageFolderSet =
+    "ダウンロードファイル格納フォルダが設定されていません。";
+inline constexpr const char* kRelativeStorageFolder =
+    "ダウンロードファイル格納フォルダに、相対パスを指定しないでください。";
+inline constexpr const char* kStorageFolderAtRoot =
+    "ダウンロードファイル格納フォルダがドライブ直下である場合、安全のため実行できません。";
+inline constexpr const char* kFoldersTidied = "フォルダの整理が終了しました。";
+
+// Why the empty folders of `storageFolder` may not be removed; empty when they may.
+std::string EmptyFolderRemovalRefusal(const std::string& storageFolder);
+// The question before the removal.
+std::string EmptyFolderRemovalQuestion(const std::string& storageFolder);
+
+// The main window's commands that open a dialog, a file or the desktop: the settings dialogs,
+// condition edit, Referer, URL creation, list files, deleting saved files, empty-folder removal,
+// the explorer, help and the about box.
+class CDialogCommands {
+  public:
+    // `dialogs` null: the program's own dialogs.
+    CDialogCommands(CMainDialog& window, ICommandDialogs* dialogs);
+    ~CDialogCommands();
+
+    // Runs the command; false when `id` is none of these. A command refused while the window
+    // is busy returns at once.
+    bool Execute(int id);
+
+  private:
+    void EditSettings(int id);
+    void EditCondition();
+    void EditReferer();
+    void CreateUrls();
+    void LoadListFiles();
+    void SaveListFile();
+    void DeleteSavedFiles();
+    void RemoveEmptyFolders();
+    void OpenHelp();
+
+    CMainDialog& window_;
+    std::unique_ptr<ICommandDialogs> ownDialogs_;
+    ICommandDialogs* dialogs_;
+};
+
+}  // namespace kuren

@@ -1,0 +1,47 @@
+#include "app/help_page.h"
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "../support/temp_folder.h"
+
+namespace kuren {
+namespace {
+
+TEST(HelpPageTest, WorkingFolderThenInstalledDataThenSourceTree) {
+    test::TempFolder root;
+    namespace fs = std::filesystem;
+    const std::string work = root / "work";
+    const std::string bin = root / "prefix/bin";
+    const std::string share = root / "prefix/share/kuren";
+    const std::string source = root / "source/resources/help";
+    for (const std::string& folder : {work, bin, share, source}) {
+        fs::create_directories(folder);
+    }
+    EXPECT_EQ(HelpPageFolders(work, bin, source), (std::vector<std::string>{work, share, source}));
+
+    EXPECT_EQ(FindHelpPage(work, bin, source), "");
+    root.Write("source/resources/help/zedireva.htm", "source");
+    EXPECT_EQ(FindHelpPage(work, bin, source), source + "/zedireva.htm");
+    root.Write("prefix/share/kuren/zedireva.htm", "installed");
+    EXPECT_EQ(FindHelpPage(work, bin, source), share + "/zedireva.htm");
+    root.Write("work/zedireva.htm", "own");
+    EXPECT_EQ(FindHelpPage(work, bin, source), work + "/zedireva.htm");
+    // A folder of that name is no page.
+    fs::remove(work + "/zedireva.htm");
+    fs::create_directory(work + "/zedireva.htm");
+    EXPECT_EQ(FindHelpPage(work, bin, source), share + "/zedireva.htm");
+    EXPECT_EQ(FindHelpPage(work, "", ""), "");
+}
+
+TEST(HelpPageTest, TheBuiltProgramFindsThePageOfItsSourceTree) {
+    test::TempFolder empty;
+    const std::string page = FindHelpPage(empty.path(), empty.path());
+    ASSERT_NE(page, "");
+    EXPECT_EQ(std::filesystem::path(page).filename(), "zedireva.htm");
+    EXPECT_EQ(page, BuiltHelpFolder() + "/zedireva.htm");
+}
+
+}  // namespace
+}  // namespace kuren

@@ -1,0 +1,159 @@
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include "dialog_test_util.h"
+#include "dialogs/url_create_dialog.h"
+
+namespace kuren {
+namespace {
+
+using test::Click;
+using test::TypeOver;
+
+QStringList Items(QListWidget* list) {
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i) {
+        items.append(list->item(i)->text());
+    }
+    return items;
+}
+
+TEST(UrlCreateDialogTest, OpensWithRememberedNumbersAndTheClipboardUrl) {
+    struct Case {
+        const char* clipboard;
+        const char* prefix;
+        const char* suffix;
+        const char* from;
+        const char* to;
+        const char* digits;
+    } cases[] = {
+        {"", "", "", "7", "9", "3"},
+        {"not a url", "", "", "7", "9", "3"},
+        {"http://h/img[0005-0012].gif", "http://h/img", ".gif", "5", "12", "4"},
+        {"http://h/p[001-120].jpg\r\nhttp://x/", "http://h/p", ".jpg", "1", "120", "3"},
+        {"http://h/z[1234567-2].png", "http://h/z", ".png", "1234567", "2", "6"},
+        {"http://h/a[1-b].jpg", "http://h/a[1-b]", ".jpg", "7", "9", "3"},
+        {"http://h/pic01.jpg", "http://h/pic01", ".jpg", "7", "9", "3"},
+        {"http://h/list.cgi?page=1", "http://h/list.cgi?page=1", "", "7", "9", "3"},
+        {"http://h/dir/", "http://h/dir/", "", "7", "9", "3"},
+        {"http://h", "http://h/", "", "7", "9", "3"},
+    };
+    CAppSettings settings;
+    settings.generatorFrom = 7;
+    settings.generatorTo = 9;
+    settings.generatorDigits = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clipboard);
+        CUrlCreateDialog dialog(settings, c.clipboard);
+        EXPECT_EQ(dialog.prefixEdit()->text(), QString::fromUtf8(c.prefix));
+        EXPECT_EQ(dialog.suffixEdit()->text(), QString::fromUtf8(c.suffix));
+        EXPECT_EQ(dialog.fromEdit()->text(), c.from);
+        EXPECT_EQ(dialog.toEdit()->text(), c.to);
+        EXPECT_EQ(dialog.digitsList()->currentText(), c.digits);
+    }
+}
+
+TEST(UrlCreateDialogTest, TryFillsTheTestListWithoutRemembering) {
+    CAppSettings settings;
+    CUrlCreateDialog dialog(settings, "");
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("URL作成"));
+    EXPECT_EQ(dialog.digitsList()->count(), 6);
+    TypeOver(dialog.prefixEdit(), "http://h/p");
+    TypeOver(dialog.fromEdit(), "10");
+    TypeOver(dialog.toEdit(), "1");
+    TypeOver(dialog.suffixEdit(), ".jpg");
+    Click(dialog.tryButton());
+    QStringList expected;
+    for (int n = 1; n <= 10; ++n) {
+        expected.append(QStringLiteral("http://h/p%1.jpg").arg(n, 2, 10, QLatin1Char('0')));
+    }
+    EXPECT_EQ(Items(dialog.testList()), expected);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.Settings().generatorFrom, 1);
+    EXPECT_EQ(dialog.Settings().generatorTo, 10);
+
+    dialog.digitsList()->setCurrentIndex(0);
+    TypeOver(dialog.fromEdit(), "123");
+    TypeOver(dialog.toEdit(), "123");
+    Click(dialog.tryButton());
+    EXPECT_EQ(Items(dialog.testList()), QStringList{"http://h/p123.jpg"});
+}
+
+TEST(UrlCreateDialogTest, RefusalsShowTheirMessageAndLeaveTheTestListEmpty) {
+    struct Case {
+        const char* prefix;
+        const char* from;
+        const char* to;
+        std::string message;
+    } cases[] = {
+        {"", "1", "2", "URL前半がありません。"},
+        {"http://h/", "0", "1001", "数値の範囲が1000を超えています。"},
+        {"http://h/", "1001", "0", "数値の範囲が1000を超えています。"},
+        {"http://h/", "", "5", "整数を入力してください。"},
+        {"http://h/", "1", "", "整数を入力してください。"},
+        {"", "", "", "整数を入力してください。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.prefix) + " " + c.from + " " + c.to);
+        test::MessageRecorder recorder;
+        CUrlCreateDialog dialog(CAppSettings{}, "http://h/a01.jpg");
+        dialog.SetMessageSink(recorder.Sink());
+        dialog.show();
+        Click(dialog.tryButton());
+        EXPECT_EQ(dialog.testList()->count(), 10);
+        TypeOver(dialog.prefixEdit(), c.prefix);
+        TypeOver(dialog.fromEdit(), c.from);
+        TypeOver(dialog.toEdit(), c.to);
+        Click(dialog.tryButton());
+        EXPECT_EQ(dialog.testList()->count(), 0);
+        Click(dialog.okButton());
+        EXPECT_EQ(recorder.messages, (std::vector<std::string>{c.message, c.message}));
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.prefixEdit()->text(), QString::fromUtf8(c.prefix));
+        EXPECT_EQ(dialog.suffixEdit()->text(), ".jpg");
+        EXPECT_TRUE(dialog.Urls().empty());
+    }
+}
+
+TEST(UrlCreateDialogTest, CreateRemembersTheNumbersAsTypedAndHandsBackTheUrls) {
+    CAppSettings settings;
+    CUrlCreateDialog dialog(settings, "http://h/p[1-3].jpg");
+    dialog.show();
+    TypeOver(dialog.fromEdit(), "1000");
+    TypeOver(dialog.toEdit(), "0");
+    dialog.digitsList()->setCurrentIndex(3);
+    QTest::keyClick(dialog.suffixEdit(), Qt::Key_Return);  // the default button is "作成(&O)"
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    ASSERT_EQ(dialog.Urls().size(), 1001u);
+    EXPECT_EQ(dialog.Urls().front(), "http://h/p0000.jpg");
+    EXPECT_EQ(dialog.Urls().back(), "http://h/p1000.jpg");
+    EXPECT_EQ(dialog.Settings().generatorFrom, 1000);
+    EXPECT_EQ(dialog.Settings().generatorTo, 0);
+    EXPECT_EQ(dialog.Settings().generatorDigits, 4);
+    EXPECT_EQ(settings.generatorFrom, 1);
+}
+
+TEST(UrlCreateDialogTest, CancelKeepsTheRememberedValues) {
+    CAppSettings settings;
+    CUrlCreateDialog dialog(settings, "");
+    dialog.show();
+    TypeOver(dialog.prefixEdit(), "http://h/");
+    TypeOver(dialog.fromEdit(), "50");
+    Click(dialog.cancelButton());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(dialog.Settings().generatorFrom, 1);
+    EXPECT_TRUE(dialog.Urls().empty());
+    EXPECT_EQ(
+        test::TabOrder(&dialog),
+        (std::vector<QWidget*>{dialog.prefixEdit(), dialog.fromEdit(), dialog.toEdit(),
+                               dialog.digitsList(), dialog.suffixEdit(), dialog.testList(),
+                               dialog.tryButton(), dialog.okButton(), dialog.cancelButton()}));
+}
+
+}  // namespace
+}  // namespace kuren

@@ -1,0 +1,299 @@
+#include "mainwindow/dialog_commands.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include <filesystem>
+
+#include "../support/test_server.h"
+#include "main_dialog_fixture.h"
+#include "mainwindow/command_table.h"
+#include "platform/ini_file.h"
+#include "urllist/list_files.h"
+
+namespace kuren {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class DialogCommandsTest : public test::MainDialogTest {
+  public:
+    // For the case tables' functions.
+    using MainDialogTest::commandDialogs;
+    using MainDialogTest::prompts;
+    using MainDialogTest::settings;
+    using MainDialogTest::storage;
+    using MainDialogTest::sweptFolders;
+    using MainDialogTest::Urls;
+    using MainDialogTest::work;
+
+    std::string Ini(const char* key) {
+        return IniGetString(work.File("KUREN.INI"), "ENV", key, "(none)");
+    }
+};
+
+TEST(EmptyFolderRemovalTest, GuardsInOrder) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", kNoStorageFolderSet},
+        {"dl", kRelativeStorageFolder},
+        {"/home/u/../dl", kRelativeStorageFolder},
+        {"/", kStorageFolderAtRoot},
+        {"/ab", kStorageFolderAtRoot},
+        {"/abc", ""},
+        {"/home/u/dl", ""},
+    };
+    for (const auto& [folder, refusal] : cases) {
+        EXPECT_EQ(EmptyFolderRemovalRefusal(folder), refusal) << folder;
+    }
+    EXPECT_EQ(EmptyFolderRemovalQuestion("/d"),
+              "格納フォルダ\"/d\"内の空フォルダの削除を行います。\r\nよろしいですか？");
+}
+
+// Each command's main path, on rows a, b, c with b failed and row 0 and 1 selected.
+TEST_F(DialogCommandsTest, EachCommandsMainPath) {
+    const Strings start = {"http://a/1.jpg", "http://b/2.jpg", "http://c/3.jpg"};
+    struct Case {
+        const char* name;
+        int id;
+        std::function<void(DialogCommandsTest&)> arrange;
+        std::function<void(DialogCommandsTest&, CMainDialog&)> check;
+    };
+    const Case cases[] = {
+        {"environment", ID_ENVIRONMENT,
+         [](DialogCommandsTest& t) {
+             t.commandDialogs.editSettings = [](CAppSettings& s) {
+                 s.timeoutSeconds = 77;
+                 s.waitSeconds = 0;
+             };
+         },
+         [](DialogCommandsTest& t, CMainDialog&) {
+             EXPECT_EQ(t.settings.timeoutSeconds, 77);
+             EXPECT_EQ(t.Ini("TMOSEC"), "77");
+             EXPECT_EQ(t.Ini("WAITSEC"), "0");
+         }},
+        {"environment cancelled", ID_ENVIRONMENT, nullptr,
+         [](DialogCommandsTest& t, CMainDialog&) {
+             EXPECT_EQ(t.settings.timeoutSeconds, 30);
+             EXPECT_EQ(t.Ini("TMOSEC"), "(none)");
+         }},
+        {"proxy", ID_PROXY_SETTINGS,
+         [](DialogCommandsTest& t) {
+             t.commandDialogs.editSettings = [](CAppSettings& s) {
+                 s.envFlags |= EnvUseProxy;
+                 s.proxyName = "proxy.example.jp";
+             };
+         },
+         [](DialogCommandsTest& t, CMainDialog&) {
+             EXPECT_TRUE(t.settings.Has(EnvUseProxy));
+             EXPECT_EQ(t.Ini("PROXYNAME"), "proxy.example.jp");
+         }},
+        {"file move", ID_FILE_MOVE_SETTINGS,
+         [](DialogCommandsTest& t) {
+             t.commandDialogs.editSettings = [](CAppSettings& s) { s.moveFolder = "/m"; };
+         },
+         [](DialogCommandsTest& t, CMainDialog&) { EXPECT_EQ(t.Ini("MOVEDIR"), "/m"); }},
+        {"condition select", ID_CONDITION_EDIT,
+         [](DialogCommandsTest& t) {
+             t.commandDialogs.condition = ConditionEditValues{
+                 "3.jpg", ConditionEditValues::Contains, ConditionEditValues::Select};
+         },
+         [&start](DialogCommandsTest& t, CMainDialog& w) {
+             EXPECT_EQ(w.Selection(), RowSelection{2});
+             EXPECT_EQ(t.Urls(), start);
+         }},
+        {"condition delete", ID_CONDITION_EDIT,
+         [](DialogCommandsTest& t) {
+             t.commandDialogs.condition = ConditionEditValues{
+                 "http://b/", ConditionEditValues::Lacks, ConditionEditValues::Delete};
+         },
+         [](DialogCommandsTest& t, CMainDialog& w) {
+             EXPECT_EQ(t.Urls(), Strings{"http://b/2.jpg"});
+             EXPECT_TRUE(w.List().CanUndo());
+         }},
+        {"referer", ID_SET_REFERER,
+         [](DialogCommandsTest& t) { t.commandDialogs.referer = "http://r/top.html"; },
+         [](DialogCommandsTest& t, CMainDialog& w) {
+             EXPECT_EQ(t.commandDialogs.clipboardSeen, "http://clip/board.jpg\nmore");
+             EXPECT_EQ(w.List().Text(0, ColReferer), "http://r/top.html");
+             EXPECT_EQ(w.List().Text(1, ColReferer), "http://r/top.html");
+             EXPECT_EQ(w.List().GetState(1), StateRetry);
+             EXPECT_NE(w.List().Text(2, ColReferer), "http://r/top.html");
+         }},
+        {"create", ID_CREATE_URLS,
+         [](DialogCommandsTest& t) {
+             t.commandDialogs.createdUrls = {"http://g/p1.jpg", "ftp://g/p2.jpg",
+                                             "http://g/p3.jpg"};
+             t.commandDialogs.editSettings = [](CAppSettings& s) {
+                 s.generatorFrom = 3;
+                 s.generatorTo = 1;
+                 s.generatorDigits = 1;
+                 s.timeoutSeconds = 5;  // not the dialog's to change
+             };
+         },
+         [&start](DialogCommandsTest& t, CMainDialog&) {
+             Strings expected = start;
+             expected.push_back("http://g/p1.jpg");
+             expected.push_back("http://g/p3.jpg");
+             EXPECT_EQ(t.Urls(), expected);
+             EXPECT_EQ(t.settings.generatorFrom, 3);
+             EXPECT_EQ(t.settings.generatorTo, 1);
+             EXPECT_EQ(t.settings.generatorDigits, 1);
+             EXPECT_EQ(t.settings.timeoutSeconds, 30);
+             EXPECT_EQ(t.commandDialogs.clipboardSeen, "http://clip/board.jpg\nmore");
+         }},
+        {"load", ID_FILE_LOAD,
+         [](DialogCommandsTest& t) {
+             t.commandDialogs.filesToLoad = {t.work.Write("more.txt", "http://m/1.jpg\r\n")};
+         },
+         [&start](DialogCommandsTest& t, CMainDialog&) {
+             Strings expected = start;
+             expected.push_back("http://m/1.jpg");
+             EXPECT_EQ(t.Urls(), expected);
+         }},
+        {"load unreadable", ID_FILE_LOAD,
+         [](DialogCommandsTest& t) { t.commandDialogs.filesToLoad = {t.work.File("none.txt")}; },
+         [&start](DialogCommandsTest& t, CMainDialog&) {
+             EXPECT_EQ(t.Urls(), start);
+             EXPECT_EQ(t.prompts.messages, Strings{kListLoadFailed});
+         }},
+        {"save", ID_FILE_SAVE,
+         [](DialogCommandsTest& t) { t.commandDialogs.fileToSave = t.work.File("URL01.dlu"); },
+         [](DialogCommandsTest& t, CMainDialog& w) {
+             EXPECT_EQ(test::ReadBytes(t.work.File("URL01.dlu")), ListFormatText(w.List()));
+         }},
+        {"save unwritable", ID_FILE_SAVE,
+         [](DialogCommandsTest& t) { t.commandDialogs.fileToSave = t.work.File("no/URL01.dlu"); },
+         [](DialogCommandsTest& t, CMainDialog&) {
+             EXPECT_EQ(t.prompts.messages, Strings{kListSaveFailed});
+         }},
+        {"delete saved files", ID_DELETE_SAVED_FILES,
+         [](DialogCommandsTest& t) { t.prompts.answers = {true}; },
+         [](DialogCommandsTest& t, CMainDialog& w) {
+             EXPECT_FALSE(std::filesystem::exists(t.storage.File("1.jpg")));
+             EXPECT_EQ(w.List().Text(0, ColFile), "");
+             EXPECT_TRUE(std::filesystem::exists(t.storage.File("3.jpg")));
+             EXPECT_EQ(t.prompts.questions, Strings{kAskDeleteSavedFiles});
+             EXPECT_EQ(t.prompts.messages, Strings{kDeleteSavedFilesDone});
+         }},
+        {"delete saved files declined", ID_DELETE_SAVED_FILES, nullptr,
+         [](DialogCommandsTest& t, CMainDialog& w) {
+             EXPECT_TRUE(std::filesystem::exists(t.storage.File("1.jpg")));
+             EXPECT_NE(w.List().Text(0, ColFile), "");
+             EXPECT_TRUE(t.prompts.messages.empty());
+         }},
+        {"remove empty folders", ID_REMOVE_EMPTY_FOLDERS,
+         [](DialogCommandsTest& t) { t.prompts.answers = {true}; },
+         [](DialogCommandsTest& t, CMainDialog&) {
+             EXPECT_EQ(t.sweptFolders, Strings{t.storage.path()});
+             EXPECT_EQ(t.prompts.questions, Strings{EmptyFolderRemovalQuestion(t.storage.path())});
+             EXPECT_EQ(t.prompts.messages, Strings{kFoldersTidied});
+         }},
+        {"remove empty folders without a folder", ID_REMOVE_EMPTY_FOLDERS,
+         [](DialogCommandsTest& t) { t.settings.storageFolder.clear(); },
+         [](DialogCommandsTest& t, CMainDialog&) {
+             EXPECT_TRUE(t.sweptFolders.empty());
+             EXPECT_TRUE(t.prompts.questions.empty());
+             EXPECT_EQ(t.prompts.messages, Strings{kNoStorageFolderSet});
+         }},
+        {"explore", ID_EXPLORE, nullptr,
+         [](DialogCommandsTest& t, CMainDialog&) {
+             EXPECT_EQ(t.commandDialogs.opened, Strings{t.storage.path()});
+         }},
+        {"help", ID_HELP_CONTENTS, nullptr,
+         [](DialogCommandsTest& t, CMainDialog&) {
+             EXPECT_EQ(t.commandDialogs.opened, Strings{t.work.File("zedireva.htm")});
+         }},
+        {"about", ID_ABOUT, nullptr,
+         [](DialogCommandsTest& t, CMainDialog&) {
+             EXPECT_EQ(t.commandDialogs.calls, Strings{"about"});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(work.File("KUREN.INI"));
+        std::filesystem::remove(work.File("KURENURL.INI"));
+        settings = CAppSettings{};
+        settings.storageFolder = storage.path();
+        settings.envFlags |= EnvNoAutoShuffle;
+        commandDialogs = test::FakeCommandDialogs{};
+        prompts = test::FakePrompts{};
+        sweptFolders.clear();
+        Open();
+        AddRows(start);
+        dialog->List().SetState(1, StateFailed);
+        dialog->List().SetText(0, ColFile, storage.Write("1.jpg", "one"));
+        dialog->List().SetText(2, ColFile, storage.Write("3.jpg", "three"));
+        dialog->Select({0, 1});
+        QGuiApplication::clipboard()->setText("http://clip/board.jpg\nmore");
+        if (c.arrange) {
+            c.arrange(*this);
+        }
+        dialog->ExecuteCommand(c.id);
+        c.check(*this, *dialog);
+        dialog->CloseForTermination();
+        dialog.reset();
+    }
+}
+
+TEST_F(DialogCommandsTest, SaveWithAnEmptyListAsksNothing) {
+    CMainDialog& w = Open();
+    w.ExecuteCommand(ID_FILE_SAVE);
+    EXPECT_TRUE(commandDialogs.calls.empty());
+}
+
+TEST_F(DialogCommandsTest, HelpPageFromTheFinderOfTheApplication) {
+    MainDialogContext context = Context();
+    context.findHelpPage = [] { return std::string("/usr/share/kuren/zedireva.htm"); };
+    dialog = std::make_unique<CMainDialog>(std::move(context));
+    dialog->Open();
+    dialog->ExecuteCommand(ID_HELP_CONTENTS);
+    EXPECT_EQ(commandDialogs.opened, Strings{"/usr/share/kuren/zedireva.htm"});
+}
+
+// While a run is on, the commands that change the settings or the rows open nothing; the
+// others still work.
+TEST_F(DialogCommandsTest, RefusedWhileBusyAndWhatStillWorks) {
+    test::TestServer server;
+    server.Route("/held.bin", test::Reply::Status(200, "held").Hold());
+    CMainDialog& w = Open();
+    AddRows({server.Url("/held.bin"), "http://a/1.jpg"});
+    w.List().SetState(1, StateFailed);
+    w.List().SetText(1, ColStatus, "ｴﾗｰ(404)");
+    w.ExecuteCommand(ID_DOWNLOAD_START);
+    ASSERT_TRUE(w.Busy());
+    commandDialogs.editSettings = [](CAppSettings& s) { s.timeoutSeconds = 5; };
+    commandDialogs.condition = ConditionEditValues{"a", 0, 0};
+    commandDialogs.createdUrls = {"http://g/1.jpg"};
+    commandDialogs.filesToLoad = {work.Write("l.txt", "http://l/1.jpg\r\n")};
+    commandDialogs.fileToSave = work.File("s.dlu");
+    commandDialogs.referer = "http://r/";
+    prompts.answers = {true, true, true};
+    w.Select({1});
+    const Strings before = Urls();
+    for (int id : {ID_ENVIRONMENT, ID_PROXY_SETTINGS, ID_FILE_MOVE_SETTINGS, ID_CONDITION_EDIT,
+                   ID_CREATE_URLS, ID_FILE_LOAD, ID_FILE_SAVE, ID_DELETE_SAVED_FILES,
+                   ID_REMOVE_EMPTY_FOLDERS}) {
+        SCOPED_TRACE(id);
+        w.ExecuteCommand(id);
+        EXPECT_TRUE(commandDialogs.calls.empty());
+        EXPECT_TRUE(prompts.questions.empty());
+        EXPECT_EQ(Urls(), before);
+        EXPECT_EQ(settings.timeoutSeconds, 30);
+    }
+    EXPECT_FALSE(std::filesystem::exists(work.File("s.dlu")));
+
+    for (int id : {ID_SET_REFERER, ID_EXPLORE, ID_HELP_CONTENTS, ID_ABOUT}) {
+        w.ExecuteCommand(id);
+    }
+    EXPECT_EQ(commandDialogs.calls, (Strings{"referer", "open", "open", "about"}));
+    EXPECT_EQ(w.List().Text(1, ColReferer), "http://r/");
+    EXPECT_EQ(w.List().GetState(1), StateRetry) << "a failed row is tried again";
+    EXPECT_EQ(Urls(), before);
+    EXPECT_TRUE(w.Busy());
+    settings.konjouCount = 0;
+    server.ReleaseHolds();
+    ASSERT_TRUE(WaitIdle());
+}
+
+}  // namespace
+}  // namespace kuren

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mainwindow/command_dialogs.h"
+
+namespace kuren::test {
+
+// Answers the dialogs of the window's commands from what a test set, and records each call
+// by name ("environment", "proxy", "file-move", "condition", "referer", "create", "load",
+// "save", "about", "open"). Unset answers are a cancel.
+class FakeCommandDialogs : public ICommandDialogs {
+  public:
+    std::optional<CAppSettings> EditEnvironment(const CAppSettings& settings) override {
+        return Edit("environment", settings);
+    }
+    std::optional<CAppSettings> EditProxy(const CAppSettings& settings) override {
+        return Edit("proxy", settings);
+    }
+    std::optional<CAppSettings> EditFileMove(const CAppSettings& settings) override {
+        return Edit("file-move", settings);
+    }
+    std::optional<ConditionEditValues> EditCondition() override {
+        calls.push_back("condition");
+        return condition;
+    }
+    std::optional<std::string> EditReferer(const std::string& clipboardText) override {
+        calls.push_back("referer");
+        clipboardSeen = clipboardText;
+        return referer;
+    }
+    std::optional<UrlCreation> CreateUrls(const CAppSettings& settings,
+                                          const std::string& clipboardText) override {
+        calls.push_back("create");
+        clipboardSeen = clipboardText;
+        if (createdUrls.empty()) {
+            return std::nullopt;
+        }
+        UrlCreation created{createdUrls, settings};
+        if (editSettings) {
+            editSettings(created.settings);
+        }
+        return created;
+    }
+    std::vector<std::string> ChooseListFilesToLoad() override {
+        calls.push_back("load");
+        return filesToLoad;
+    }
+    std::string ChooseListFileToSave() override {
+        calls.push_back("save");
+        return fileToSave;
+    }
+    void ShowAbout() override { calls.push_back("about"); }
+    void OpenInDesktop(const std::string& path) override {
+        calls.push_back("open");
+        opened.push_back(path);
+    }
+
+    std::vector<std::string> calls;
+    std::function<void(CAppSettings&)> editSettings;  // the user's changes; unset: cancel
+    std::optional<ConditionEditValues> condition;
+    std::optional<std::string> referer;
+    std::vector<std::string> createdUrls;  // empty: cancel
+    std::vector<std::string> filesToLoad;
+    std::string fileToSave;
+    std::string clipboardSeen;
+    std::vector<std::string> opened;
+
+  private:
+    std::optional<CAppSettings> Edit(const char* name, const CAppSettings& settings) {
+        calls.push_back(name);
+        if (!editSettings) {
+            return std::nullopt;
+        }
+        CAppSettings changed = settings;
+        editSettings(changed);
+        return changed;
+    }
+};
+
+}  // namespace kuren::test
