@@ -254,7 +254,9 @@ TEST_F(DialogCommandsTest, HelpPageFromTheFinderOfTheApplication) {
 // others still work.
 TEST_F(DialogCommandsTest, RefusedWhileBusyAndWhatStillWorks) {
     test::TestServer server;
-    server.Route("/held.bin", test::Reply::Status(200, "held").Hold());
+    server.Route(
+        "/held.bin",
+        test::Reply::Raw("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nhe").Hold().Send("ld"));
     CMainDialog& w = Open();
     AddRows({server.Url("/held.bin"), "http://a/1.jpg"});
     w.List().SetState(1, StateFailed);

@@ -43,7 +43,10 @@ class RunControlTest : public test::MainDialogTest {
     void ServeHeld(int count) {
         for (int i = 0; i < count; ++i) {
             std::string path = "/held" + std::to_string(i) + ".bin";
-            server.Route(path, Reply::Status(200, "held body").Hold());
+            // Held inside the body: a complete body would end the URL at once.
+            server.Route(path, Reply::Raw("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nheld")
+                                   .Hold()
+                                   .Send(" body"));
             urls.push_back(server.Url(path));
         }
         AddRows(urls);
