@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
-# Whole-process comparison of kuren_fetch with curl (one 1 GiB file, one connection) and
-# aria2c (five 200 MiB files, five connections), all against nginx on a loopback port.
-# Prints wall time, throughput, CPU seconds and peak RSS of each run and the ratios.
+# Whole-process comparison of kuren_fetch with curl (one 1 GiB file, one connection), with
+# aria2c (five 200 MiB files, five connections), and with curl over https (the 1 GiB file from
+# nginx's TLS port, certificate made here with the openssl command), all against nginx on
+# loopback. Prints wall time, throughput, CPU seconds and peak RSS of each run, the ratios and
+# the cipher suite each client used over https (as nginx logged it).
 #   bench/engine_vs_peers.sh [path/to/kuren_fetch]     (default: build/tools/kuren_fetch)
 # Each run is repeated ROUNDS times (default 3), alternating the tools; the fastest round of
 # each counts, so that a busy moment of the machine does not decide the comparison.
-# Needs nginx, curl, aria2c and GNU time (scripts/setup --extra). Uses a temporary folder under
-# /tmp (about 4 GiB at the peak) and removes it at the end.
+# PARTS picks the comparisons (default "a b c"; e.g. PARTS=c for https only).
+# Needs nginx, curl, aria2c, openssl and GNU time (scripts/setup --extra). Uses a temporary
+# folder under /tmp (about 4 GiB at the peak) and removes it at the end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 fetch=${1:-$root/build/tools/kuren_fetch}
 [ -x "$fetch" ] || { echo "no kuren_fetch at $fetch (build the Release target first)" >&2; exit 2; }
-for tool in nginx curl aria2c; do
+parts=${PARTS:-a b c}
+has_part() { [[ " $parts " == *" $1 "* ]]; }
+needed="nginx curl openssl"
+has_part b && needed="$needed aria2c"
+for tool in $needed; do
     command -v "$tool" >/dev/null || [ -x "/usr/sbin/$tool" ] ||
         { echo "$tool is missing: scripts/setup --extra" >&2; exit 2; }
 done
@@ -32,11 +39,25 @@ mkdir -p "$work/www" "$work/logs" "$work/out"
 echo "making the files..." >&2
 head -c $((1024 * 1024 * 1024)) /dev/urandom >"$work/www/one.bin"
 for i in 1 2 3 4 5; do
-    head -c $((200 * 1024 * 1024)) /dev/urandom >"$work/www/part$i.bin"
+    if has_part b; then head -c $((200 * 1024 * 1024)) /dev/urandom >"$work/www/part$i.bin"; fi
 done
+has_part b || head -c 1 /dev/urandom >"$work/www/part1.bin"
 chmod -R a+rX "$work"
 
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+# A test CA and a server certificate for 127.0.0.1 that both clients are told to trust.
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 \
+    -subj /CN=kuren-bench-ca -keyout "$work/ca.key" -out "$work/ca.pem" 2>/dev/null
+openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj /CN=127.0.0.1 \
+    -keyout "$work/server.key" -out "$work/server.csr" 2>/dev/null
+printf 'subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n' >"$work/server.ext"
+openssl x509 -req -in "$work/server.csr" -CA "$work/ca.pem" -CAkey "$work/ca.key" \
+    -CAcreateserial -days 2 -extfile "$work/server.ext" -out "$work/server.pem" 2>/dev/null
+
+free_port() {
+    python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
+}
+port=$(free_port)
+sport=$(free_port)
 user_line=""
 if [ "$(id -u)" = 0 ]; then user_line="user root;"; fi
 cat >"$work/nginx.conf" <<CONF
@@ -59,6 +80,14 @@ http {
         listen 127.0.0.1:$port;
         root $work/www;
     }
+    log_format cipher '\$http_user_agent \$ssl_protocol \$ssl_cipher';
+    server {
+        listen 127.0.0.1:$sport ssl;
+        ssl_certificate $work/server.pem;
+        ssl_certificate_key $work/server.key;
+        access_log $work/logs/tls.log cipher;
+        root $work/www;
+    }
 }
 CONF
 "$nginx_bin" -p "$work" -c "$work/nginx.conf" -e "$work/logs/error.log" &
@@ -68,6 +97,7 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 base="http://127.0.0.1:$port"
+sbase="https://127.0.0.1:$sport"
 
 # run NAME BYTES COMMAND... : times one round; keeps the fastest round's figures in $work/NAME.fig.
 run() {
@@ -103,12 +133,24 @@ check_size() {
 one=$((1024 * 1024 * 1024))
 five=$((5 * 200 * 1024 * 1024))
 host_dir="127.0.0.1_$port"
+shost_dir="127.0.0.1_$sport"
 
 urls=()
 for i in 1 2 3 4 5; do urls+=("$base/part$i.bin"); done
 printf '%s\n' "${urls[@]}" >"$work/urls.txt"
 for round in $(seq "$rounds"); do
     echo "round $round..." >&2
+    if has_part c; then
+        run kuren_c "$one" "$fetch" -d "$work/out" -c 1 --ca-file "$work/ca.pem" "$sbase/one.bin"
+        check_size "$work/out/$shost_dir/one.bin" "$one"
+        if [ "$round" = 1 ]; then
+            cmp -s "$work/out/$shost_dir/one.bin" "$work/www/one.bin" ||
+                echo "  !! kuren_fetch https copy differs" >&2
+        fi
+        run curl_c "$one" curl -s --cacert "$work/ca.pem" -o "$work/out/one.bin" "$sbase/one.bin"
+        check_size "$work/out/one.bin" "$one"
+    fi
+    has_part a || has_part b || continue
     run kuren_a "$one" "$fetch" -d "$work/out" -c 1 --count-refreshes "$base/one.bin"
     check_size "$work/out/$host_dir/one.bin" "$one"
     if [ "$round" = 1 ]; then
@@ -117,6 +159,7 @@ for round in $(seq "$rounds"); do
     fi
     run curl_a "$one" curl -s -o "$work/out/one.bin" "$base/one.bin"
     check_size "$work/out/one.bin" "$one"
+    has_part b || continue
     run kuren_b "$five" "$fetch" -d "$work/out" -c 5 "${urls[@]}"
     for i in 1 2 3 4 5; do check_size "$work/out/$host_dir/part$i.bin" $((200 * 1024 * 1024)); done
     run aria2c_b "$five" aria2c -q -d "$work/out" -i "$work/urls.txt" -j 5 -x 1 -s 1 \
@@ -125,13 +168,24 @@ for round in $(seq "$rounds"); do
 done
 rm -rf "$work/out"
 
-echo "== (a) one 1 GiB file, one connection"
-report kuren_a
-echo "           $(cat "$work/refreshes.txt")"
-report curl_a
-echo "== (b) five 200 MiB files, five connections"
-report kuren_b
-report aria2c_b
+if has_part a; then
+    echo "== (a) one 1 GiB file, one connection"
+    report kuren_a
+    echo "           $(cat "$work/refreshes.txt")"
+    report curl_a
+fi
+if has_part b; then
+    echo "== (b) five 200 MiB files, five connections"
+    report kuren_b
+    report aria2c_b
+fi
+if has_part c; then
+    echo "== (c) one 1 GiB file over https, one connection"
+    report kuren_c
+    report curl_c
+    echo "   cipher suites (nginx's log: client, protocol, cipher):"
+    sort -u "$work/logs/tls.log" | sed 's/^/     /'
+fi
 
 ratio() {  # ratio A B FIELD: A's figure over B's
     local a b
@@ -140,9 +194,16 @@ ratio() {  # ratio A B FIELD: A's figure over B's
     echo "$a / $b" | bc -l
 }
 echo "== ratios (kuren_fetch / peer; time and CPU: lower is better)"
-printf '(a) vs curl:   wall %.2f  CPU %.2f\n' "$(ratio kuren_a curl_a 1)" "$(ratio kuren_a curl_a 2)"
-printf '(b) vs aria2c: wall %.2f  CPU %.2f\n' "$(ratio kuren_b aria2c_b 1)" "$(ratio kuren_b aria2c_b 2)"
-# Connection i starts i seconds after the first (the design's start stagger), so in (b) the
-# fifth file cannot begin before 4 s; that much of kuren_fetch's wall time is waiting.
-kb_wall=$(cut -d' ' -f1 "$work/kuren_b.fig")
-printf '(b) start stagger: the last connection starts at 4 s of %.2f s wall time\n' "$kb_wall"
+if has_part a; then
+    printf '(a) vs curl:   wall %.2f  CPU %.2f\n' "$(ratio kuren_a curl_a 1)" "$(ratio kuren_a curl_a 2)"
+fi
+if has_part b; then
+    printf '(b) vs aria2c: wall %.2f  CPU %.2f\n' "$(ratio kuren_b aria2c_b 1)" "$(ratio kuren_b aria2c_b 2)"
+    # Connection i starts i seconds after the first (the design's start stagger), so in (b) the
+    # fifth file cannot begin before 4 s; that much of kuren_fetch's wall time is waiting.
+    kb_wall=$(cut -d' ' -f1 "$work/kuren_b.fig")
+    printf '(b) start stagger: the last connection starts at 4 s of %.2f s wall time\n' "$kb_wall"
+fi
+if has_part c; then
+    printf '(c) vs curl:   wall %.2f  CPU %.2f\n' "$(ratio kuren_c curl_c 1)" "$(ratio kuren_c curl_c 2)"
+fi

@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     }
     std::vector<std::string> output;
     std::vector<std::string> pages;
-    extractor.Resolve(page.host, page.plainPath, output, follow ? &pages : nullptr);
+    extractor.Resolve(page.scheme, page.host, page.plainPath, output, follow ? &pages : nullptr);
     for (const std::string& url : output) {
         std::printf("%s\n", url.c_str());
     }

@@ -21,13 +21,14 @@ int Usage(const std::string& message) {
                  "kuren_fetch: %s\n"
                  "usage: kuren_fetch -d FOLDER [-c CONNECTIONS] [-t TIMEOUT_SECONDS] "
                  "[-w WAIT_SECONDS] [-x PROXY:PORT] [-n NOPROXY_SUFFIX] [-u USER_AGENT_ID] "
-                 "[-r REFERER] [-L] [--count-refreshes] URL...\n"
+                 "[-r REFERER] [-L] [--ca-file FILE] [--count-refreshes] URL...\n"
                  "  -c  connections at once, 1-5 (default 3)\n"
                  "  -t  time-out in seconds, 1-300 (default 30)\n"
                  "  -w  seconds between connection starts and before each later URL of a "
                  "connection, 0-60 (default 1)\n"
                  "  -u  User-Agent 0-2 (default 0)\n"
-                 "  -L  do not follow redirects\n",
+                 "  -L  do not follow redirects\n"
+                 "  --ca-file  also trust the certificates in FILE (PEM) for https\n",
                  message.c_str());
     return 2;
 }
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
     std::optional<std::string> referer;
     bool countRefreshes = false;
     static const option longOptions[] = {{"count-refreshes", no_argument, nullptr, 'R'},
+                                         {"ca-file", required_argument, nullptr, 'C'},
                                          {nullptr, 0, nullptr, 0}};
     int opt;
     while ((opt = getopt_long(argc, argv, "d:c:t:w:x:n:u:r:L", longOptions, nullptr)) != -1) {
@@ -105,6 +107,9 @@ int main(int argc, char** argv) {
                 break;
             case 'R':
                 countRefreshes = true;
+                break;
+            case 'C':
+                settings.caFile = optarg;
                 break;
             default:
                 return Usage("unknown option");

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/tls_stream.h"
 #include "engine/transfer_error.h"
 
 namespace kuren {
@@ -54,6 +55,7 @@ void CConnection::Fail(const char* text, int error) {
 void CConnection::Connect(const std::string& host, int port, int timeoutSeconds) {
     Close();
     lastSocketError_ = 0;
+    closedWithoutNotify_ = false;
     StartReceiveWait(timeoutSeconds);
     socketHandle_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (socketHandle_ < 0) {
@@ -132,6 +134,9 @@ in_addr CConnection::LookUp(const std::string& host, int& slices) {
 }
 
 bool CConnection::SendAll(std::string_view text) {
+    if (tls_) {
+        return SendTls(text);
+    }
     const char* position = text.data();
     size_t remaining = text.size();
     while (remaining > 0) {
@@ -167,32 +172,138 @@ int CConnection::WaitAndReceive() {
     if (cancelRequested_.load()) {
         Fail(kCancelText, lastSocketError_);
     }
+    if (tls_) {
+        return ReceiveTls();
+    }
     ssize_t ready0 = recv(socketHandle_, receiveBuffer_, kReceiveBufferSize, MSG_DONTWAIT);
     if (ready0 >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
         return TakeReceived(ready0);
     }
     for (;;) {
-        short revents = 0;
-        int ready = WaitSlice(socketHandle_, POLLIN, revents);
-        int error = errno;
-        if (cancelRequested_.load()) {
-            Fail(kCancelText, lastSocketError_);
-        }
-        if (ready < 0) {
-            Fail(kReceiveErrorText, error);
-        }
-        if (ready == 0) {
-            if (--slicesLeft_ <= 0) {
-                Fail(kTimeoutText, lastSocketError_);
-            }
-            continue;
-        }
-        slicesLeft_ = fullAllowance_;
+        WaitReady(POLLIN, kReceiveErrorText);
         ssize_t received = recv(socketHandle_, receiveBuffer_, kReceiveBufferSize, 0);
         if (received < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
             continue;
         }
         return TakeReceived(received);
+    }
+}
+
+void CConnection::WaitReady(short events, const char* failText, bool bounded) {
+    for (;;) {
+        short revents = 0;
+        int ready = WaitSlice(socketHandle_, events, revents);
+        int error = errno;
+        if (cancelRequested_.load()) {
+            Fail(kCancelText, lastSocketError_);
+        }
+        if (ready < 0) {
+            Fail(failText, error);
+        }
+        if (ready > 0) {
+            slicesLeft_ = fullAllowance_;
+            return;
+        }
+        if (bounded && --slicesLeft_ <= 0) {
+            Fail(kTimeoutText, lastSocketError_);
+        }
+    }
+}
+
+void CConnection::StartTls(const std::string& serverName, const std::string& caFile,
+                           int timeoutSeconds) {
+    if (socketHandle_ < 0) {
+        Fail(kTlsErrorText, EBADF);
+    }
+    // The session runs over a non-blocking socket so that every wait is a sliced one.
+    if (!SetNonBlocking(socketHandle_, true)) {
+        Fail(kIoctlErrorText, errno);
+    }
+    tls_ = CTlsStream::Begin(socketHandle_, serverName, caFile);
+    if (!tls_) {
+        Fail(kTlsErrorText, 0);
+    }
+    StartReceiveWait(timeoutSeconds);
+    for (;;) {
+        if (cancelRequested_.load()) {
+            Fail(kCancelText, lastSocketError_);
+        }
+        switch (tls_->Handshake()) {
+            case TlsStep::Done:
+                return;
+            case TlsStep::WantRead:
+                WaitReady(POLLIN, kTlsErrorText);
+                break;
+            case TlsStep::WantWrite:
+                WaitReady(POLLOUT, kTlsErrorText);
+                break;
+            case TlsStep::CertificateFailed:
+                Fail(kCertificateErrorText, 0);
+            default:
+                Fail(kTlsErrorText, tls_->socketError());
+        }
+    }
+}
+
+std::string CConnection::CipherName() const {
+    return tls_ ? tls_->CipherName() : std::string();
+}
+
+// Sending is not bounded by the time-out, as on a plain connection, but a cancel stops it.
+bool CConnection::SendTls(std::string_view text) {
+    size_t position = 0;
+    while (position < text.size()) {
+        size_t written = 0;
+        switch (tls_->Write(text.data() + position, text.size() - position, &written)) {
+            case TlsStep::Done:
+                position += written;
+                break;
+            case TlsStep::WantRead:
+                WaitReady(POLLIN, kSendErrorText, false);
+                break;
+            case TlsStep::WantWrite:
+                WaitReady(POLLOUT, kSendErrorText, false);
+                break;
+            case TlsStep::Reset:
+            case TlsStep::Closed:
+            case TlsStep::ClosedWithoutNotify:
+                lastSocketError_ = tls_->socketError();
+                return false;
+            case TlsStep::SocketFailed:
+                Fail(kSendErrorText, tls_->socketError());
+            default:
+                Fail(kTlsErrorText, 0);
+        }
+    }
+    return true;
+}
+
+int CConnection::ReceiveTls() {
+    for (;;) {
+        size_t got = 0;
+        switch (tls_->Read(receiveBuffer_, kReceiveBufferSize, &got)) {
+            case TlsStep::Done:
+                return TakeReceived(static_cast<ssize_t>(got));
+            case TlsStep::Closed:
+                return TakeReceived(0);
+            case TlsStep::ClosedWithoutNotify:
+                closedWithoutNotify_ = true;
+                return TakeReceived(0);
+            case TlsStep::Reset:
+                lastReceived_ = -1;
+                lastSocketError_ = tls_->socketError();
+                return kReset;
+            case TlsStep::WantRead:
+                WaitReady(POLLIN, kReceiveErrorText);
+                break;
+            case TlsStep::WantWrite:
+                WaitReady(POLLOUT, kReceiveErrorText);
+                break;
+            case TlsStep::SocketFailed:
+                Fail(kReceiveErrorText, tls_->socketError());
+            default:
+                Fail(kTlsErrorText, 0);
+        }
     }
 }
 
@@ -211,6 +322,10 @@ int CConnection::TakeReceived(ssize_t received) {
 }
 
 void CConnection::Close() {
+    if (tls_) {
+        tls_->Shutdown();
+        tls_.reset();
+    }
     if (socketHandle_ < 0) {
         return;
     }

@@ -23,11 +23,15 @@ std::string PageReferer(const CUrlParts& page, std::string_view contentLocation)
             return page.url;
         }
     }
-    if (StartsWithNoCase(contentLocation, "http://")) {
+    UrlScheme scheme;
+    if (SchemeOf(contentLocation, &scheme)) {
         return CUrlParts::Split(contentLocation).ok() ? std::string(contentLocation) : page.url;
     }
+    const std::string_view pageScheme = SchemePrefix(page.scheme);
     if (contentLocation.substr(0, 2) == "//") {
-        std::string absolute = "http:" + std::string(contentLocation);
+        // Protocol-relative: the page's own scheme.
+        std::string absolute(pageScheme.substr(0, pageScheme.size() - 2));
+        absolute += contentLocation;
         return CUrlParts::Split(absolute).ok() ? absolute : page.url;
     }
     const size_t colon = contentLocation.find(':');
@@ -35,7 +39,8 @@ std::string PageReferer(const CUrlParts& page, std::string_view contentLocation)
         return page.url;  // another scheme: not a page this program could fetch
     }
     // Relative to the page, as a server may send it.
-    std::string referer = "http://" + page.host;
+    std::string referer(pageScheme);
+    referer += page.host;
     if (contentLocation.front() != '/') {
         const size_t slash = page.plainPath.rfind('/');
         referer += slash == std::string::npos ? "/" : page.plainPath.substr(0, slash + 1);
@@ -52,8 +57,8 @@ void ExtractLinks(CTransferWorker& worker, HtmlFetchContext& context,
         return;
     }
     std::vector<std::string> found;
-    if (!ExtractPageLinks(context.options, page, job.urlParts.host, job.urlParts.plainPath, found,
-                          frames)) {
+    if (!ExtractPageLinks(context.options, page, job.urlParts.scheme, job.urlParts.host,
+                          job.urlParts.plainPath, found, frames)) {
         return;
     }
     const std::string base = PageReferer(job.urlParts, worker.response().contentLocation);
@@ -102,8 +107,7 @@ void HandleHtmlFetchResult(const CTransferResult& result, CUrlList& list,
                            std::vector<RunMessage>& messages) {
     HtmlFetchContext& context = *result.htmlContext;
     // A run stopped by the user ends on "ｷｬﾝｾﾙ" even when a next page was already chosen.
-    const bool failed =
-        result.failed != 0 || (result.stopped != 0 && !IsSuccessText(result.statusText));
+    const bool failed = result.failed != 0 || (result.stopped != 0 && !IsSuccess(result.outcome));
     if (failed) {
         messages.push_back(
             {FormatText(kHtmlFetchErrorFormat, result.statusText.c_str()), RunMessageRetry});

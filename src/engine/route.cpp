@@ -4,14 +4,13 @@ namespace kuren {
 
 namespace {
 
-constexpr int kDefaultPort = 80;
 constexpr int kMaximumPort = 65535;
 
 // The port after a host's ":": digits only, 1 to 65535; 0 (unusable) for anything else. An
-// empty port is the default one.
-int PortNumber(std::string_view text) {
+// empty port is the scheme's default one.
+int PortNumber(std::string_view text, int defaultPort) {
     if (text.empty()) {
-        return kDefaultPort;
+        return defaultPort;
     }
     int value = 0;
     for (char c : text) {
@@ -41,24 +40,36 @@ bool ExemptFromProxy(const std::string& host, const std::string& noProxyDomain) 
 
 CRoute ChooseRoute(const CUrlParts& urlParts, const CAppSettings& settings) {
     CRoute route;
+    const std::string_view host = HostWithoutUserInfo(urlParts.host);
+    const size_t colon = host.find(':');
+    const int defaultPort = DefaultPort(urlParts.scheme);
+    std::string name(host.substr(0, colon));
+    const int port = colon == std::string_view::npos
+                         ? defaultPort
+                         : PortNumber(host.substr(colon + 1), defaultPort);
+    route.requestTarget = urlParts.path;
+    if (urlParts.scheme == UrlScheme::Https) {
+        route.tls = true;
+        route.serverName = name;
+    }
     if (settings.Has(EnvUseProxy) && !ExemptFromProxy(urlParts.host, settings.noProxyDomain)) {
         route.connectHost = settings.proxyName;
         route.connectPort = settings.proxyPort;
+        if (route.tls) {
+            // The request inside the tunnel is the origin's own: only the path.
+            route.tunnelTarget = name + ":" + std::to_string(port);
+            return route;
+        }
         route.requestTarget = urlParts.url;
-        if (HostWithoutUserInfo(urlParts.host).size() != urlParts.host.size()) {
+        if (host.size() != urlParts.host.size()) {
             // The proxy learns the host from the target: without the user-info part, which a
             // careless proxy might take for the host.
-            route.requestTarget =
-                "http://" + std::string(HostWithoutUserInfo(urlParts.host)) + urlParts.path;
+            route.requestTarget = "http://" + std::string(host) + urlParts.path;
         }
         return route;
     }
-    const std::string_view host = HostWithoutUserInfo(urlParts.host);
-    const size_t colon = host.find(':');
-    route.connectHost = std::string(host.substr(0, colon));
-    route.connectPort =
-        colon == std::string_view::npos ? kDefaultPort : PortNumber(host.substr(colon + 1));
-    route.requestTarget = urlParts.path;
+    route.connectHost = std::move(name);
+    route.connectPort = port;
     return route;
 }
 

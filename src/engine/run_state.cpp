@@ -181,7 +181,7 @@ void CRunState::UpdateRow(CUrlList& list, const CTransferResult& result, const F
     const int row = result.row;
     list.SetText(row, ColTime, timeText + " ← " + list.Text(row, ColTime));
     list.SetText(row, ColStatus, result.statusText);
-    if (IsSuccessText(result.statusText)) {
+    if (IsSuccess(result.outcome)) {
         list.SetState(row, StateDone);
         ++successCount_;
     } else {

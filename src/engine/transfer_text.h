@@ -20,6 +20,7 @@ inline constexpr const char kStatusPeerDropped[] = "強制切断";
 inline constexpr const char kStatusConnectError[] = "接続ｴﾗｰ";
 inline constexpr const char kStatusCancelled[] = "ｷｬﾝｾﾙ";
 inline constexpr const char kStatusDiskWriteError[] = "ﾃﾞｨｽｸﾗｲﾄｴﾗｰ";
+inline constexpr const char kStatusFileOpenError[] = "ﾌｧｲﾙｵｰﾌﾟﾝｴﾗｰ";
 inline constexpr const char kStatusTooManyRedirects[] = "ﾘﾀﾞｲﾚｸﾄ過多";
 // Another row of the run writes the file this URL would be saved as (its name is shown).
 inline constexpr const char kStatusSameFileFormat[] = "ﾌｧｲﾙ名重複(%s)";

@@ -6,11 +6,13 @@
 #include <utility>
 
 #include "engine/command_ids.h"
+#include "engine/proxy_tunnel.h"
 #include "engine/route.h"
 #include "engine/run_state.h"
 #include "engine/transfer_error.h"
 #include "engine/transfer_settings.h"
 #include "engine/transfer_text.h"
+#include "platform/ascii.h"
 #include "platform/clock.h"
 
 namespace kuren {
@@ -83,7 +85,11 @@ bool CTransferWorker::AfterUrl(int outcome) {
             redirectTrail_.clear();  // a further page of an HTML fetch run is no redirect
         }
         auto settings = setup_.settings->Get();
-        job_ = CDownloadJob::Build(nextUrl, job_->row, job_->htmlContext, job_->referer, *settings);
+        // A redirect from a secure URL to a plain one takes no Referer along.
+        const bool downgrade = job_->urlParts.scheme == UrlScheme::Https &&
+                               !StartsWithNoCase(nextUrl, SchemePrefix(UrlScheme::Https));
+        job_ = CDownloadJob::Build(nextUrl, job_->row, job_->htmlContext,
+                                   downgrade ? std::string_view() : job_->referer, *settings);
         result_.reset();  // a replaced URL is not reported
         return true;
     }
@@ -167,15 +173,16 @@ void CTransferWorker::TransferUrl() {
         }
     } catch (const TransferError& error) {
         if (!error.statusText().empty()) {
-            result_->statusText = error.statusText();
+            SetStatus(OutcomeOfErrorText(error.statusText()), error.statusText());
         } else if (response_.statusCode == "200") {
-            result_->statusText = kStatusNoResume;
+            SetStatus(TransferOutcome::NoResume, kStatusNoResume);
         } else {
-            result_->statusText = FormatText(kStatusErrorFormat, response_.statusCode.c_str());
+            SetStatus(TransferOutcome::HttpError,
+                      FormatText(kStatusErrorFormat, response_.statusCode.c_str()));
         }
     } catch (const std::exception&) {
         // Nothing but TransferError is expected here; a worker must not die of anything else.
-        result_->statusText = kReceiveErrorText;
+        SetStatus(TransferOutcome::ReceiveError, kReceiveErrorText);
     }
     connection_->Close();
     file_.CloseIfOpen();
@@ -186,7 +193,7 @@ void CTransferWorker::RunExchanges(const CAppSettings& settings) {
                               job_->referer};
     if (resumeCandidate_) {
         PostStatusLine("ﾚｼﾞｭｰﾑﾁｪｯｸ)");
-        connection_->Connect(job_->connectHost, job_->connectPort, settings.timeoutSeconds);
+        OpenConnection(settings);
         PostStatusLine("ﾚｼﾞｭｰﾑ準備)");
         lastKind_ = RequestKind::Head;
         if (Exchange(RequestKind::Head, request, file_.existingSize, settings, *connection_,
@@ -204,7 +211,7 @@ void CTransferWorker::RunExchanges(const CAppSettings& settings) {
         connection_->Close();
     }
     PostStatusLine("接続)");
-    connection_->Connect(job_->connectHost, job_->connectPort, settings.timeoutSeconds);
+    OpenConnection(settings);
     PostStatusLine("受信)");
     lastKind_ = resumeCandidate_ ? RequestKind::RangedGet : RequestKind::PlainGet;
     if (Exchange(lastKind_, request, file_.RangeStart(), settings, *connection_, response_,
@@ -212,6 +219,29 @@ void CTransferWorker::RunExchanges(const CAppSettings& settings) {
         connection_->Close();
         throw TransferError(kStatusPeerDropped);
     }
+    // Without close-notify a cut cannot be told from the end: short of the announced length
+    // it is a failed receive, never a finished file.
+    if (connection_->closedWithoutNotify() && response_.contentLength >= 0 &&
+        progress_.responseReceived.load() < response_.contentLength) {
+        throw TransferError(kReceiveErrorText);
+    }
+}
+
+void CTransferWorker::OpenConnection(const CAppSettings& settings) {
+    connection_->Connect(job_->connectHost, job_->connectPort, settings.timeoutSeconds);
+    if (!job_->tls) {
+        return;
+    }
+    if (!job_->tunnelTarget.empty()) {
+        OpenTunnel(*connection_, job_->tunnelTarget, settings, response_);
+    }
+    connection_->StartTls(job_->serverName, settings.caFile, settings.timeoutSeconds);
+}
+
+void CTransferWorker::SetStatus(TransferOutcome outcome, std::string text) {
+    result_->outcome = outcome;
+    result_->httpCode = outcome == TransferOutcome::HttpError ? response_.statusCode : "";
+    result_->statusText = std::move(text);
 }
 
 void CTransferWorker::StartProgress(int64_t existingSize, int64_t contentLength) {
@@ -290,7 +320,7 @@ int CTransferWorker::FinishUrl() {
                                   std::find(redirectTrail_.begin(), redirectTrail_.end(),
                                             target.url) != redirectTrail_.end();
                 if (seen || redirectTrail_.size() >= kMaximumRedirects) {
-                    status = kStatusTooManyRedirects;
+                    SetStatus(TransferOutcome::TooManyRedirects, kStatusTooManyRedirects);
                     return Finalize(OutcomeFailed, false);
                 }
                 redirectTrail_.push_back(job_->urlParts.url);
@@ -299,8 +329,9 @@ int CTransferWorker::FinishUrl() {
                 return Finalize(OutcomeNextUrl, true);
             }
         }
-        status =
-            FormatText(kStatusLocationSkippedFormat, QuoteServerText(response_.location).c_str());
+        SetStatus(
+            TransferOutcome::LocationSkipped,
+            FormatText(kStatusLocationSkippedFormat, QuoteServerText(response_.location).c_str()));
         return Finalize(OutcomeFailed, false);
     }
     if (!status.empty()) {
@@ -308,17 +339,19 @@ int CTransferWorker::FinishUrl() {
     }
     const char* expected = lastKind_ == RequestKind::RangedGet ? "206" : "200";
     if (response_.statusCode != expected) {
-        status = FormatText(kStatusErrorFormat, response_.statusCode.c_str());
+        SetStatus(TransferOutcome::HttpError,
+                  FormatText(kStatusErrorFormat, response_.statusCode.c_str()));
         return Finalize(OutcomeFailed, false);
     }
     const int64_t received = progress_.received.load();
     const int64_t expectedTotal = progress_.expectedTotal.load();
     if (response_.contentLength > 0 && received < expectedTotal) {
-        status = FormatText(kStatusPartialFormat, static_cast<double>(received) * 0.001,
-                            static_cast<double>(expectedTotal) * 0.001);
+        SetStatus(TransferOutcome::Partial,
+                  FormatText(kStatusPartialFormat, static_cast<double>(received) * 0.001,
+                             static_cast<double>(expectedTotal) * 0.001));
         return Finalize(OutcomeFinished, false);
     }
-    status = kStatusDone;
+    SetStatus(TransferOutcome::Done, kStatusDone);
     return Finalize(OutcomeFinished, false);
 }
 
@@ -332,8 +365,8 @@ int CTransferWorker::Finalize(int outcome, bool redirectMark) {
         return outcome;
     }
     // A download that replaces a file takes its place only when complete.
-    if (!file_.Settle(outcome == OutcomeFinished && IsSuccessText(result_->statusText))) {
-        result_->statusText = kStatusDiskWriteError;
+    if (!file_.Settle(outcome == OutcomeFinished && IsSuccess(result_->outcome))) {
+        SetStatus(TransferOutcome::FileError, kStatusDiskWriteError);
         outcome = OutcomeFailed;
     }
     if (outcome == OutcomeFailed && nothingKept) {

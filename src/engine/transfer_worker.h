@@ -95,6 +95,10 @@ class CTransferWorker final : private IBodySink {
     void WriteBody(const char* data, size_t count) override;
 
     void RunExchanges(const CAppSettings& settings);
+    // Connects along the job's route: through the proxy's tunnel and into TLS for https.
+    void OpenConnection(const CAppSettings& settings);
+    // Sets the row's text and what it stands for.
+    void SetStatus(TransferOutcome outcome, std::string text);
     int Finalize(int outcome, bool redirectMark);
     void PostStatusLine(std::string_view prefix);
     bool WaitStartDelay(int milliseconds);

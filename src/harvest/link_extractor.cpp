@@ -151,9 +151,14 @@ class SeenUrls {
 // Appends resolved values to one list, skipping strings it already holds.
 class ListWriter {
   public:
-    ListWriter(std::string_view siteRoot, std::string_view baseDirectory,
+    ListWriter(UrlScheme scheme, std::string_view siteRoot, std::string_view baseDirectory,
                std::vector<std::string>& list, size_t incoming)
-        : siteRoot_(siteRoot), baseDirectory_(baseDirectory), list_(list), seen_(list, incoming) {
+        : scheme_(scheme),
+          siteRoot_(siteRoot),
+          host_(siteRoot.substr(SchemePrefix(scheme).size())),
+          baseDirectory_(baseDirectory),
+          list_(list),
+          seen_(list, incoming) {
         list_.reserve(list_.size() + incoming);
         // The "/" the backward walk over the base directory meets, from its next-to-last
         // character on: one lookup per "../" instead of one walk per value.
@@ -168,20 +173,23 @@ class ListWriter {
     ListWriter& operator=(const ListWriter&) = delete;
 
     void Write(std::string_view value, bool sameSiteOnly) {
-        if (StartsWithNoCase(value, "http://")) {
+        UrlScheme absolute;
+        if (SchemeOf(value, &absolute)) {
             if (sameSiteOnly && !IsOnSite(value)) {
                 return;
             }
             Append(value);
             return;
         }
-        // Other schemes (https:, javascript:, data:) cannot be fetched; as paths they would
+        // Other schemes (ftp:, javascript:, data:) cannot be fetched; as paths they would
         // only make URLs that name nothing on this site.
         if (HasScheme(value)) {
             return;
         }
         if (value.substr(0, 2) == "//") {
-            std::string_view absolute = Join("http:", {}, value);
+            // Protocol-relative: the page's own scheme.
+            const std::string_view prefix = SchemePrefix(scheme_);
+            std::string_view absolute = Join(prefix.substr(0, prefix.size() - 2), {}, value);
             if (!absolute.empty()) {
                 Write(absolute, sameSiteOnly);
             }
@@ -212,16 +220,25 @@ class ListWriter {
     }
 
   private:
-    // A prefix test alone would take "http://host.evil" for the site "http://host".
+    // A prefix test alone would take "http://host.evil" for the site "http://host". The
+    // http and https addresses of one host are one site.
     bool IsOnSite(std::string_view value) const {
-        if (value.substr(0, siteRoot_.size()) != siteRoot_) {
-            return false;
+        for (UrlScheme scheme : {UrlScheme::Http, UrlScheme::Https}) {
+            const std::string_view prefix = SchemePrefix(scheme);
+            if (value.substr(0, prefix.size()) != prefix) {
+                continue;
+            }
+            std::string_view rest = value.substr(prefix.size());
+            if (rest.substr(0, host_.size()) != host_) {
+                return false;
+            }
+            if (rest.size() == host_.size()) {
+                return true;
+            }
+            char next = rest[host_.size()];
+            return next == '/' || next == '?' || next == '#';
         }
-        if (value.size() == siteRoot_.size()) {
-            return true;
-        }
-        char next = value[siteRoot_.size()];
-        return next == '/' || next == '?' || next == '#';
+        return false;
     }
 
     // Parts too long together for a URL give an empty text, which Append drops.
@@ -270,7 +287,9 @@ class ListWriter {
         size_t hash = 0;
     };
 
+    UrlScheme scheme_;
     std::string_view siteRoot_;
+    std::string_view host_;
     std::string_view baseDirectory_;
     std::vector<std::string>& list_;
     SeenUrls seen_;
@@ -461,14 +480,14 @@ bool CLinkExtractor::ScanDescriptor(int fd) {
     return !reader.ReadFailed();
 }
 
-void CLinkExtractor::Resolve(std::string_view host, std::string_view plainPath,
+void CLinkExtractor::Resolve(UrlScheme scheme, std::string_view host, std::string_view plainPath,
                              std::vector<std::string>& output,
                              std::vector<std::string>* follow) const {
     size_t lastSlash = plainPath.rfind('/');
     std::string_view baseDirectory = lastSlash == std::string_view::npos
                                          ? std::string_view{}
                                          : plainPath.substr(0, lastSlash + 1);
-    std::string siteRoot = "http://";
+    std::string siteRoot(SchemePrefix(scheme));
     siteRoot.append(host);
 
     if (follow != nullptr && (flags_ & TypeFollowLinks) != 0) {
@@ -479,7 +498,7 @@ void CLinkExtractor::Resolve(std::string_view host, std::string_view plainPath,
         incoming += (flags_ & TypeImages) != 0 ? images_.Size() : 0;
         incoming += (flags_ & TypeLinks) != 0 ? links_.Size() : 0;
         incoming += (flags_ & TypeEmbeds) != 0 ? embeds_.Size() : 0;
-        ListWriter writer(siteRoot, baseDirectory, output, incoming);
+        ListWriter writer(scheme, siteRoot, baseDirectory, output, incoming);
         if ((flags_ & TypeImages) != 0) {
             for (size_t i = 0; i < images_.Size(); ++i) {
                 std::string_view value = images_[i];
@@ -500,7 +519,7 @@ void CLinkExtractor::Resolve(std::string_view host, std::string_view plainPath,
         }
     }
     if (follow != nullptr) {
-        ListWriter writer(siteRoot, baseDirectory, *follow, pages_.Size());
+        ListWriter writer(scheme, siteRoot, baseDirectory, *follow, pages_.Size());
         for (size_t i = 0; i < pages_.Size(); ++i) {
             std::string_view value = pages_[i];
             writer.Write(value, true);
@@ -508,7 +527,7 @@ void CLinkExtractor::Resolve(std::string_view host, std::string_view plainPath,
     }
 }
 
-bool ExtractPageLinks(const CExtractOptions& options, const std::string& pagePath,
+bool ExtractPageLinks(const CExtractOptions& options, const std::string& pagePath, UrlScheme scheme,
                       std::string_view host, std::string_view plainPath,
                       std::vector<std::string>& output, std::vector<std::string>* follow) {
     CExtractOptions copy = options;
@@ -517,7 +536,7 @@ bool ExtractPageLinks(const CExtractOptions& options, const std::string& pagePat
     if (!extractor.Scan(pagePath)) {
         return false;
     }
-    extractor.Resolve(host, plainPath, output, follow);
+    extractor.Resolve(scheme, host, plainPath, output, follow);
     return true;
 }
 

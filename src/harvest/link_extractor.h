@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "urllist/url_parts.h"
+
 namespace kuren {
 
 class CHtmlTagReader;
@@ -50,9 +52,16 @@ class CLinkExtractor {
     bool ScanDescriptor(int fd);
 
     // Appends the resolved URLs to `output` and, when `follow` is given, the pages to analyse
-    // next to `follow`. `host` and `plainPath` are those of the page's URL.
-    void Resolve(std::string_view host, std::string_view plainPath,
+    // next to `follow`. `scheme`, `host` and `plainPath` are those of the page's URL: the site
+    // root and protocol-relative values take the page's scheme, and a followed page may be on
+    // either scheme of the same host.
+    void Resolve(UrlScheme scheme, std::string_view host, std::string_view plainPath,
                  std::vector<std::string>& output, std::vector<std::string>* follow) const;
+    // The same for an http page.
+    void Resolve(std::string_view host, std::string_view plainPath,
+                 std::vector<std::string>& output, std::vector<std::string>* follow) const {
+        Resolve(UrlScheme::Http, host, plainPath, output, follow);
+    }
 
     // Whether a value passes the extension rule / the page test.
     bool PassesExtensionRule(std::string_view value) const;
@@ -82,9 +91,16 @@ class CLinkExtractor {
 
 // One page of an HTML fetch run: rebuilds the combined extension list (on a copy, so a worker
 // never writes the shared record), scans the saved page and resolves its values against the
-// page's `host` and `plainPath`. False when the page cannot be read; the lists are then unchanged.
-bool ExtractPageLinks(const CExtractOptions& options, const std::string& pagePath,
+// page's `scheme`, `host` and `plainPath`. False when the page cannot be read; the lists are
+// then unchanged.
+bool ExtractPageLinks(const CExtractOptions& options, const std::string& pagePath, UrlScheme scheme,
                       std::string_view host, std::string_view plainPath,
                       std::vector<std::string>& output, std::vector<std::string>* follow);
+// The same for an http page.
+inline bool ExtractPageLinks(const CExtractOptions& options, const std::string& pagePath,
+                             std::string_view host, std::string_view plainPath,
+                             std::vector<std::string>& output, std::vector<std::string>* follow) {
+    return ExtractPageLinks(options, pagePath, UrlScheme::Http, host, plainPath, output, follow);
+}
 
 }  // namespace kuren

@@ -35,6 +35,7 @@ void CAppSettings::Load(const std::string& settingsPath) {
     moveFolder = ini.GetString("MOVEDIR", "");
     acceptLanguage = ini.GetString("ACCLANG", "");
     waitSeconds = ini.GetInt("WAITSEC", 1);
+    caFile = ini.GetString("CAFILE", "");
 
     // Out-of-range values fall back each on its own value; nothing is written back.
     connectionCount = Clamp(connectionCount, 1, 5, 3);
@@ -47,23 +48,20 @@ void CAppSettings::Load(const std::string& settingsPath) {
 
 void CAppSettings::Save(const std::string& settingsPath) const {
     auto number = [](auto value) { return std::to_string(static_cast<int>(value)); };
-    IniWriteStrings(settingsPath, "ENV",
-                    {
-                        {"CONNUM", number(connectionCount)},
-                        {"ENVFLAG", number(envFlags)},
-                        {"ENVFLAG2", number(envFlags2)},
-                        {"PROXYNAME", proxyName},
-                        {"PROXYPORTNO", number(proxyPort)},
-                        {"NOPROXYDOMAIN", noProxyDomain},
-                        {"LOCALDIR", storageFolder},
-                        {"TMOSEC", number(timeoutSeconds)},
-                        {"KONJOU", number(konjouCount)},
-                        {"UAID", number(userAgentId)},
-                        {"DANDDDLG", number(dropDialogMode)},
-                        {"MOVEDIR", moveFolder},
-                        {"ACCLANG", acceptLanguage},
-                        {"WAITSEC", number(waitSeconds)},
-                    });
+    std::vector<std::pair<std::string, std::string>> values{
+        {"CONNUM", number(connectionCount)},  {"ENVFLAG", number(envFlags)},
+        {"ENVFLAG2", number(envFlags2)},      {"PROXYNAME", proxyName},
+        {"PROXYPORTNO", number(proxyPort)},   {"NOPROXYDOMAIN", noProxyDomain},
+        {"LOCALDIR", storageFolder},          {"TMOSEC", number(timeoutSeconds)},
+        {"KONJOU", number(konjouCount)},      {"UAID", number(userAgentId)},
+        {"DANDDDLG", number(dropDialogMode)}, {"MOVEDIR", moveFolder},
+        {"ACCLANG", acceptLanguage},          {"WAITSEC", number(waitSeconds)},
+    };
+    // Kept out of files that never had it: only a private set-up needs it.
+    if (!caFile.empty()) {
+        values.emplace_back("CAFILE", caFile);
+    }
+    IniWriteStrings(settingsPath, "ENV", values);
 }
 
 }  // namespace kuren

@@ -41,6 +41,7 @@ struct CAppSettings {
     std::string moveFolder;      // MOVEDIR
     std::string acceptLanguage;  // ACCLANG
     int waitSeconds = 1;         // WAITSEC, 0-60: start stagger and pause between URLs
+    std::string caFile;          // CAFILE, optional: more trusted certificates (PEM) for https
     int completionAction = 0;    // not stored: 0 nothing, 1 hang up, 3 hang up and shut down
     int autosaveList = 1;        // not stored
     int autoStart = 0;           // not stored: option DL
@@ -58,7 +59,7 @@ struct CAppSettings {
 
     // Reads APPLICATION/VERSION (writing "1.7" when missing) and section ENV, then clamps.
     void Load(const std::string& settingsPath);
-    // Writes the fourteen ENV keys in their fixed order.
+    // Writes the fourteen ENV keys in their fixed order, then CAFILE when it is set.
     void Save(const std::string& settingsPath) const;
 };
 

@@ -74,6 +74,32 @@ void EmitEscapeRun(std::string_view written, const std::string& bytes, std::stri
     }
 }
 
+// Finds, from a position on, the first of "<stem>://" and "<stem>s://". Each pattern's next
+// hit is kept until the scan passes it, so a text with one rare scheme is still read once.
+class CSchemeFinder {
+  public:
+    CSchemeFinder(std::string_view text, std::string_view stem)
+        : text_(text), patterns_{std::string(stem) + "://", std::string(stem) + "s://"} {}
+
+    size_t Next(size_t pos) {
+        size_t first = std::string_view::npos;
+        for (int i = 0; i < 2; ++i) {
+            if (hits_[i] != std::string_view::npos && (!found_[i] || hits_[i] < pos)) {
+                hits_[i] = text_.find(patterns_[i], pos);
+                found_[i] = true;
+            }
+            first = std::min(first, hits_[i]);
+        }
+        return first;
+    }
+
+  private:
+    std::string_view text_;
+    std::string patterns_[2];
+    size_t hits_[2] = {0, 0};
+    bool found_[2] = {false, false};
+};
+
 }  // namespace
 
 void CUrlList::NotifyChanged(int first, int last) {
@@ -206,8 +232,9 @@ ShortDisplayResult CUrlList::ShortDisplay(std::string_view url) {
         parts.fileName.empty()
             ? parts.path
             : parts.plainPath.substr(0, parts.plainPath.size() - parts.fileName.size());
-    result.referer.reserve(8 + parts.host.size() + tail.size());
-    result.referer.append("http://").append(parts.host);
+    const std::string_view scheme = SchemePrefix(parts.scheme);
+    result.referer.reserve(scheme.size() + 1 + parts.host.size() + tail.size());
+    result.referer.append(scheme).append(parts.host);
     if (parts.slashMissing) {
         result.referer.push_back('/');
     }
@@ -297,10 +324,11 @@ int CUrlList::AddFromText(std::string_view text) {
     // At most one URL per line and pass; most texts hold one per line.
     batch.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     for (int pass = 0; pass < 2; ++pass) {
-        std::string_view pattern = pass == 0 ? "http://" : "ttp://";
+        // Pass 0 finds "http://" and "https://", pass 1 the same with the "h" left off.
+        CSchemeFinder finder(text, pass == 0 ? "http" : "ttp");
         size_t pos = 0;
         while (pos < text.size()) {
-            size_t hit = text.find(pattern, pos);
+            size_t hit = finder.Next(pos);
             if (hit == std::string_view::npos) {
                 break;
             }

@@ -5,15 +5,39 @@ namespace kuren {
 
 namespace {
 
-constexpr std::string_view kScheme = "http://";
+constexpr std::string_view kHttp = "http://";
+constexpr std::string_view kHttps = "https://";
 
 }  // namespace
 
+std::string_view SchemePrefix(UrlScheme scheme) {
+    return scheme == UrlScheme::Https ? kHttps : kHttp;
+}
+
+int DefaultPort(UrlScheme scheme) {
+    return scheme == UrlScheme::Https ? 443 : 80;
+}
+
+bool SchemeOf(std::string_view text, UrlScheme* scheme) {
+    if (StartsWithNoCase(text, kHttp)) {
+        *scheme = UrlScheme::Http;
+        return true;
+    }
+    if (StartsWithNoCase(text, kHttps)) {
+        *scheme = UrlScheme::Https;
+        return true;
+    }
+    return false;
+}
+
 bool CUrlPartsView::Split(std::string_view text, CUrlPartsView* parts) {
     *parts = CUrlPartsView{};
-    if (!StartsWithNoCase(text, kScheme)) {
+    UrlScheme scheme = UrlScheme::Http;
+    if (!SchemeOf(text, &scheme)) {
         return false;
     }
+    parts->scheme = scheme;
+    const std::string_view kScheme = SchemePrefix(scheme);
     text = text.substr(0, text.find('#'));
     // The host ends where the path, the query or the fragment begins: "http://h?page=3" asks
     // host h for "/?page=3", and a "/" inside that query does not move the host's end.
@@ -44,6 +68,7 @@ CUrlParts CUrlParts::Split(std::string_view text) {
         parts.error = "URLｴﾗｰ";
         return parts;
     }
+    parts.scheme = view.scheme;
     parts.host.assign(view.host);
     if (view.slashMissing) {
         size_t hostEnd = view.url.size() - view.path.size();

@@ -5,13 +5,24 @@
 
 namespace kuren {
 
-// A URL taken apart. Only "http://" URLs split; on failure `error` holds "URLｴﾗｰ" and no
-// other field is to be used.
+// The schemes a URL may have; both split alike and share one storage tree.
+enum class UrlScheme { Http, Https };
+
+// "http://" or "https://".
+std::string_view SchemePrefix(UrlScheme scheme);
+// 80 or 443.
+int DefaultPort(UrlScheme scheme);
+// The scheme the text begins with (any case); false when it is neither.
+bool SchemeOf(std::string_view text, UrlScheme* scheme);
+
+// A URL taken apart. Only "http://" and "https://" URLs split; on failure `error` holds
+// "URLｴﾗｰ" and no other field is to be used.
 struct CUrlParts {
-    std::string host;       // between "http://" and the next "/" or "?", as written (port included)
-    std::string url;        // fragment removed, "/" put after the host when there is no path
-    std::string path;       // from the first "/" after the host, query included
-    std::string fileName;   // after the last "/" of plainPath
+    UrlScheme scheme = UrlScheme::Http;
+    std::string host;      // after the scheme up to the next "/" or "?", as written (port included)
+    std::string url;       // fragment removed, "/" put after the host when there is no path
+    std::string path;      // from the first "/" after the host, query included
+    std::string fileName;  // after the last "/" of plainPath
     std::string plainPath;  // path cut at its first "?"
     std::string error;      // empty on success
 
@@ -26,6 +37,7 @@ struct CUrlParts {
 // up to the fragment. When `slashMissing` is set the URL has no "/" after the host: `path` is
 // then only the query (or empty), and Split's `url` and `path` get a "/" in front of it.
 struct CUrlPartsView {
+    UrlScheme scheme = UrlScheme::Http;
     std::string_view host;
     std::string_view url;
     std::string_view path;

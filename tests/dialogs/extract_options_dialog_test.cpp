@@ -139,8 +139,8 @@ TEST_F(ExtractDialogTest, ChecksOfTheButtons) {
         {"no file kind chosen",
          [](CExtractOptionsDialog& d) { d.fileKindList()->setCurrentIndex(-1); }, true,
          "内部エラーです。", 0},
-        {"not an http URL",
-         [](CExtractOptionsDialog& d) { d.urlBox()->setEditText("https://h/page.htm"); }, false,
+        {"not an http or https URL",
+         [](CExtractOptionsDialog& d) { d.urlBox()->setEditText("ftp://h/page.htm"); }, false,
          "URLに誤りがあります。", 0},
         {"save only ignores the URL",
          [](CExtractOptionsDialog& d) {
@@ -174,6 +174,17 @@ TEST_F(ExtractDialogTest, ChecksOfTheButtons) {
             EXPECT_EQ(dialog->History(), (History{"http://h/page.htm", "http://old/x.htm"}));
         }
     }
+}
+
+TEST_F(ExtractDialogTest, HttpsPageUrlIsTaken) {
+    messages.clear();
+    auto dialog = Make(ExtractDialogMode::Manual);
+    dialog->urlBox()->setEditText("https://h/page.htm");
+    dialog->show();
+    dialog->executeButton()->click();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->UrlText(), "https://h/page.htm");
 }
 
 TEST_F(ExtractDialogTest, CancelHandsNothingBack) {

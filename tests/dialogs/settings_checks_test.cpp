@@ -215,7 +215,8 @@ TEST(SmallDialogChecksTest, ConditionAndReferer) {
         {"http://example.jp/a/b.html\r\nhttp://other/", "http://example.jp/a/b.html"},
         {"http://example.jp\nx", "http://example.jp/"},
         {"http://example.jp/p#top", "http://example.jp/p"},
-        {"https://example.jp/", ""},
+        {"https://example.jp/", "https://example.jp/"},
+        {"ftp://example.jp/", ""},
         {"some words", ""},
         {"", ""},
     };
@@ -226,7 +227,8 @@ TEST(SmallDialogChecksTest, ConditionAndReferer) {
         {"", ""},
         {"http://example.jp/", ""},
         {"http://example.jp", ""},
-        {"https://example.jp/", kBadReferer},
+        {"https://example.jp/", ""},
+        {"ftp://example.jp/", kBadReferer},
         {"example.jp/", kBadReferer},
     };
     for (const auto& [text, expected] : referers) {

@@ -55,7 +55,8 @@ TEST(RefererDialogTest, PrefillRefusalAndEmptyText) {
     } cases[] = {
         {"http://example.jp/gallery/\r\nmore", "http://example.jp/gallery/"},
         {"http://example.jp", "http://example.jp/"},
-        {"https://example.jp/", ""},
+        {"https://example.jp/", "https://example.jp/"},
+        {"ftp://example.jp/", ""},
         {"", ""},
     };
     for (const Case& c : cases) {
@@ -68,11 +69,11 @@ TEST(RefererDialogTest, PrefillRefusalAndEmptyText) {
     dialog.SetMessageSink(recorder.Sink());
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Referer設定"));
-    TypeOver(dialog.refererEdit(), "https://example.jp/");
+    TypeOver(dialog.refererEdit(), "ftp://example.jp/");
     Click(dialog.okButton());
     EXPECT_EQ(recorder.messages, std::vector<std::string>{"設定するURLに誤りがあります。"});
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_EQ(dialog.refererEdit()->text(), "https://example.jp/");
+    EXPECT_EQ(dialog.refererEdit()->text(), "ftp://example.jp/");
     TypeOver(dialog.refererEdit(), "");
     Click(dialog.okButton());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);

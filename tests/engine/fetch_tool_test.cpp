@@ -94,5 +94,16 @@ TEST_F(FetchToolTest, BadArgumentsExitWithTwo) {
     }
 }
 
+TEST_F(FetchToolTest, HttpsTrustsTheCaFileItIsGiven) {
+    test::TestServer server(test::TestCertificate::Good);
+    server.Route("/a.txt", Reply::Status(200, "aaa"));
+    const std::string folder = store + "/127.0.0.1_" + std::to_string(server.port());
+    const std::string url = server.Url("/a.txt");
+    EXPECT_EQ(RunTool("-d " + store + " -t 5 " + url).output, "証明書ｴﾗｰ\t\n");
+    EXPECT_EQ(RunTool("-d " + store + " -t 5 --ca-file " + test::TestCaFile() + " " + url).output,
+              "終了\t" + folder + "/a.txt\n");
+    EXPECT_EQ(ReadFile(folder + "/a.txt"), "aaa");
+}
+
 }  // namespace
 }  // namespace kuren

@@ -250,9 +250,25 @@ TEST(HtmlFetchContextTest, PageReferer) {
         {"//cdn.example/a.htm", "http://cdn.example/a.htm"},
         {"/root.htm", "http://h:81/root.htm"},
         {"page.ja.htm", "http://h:81/dir/sub/page.ja.htm"},
-        {"https://secure/a.htm", "http://h:81/dir/sub/page.cgi?x=/y"},
+        {"https://secure/a.htm", "https://secure/a.htm"},
+        {"ftp://other/a.htm", "http://h:81/dir/sub/page.cgi?x=/y"},
         {"http://", "http://h:81/dir/sub/page.cgi?x=/y"},
         {"a\tb.htm", "http://h:81/dir/sub/page.cgi?x=/y"},
+    };
+    for (const auto& [location, referer] : cases) {
+        EXPECT_EQ(PageReferer(page, location), referer) << location;
+    }
+}
+
+TEST(HtmlFetchContextTest, PageRefererOfAnHttpsPage) {
+    const CUrlParts page = CUrlParts::Split("https://h/dir/page.htm");
+    ASSERT_TRUE(page.ok());
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "https://h/dir/page.htm"},
+        {"//cdn.example/a.htm", "https://cdn.example/a.htm"},
+        {"/root.htm", "https://h/root.htm"},
+        {"sub.htm", "https://h/dir/sub.htm"},
+        {"http://plain/a.htm", "http://plain/a.htm"},
     };
     for (const auto& [location, referer] : cases) {
         EXPECT_EQ(PageReferer(page, location), referer) << location;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../support/test_server.h"
+#include "engine/pass_driver.h"
 #include "engine/poster.h"
 #include "saved_test_folder.h"
 #include "settings/app_settings.h"
@@ -52,10 +53,19 @@ class RunTest : public SavedFilesTest {
         settings.autosaveList = 0;
     }
 
-    int AddRow(const std::string& url) {
-        int row = list.AddUrl(url, std::string_view());
+    int AddRow(const std::string& url, std::string_view referer = {}) {
+        int row = list.AddUrl(url, referer);
         EXPECT_GE(row, 0) << url;
         return row;
+    }
+
+    // Driver options for the folders of the test, without pauses.
+    CPassDriver::Options PassOptions() const {
+        CPassDriver::Options driverOptions;
+        driverOptions.workingFolder = root;
+        driverOptions.tempFolder = temp;
+        driverOptions.delayUnitMilliseconds = 0;
+        return driverOptions;
     }
     std::string Status(int row) const { return list.Text(row, ColStatus); }
     std::string SavedPath(int row) const { return list.Text(row, ColFile); }

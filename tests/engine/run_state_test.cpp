@@ -110,8 +110,10 @@ TEST_F(RunStateTest, StartedAndDoneUpdateRowsCountsAndTitle) {
     EXPECT_EQ(list.Text(1, ColTime), "10:01");
 
     first->statusText = "終了";
+    first->outcome = TransferOutcome::Done;
     first->savedPath = "/dl/h/f0";
     second->statusText = "途中終了(1.00/2.00Kb)";
+    second->outcome = TransferOutcome::Partial;
     second->savedPath = "/dl/h/f1";
     run.QueueFinished(std::move(first));
     run.QueueFinished(std::move(second));
@@ -145,6 +147,7 @@ TEST_F(RunStateTest, MovedFileLeavesTheFileColumnAlone) {
     for (const char* path : {"/dl/a", "/dl/b"}) {
         auto result = run.NewResult(static_cast<int>(asked.size()));
         result->statusText = "終了";
+        result->outcome = TransferOutcome::Done;
         result->savedPath = path;
         run.QueueFinished(std::move(result));
         run.ApplyDone(list, mover, "10:00");
@@ -163,6 +166,7 @@ TEST_F(RunStateTest, RunEndsOnceWhenTheLastWorkerHasLeft) {
     for (int row = 0; row < 2; ++row) {
         auto result = run.NewResult(row);
         result->statusText = row == 0 ? "終了" : "ｷｬﾝｾﾙ";
+        result->outcome = row == 0 ? TransferOutcome::Done : TransferOutcome::Cancelled;
         result->stopped = row;
         run.QueueFinished(std::move(result));
         run.liveWorkers--;

@@ -24,15 +24,6 @@ using testing::RecordingPoster;
 
 class WorkerTest : public testing::RunTest {
   protected:
-    // Driver options for the folders of the test, without pauses.
-    CPassDriver::Options PassOptions() const {
-        CPassDriver::Options driverOptions;
-        driverOptions.workingFolder = root;
-        driverOptions.tempFolder = temp;
-        driverOptions.delayUnitMilliseconds = 0;
-        return driverOptions;
-    }
-
     // One pass over the list; the driver is kept for looking at counts and figures.
     void RunPass() {
         CPassDriver::Options driverOptions = PassOptions();

@@ -92,9 +92,10 @@ TEST(LinkExtractorTest, FollowModeKeepsOnlySameSitePages) {
     const uint32_t type = TypeLinks | TypeFollowLinks | TypeImageGroup;
     Result r = ExtractFixture("follow.html", type, kImageExtensions, true);
     EXPECT_TRUE(r.output.empty());
-    EXPECT_EQ(r.follow, (Urls{"http://h/a/b/gallery.php?page=2", "http://h/a/b/list.HTML",
-                              "http://h/a/b/sub/", "http://h/other/page.htm", "http://h/a/up.cgi",
-                              "http://h/proto.php", "http://h/a/b/frame.htm"}));
+    EXPECT_EQ(r.follow,
+              (Urls{"http://h/a/b/gallery.php?page=2", "http://h/a/b/list.HTML",
+                    "http://h/a/b/sub/", "http://h/other/page.htm", "http://h/a/up.cgi",
+                    "http://h/proto.php", "https://h/secure.php", "http://h/a/b/frame.htm"}));
 
     // Without a follow list the files are kept and the pages ignored.
     Result files = ExtractFixture("follow.html", type, kImageExtensions, false);
@@ -133,7 +134,9 @@ TEST(LinkExtractorTest, ResolvesRelativeValues) {
         {"/a/b/page.htm", "http://o/x.jpg", "http://o/x.jpg"},
         {"/a/b/page.htm", "Http://o/x.jpg", "Http://o/x.jpg"},
         {"/a/b/page.htm", "//cdn.example/x.jpg", "http://cdn.example/x.jpg"},
-        {"/a/b/page.htm", "https://o/x.jpg", ""},
+        {"/a/b/page.htm", "https://o/x.jpg", "https://o/x.jpg"},
+        {"/a/b/page.htm", "HTTPS://o/x.jpg", "HTTPS://o/x.jpg"},
+        {"/a/b/page.htm", "ftp://o/x.jpg", ""},
         {"/a/b/page.htm", "javascript:open('x.jpg')", ""},
         {"/a/b/page.htm", "data:image/jpeg;base64,AAAA", ""},
         {"/a/b/page.htm", "x.jpg?go=http://o/", "http://h/a/b/x.jpg?go=http://o/"},
@@ -158,6 +161,34 @@ TEST(LinkExtractorTest, ResolvesRelativeValues) {
         }
         EXPECT_EQ(output, expected) << c.plainPath << " + " << c.value;
     }
+}
+
+TEST(LinkExtractorTest, HttpsPageGivesItsSchemeToTheSiteRootAndProtocolRelativeValues) {
+    test::TempFolder folder;
+    std::string path = folder.Write(
+        "page.html",
+        "<body><img src=\"x.jpg\"><img src=\"/r.jpg\"><img src=\"//cdn/p.jpg\">"
+        "<img src=\"http://o/plain.jpg\"><a href=\"next.htm\"><a href=\"http://h/plain.htm\">"
+        "<a href=\"HTTPS://h/upper.htm\"><a href=\"//h/proto.htm\"><a "
+        "href=\"https://h.evil/x.htm\">"
+        "<a href=\"https://other/x.htm\">");
+    CLinkExtractor extractor(TypeImages | TypeLinks | TypeAnyExtension, "");
+    ASSERT_TRUE(extractor.Scan(path));
+    Urls output;
+    extractor.Resolve(UrlScheme::Https, "h", "/a/page.htm", output, nullptr);
+    EXPECT_EQ(output, (Urls{"https://h/a/x.jpg", "https://h/r.jpg", "https://cdn/p.jpg",
+                            "http://o/plain.jpg", "https://h/a/next.htm", "http://h/plain.htm",
+                            "HTTPS://h/upper.htm", "https://h/proto.htm", "https://h.evil/x.htm",
+                            "https://other/x.htm"}));
+
+    // Following pages: both schemes of the same host are the site (the scheme word as the
+    // site root writes it); other hosts are not.
+    CLinkExtractor follower(TypeLinks | TypeFollowLinks, "");
+    ASSERT_TRUE(follower.Scan(path));
+    Urls files;
+    Urls follow;
+    follower.Resolve(UrlScheme::Https, "h", "/a/page.htm", files, &follow);
+    EXPECT_EQ(follow, (Urls{"https://h/a/next.htm", "http://h/plain.htm", "https://h/proto.htm"}));
 }
 
 TEST(LinkExtractorTest, DropsDeepClimbsWithoutLosingTheOtherValues) {
@@ -324,7 +355,7 @@ TEST(LinkExtractorTest, EmptyListWithoutAnyExtensionStillCollectsPages) {
     const uint32_t type = TypeLinks | TypeImages | TypeFollowLinks;
     Result r = ExtractFixture("follow.html", type, "", true);
     EXPECT_TRUE(r.output.empty());
-    EXPECT_EQ(r.follow.size(), 7u);
+    EXPECT_EQ(r.follow.size(), 8u);
     Result files = ExtractFixture("follow.html", type, "", false);
     EXPECT_TRUE(files.output.empty());
 }

@@ -35,6 +35,8 @@ TEST(UrlGeneratorTest, PrefillsFromTheClipboard) {
         {"http://h/p.jpg#frag", true, false, "http://h/p", ".jpg", 0, 0, 0},
         {"http://h/pic01.jpg\r\nhttp://o/x.jpg", true, false, "http://h/pic01", ".jpg", 0, 0, 0},
         {"http://h/pic01.jpg\nsecond", true, false, "http://h/pic01", ".jpg", 0, 0, 0},
+        {"https://h/img[01-12].gif", true, true, "https://h/img", ".gif", 1, 12, 2},
+        {"HTTPS://h/pic01.jpg", true, false, "HTTPS://h/pic01", ".jpg", 0, 0, 0},
         {"ftp://h/x.jpg", false, false, "", "", 0, 0, 0},
         {"", false, false, "", "", 0, 0, 0},
         {"\nhttp://h/x.jpg", false, false, "", "", 0, 0, 0},

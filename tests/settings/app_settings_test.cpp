@@ -134,6 +134,20 @@ TEST_F(SettingsTest, SaveWritesAllFourteenKeysInOrderAndKeepsUnknownBits) {
               "KONJOU=1\nUAID=0\nDANDDDLG=0\nMOVEDIR=\nACCLANG=\nWAITSEC=1\n");
 }
 
+TEST_F(SettingsTest, CaFileIsReadAndWrittenOnlyWhenSet) {
+    Write("[ENV]\nCAFILE=/etc/kuren/private-ca.pem\n");
+    CAppSettings s;
+    s.Load(path_);
+    EXPECT_EQ(s.caFile, "/etc/kuren/private-ca.pem");
+    s.Save(path_);
+    EXPECT_NE(Read().find("CAFILE=/etc/kuren/private-ca.pem\n"), std::string::npos);
+
+    std::remove(path_.c_str());
+    CAppSettings plain;
+    plain.Save(path_);
+    EXPECT_EQ(Read().find("CAFILE"), std::string::npos);
+}
+
 TEST_F(SettingsTest, ExtractOptionsKeepCurrentValuesAsDefaults) {
     Write("[IMPORT]\nTYPE=3\nHTML_EXT=.php\n");
     CExtractOptions o;

@@ -4,7 +4,10 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <openssl/bio.h>
+#include <openssl/ssl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -133,12 +136,13 @@ bool ReceivedRequest::HasHeader(std::string_view name) const {
 // Replies
 
 struct Reply::Step {
-    enum Kind { Send, Generate, Pause, Hold, Reset, Silence } kind = Send;
+    enum Kind { Send, Generate, Pause, Hold, Reset, Silence, CutRecord, Tunnel } kind = Send;
     std::string bytes;
     int64_t offset = 0;
     int64_t length = 0;
     ByteGenerator generator;
     int milliseconds = 0;
+    int port = 0;
 };
 
 namespace {
@@ -288,6 +292,22 @@ Reply& Reply::OnAccept() {
     return *this;
 }
 
+Reply& Reply::CutRecord(std::string bytes) {
+    Step step = StepOf(Step::CutRecord);
+    step.bytes = std::move(bytes);
+    steps_.push_back(MakeStep(std::move(step)));
+    return *this;
+}
+
+Reply Reply::Tunnel(int port) {
+    Reply reply;
+    reply.Send("HTTP/1.1 200 Connection established\r\n\r\n");
+    Step step = StepOf(Step::Tunnel);
+    step.port = port;
+    reply.steps_.push_back(MakeStep(std::move(step)));
+    return reply;
+}
+
 Resource Resource::FromText(std::string body, std::string etag) {
     Resource resource;
     auto shared = std::make_shared<const std::string>(std::move(body));
@@ -420,9 +440,37 @@ Reply ServeResource(const Resource& resource, const ReceivedRequest& request) {
 // ---------------------------------------------------------------------------------------------
 // Server
 
+namespace {
+
+// One accepted connection: the bare socket, or a TLS session over it.
+struct Peer {
+    int fd = -1;
+    SSL* ssl = nullptr;
+
+    // Bytes the session has already read from the socket.
+    bool HasBuffered() const { return ssl != nullptr && SSL_pending(ssl) > 0; }
+    ssize_t Receive(char* buffer, size_t size) {
+        if (ssl == nullptr) {
+            return recv(fd, buffer, size, 0);
+        }
+        int n = SSL_read(ssl, buffer, static_cast<int>(size));
+        return n > 0 ? n : -1;
+    }
+    ssize_t Send(const char* data, size_t size) {
+        if (ssl == nullptr) {
+            return send(fd, data, size, MSG_NOSIGNAL);
+        }
+        int n = SSL_write(ssl, data, static_cast<int>(size));
+        return n > 0 ? n : -1;
+    }
+};
+
+}  // namespace
+
 struct TestServer::Impl {
     int listener = -1;
-    int wakeFd = -1;  // eventfd: readable once the server is ending
+    SSL_CTX* tlsContext = nullptr;  // set: every connection speaks TLS
+    int wakeFd = -1;                // eventfd: readable once the server is ending
 
     mutable std::mutex mutex;
     std::condition_variable changed;
@@ -441,9 +489,11 @@ struct TestServer::Impl {
 
     void AcceptLoop();
     void HandleConnection(int fd, size_t index);
-    bool ReadRequestHead(int fd, std::string& raw);
-    bool SendBytes(int fd, const char* data, size_t count);
-    bool Play(int fd, const Reply& reply);
+    bool ReadRequestHead(Peer& peer, std::string& raw);
+    bool SendBytes(Peer& peer, const char* data, size_t count);
+    bool Play(Peer& peer, const Reply& reply);
+    bool CutRecord(Peer& peer, const std::string& bytes);
+    void Relay(int client, int port);
     // Waits up to milliseconds (forever when < 0) or until stopping; true when stopping.
     bool WaitStopping(int milliseconds);
 };
@@ -478,6 +528,13 @@ TestServer::TestServer() : impl_(std::make_unique<Impl>()) {
     impl_->acceptThread = std::thread([impl = impl_.get()] { impl->AcceptLoop(); });
 }
 
+TestServer::TestServer(TestCertificate certificate) : TestServer() {
+    // A client that goes away while the session writes must not end the test program.
+    signal(SIGPIPE, SIG_IGN);
+    impl_->tlsContext = NewTestServerContext(certificate);
+    tls_ = true;
+}
+
 TestServer::~TestServer() {
     std::vector<std::thread> threads;
     {
@@ -501,6 +558,7 @@ TestServer::~TestServer() {
     }
     close(impl_->listener);
     close(impl_->wakeFd);
+    SSL_CTX_free(impl_->tlsContext);
 }
 
 void TestServer::Impl::AcceptLoop() {
@@ -542,7 +600,7 @@ bool TestServer::Impl::WaitStopping(int milliseconds) {
                             [this] { return stopping; });
 }
 
-bool TestServer::Impl::ReadRequestHead(int fd, std::string& raw) {
+bool TestServer::Impl::ReadRequestHead(Peer& peer, std::string& raw) {
     char buffer[4096];
     for (;;) {
         size_t end = raw.find("\r\n\r\n");
@@ -555,8 +613,8 @@ bool TestServer::Impl::ReadRequestHead(int fd, std::string& raw) {
             raw.resize(end + 2);
             return true;
         }
-        pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) {
+        pollfd fds[2] = {{peer.fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        if (!peer.HasBuffered() && poll(fds, 2, -1) < 0) {
             if (errno == EINTR)
                 continue;
             return false;
@@ -564,7 +622,7 @@ bool TestServer::Impl::ReadRequestHead(int fd, std::string& raw) {
         if (fds[1].revents != 0) {
             return false;
         }
-        ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        ssize_t n = peer.Receive(buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -574,9 +632,9 @@ bool TestServer::Impl::ReadRequestHead(int fd, std::string& raw) {
     }
 }
 
-bool TestServer::Impl::SendBytes(int fd, const char* data, size_t count) {
+bool TestServer::Impl::SendBytes(Peer& peer, const char* data, size_t count) {
     while (count > 0) {
-        ssize_t n = send(fd, data, count, MSG_NOSIGNAL);
+        ssize_t n = peer.Send(data, count);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -589,12 +647,13 @@ bool TestServer::Impl::SendBytes(int fd, const char* data, size_t count) {
 }
 
 // Plays the steps; false when the connection is already gone (reset sent or peer away).
-bool TestServer::Impl::Play(int fd, const Reply& reply) {
+bool TestServer::Impl::Play(Peer& peer, const Reply& reply) {
+    const int fd = peer.fd;
     std::vector<char> block;
     for (const auto& step : reply.steps()) {
         switch (step->kind) {
             case Reply::Step::Send:
-                if (!SendBytes(fd, step->bytes.data(), step->bytes.size()))
+                if (!SendBytes(peer, step->bytes.data(), step->bytes.size()))
                     return true;
                 break;
             case Reply::Step::Generate: {
@@ -604,7 +663,7 @@ bool TestServer::Impl::Play(int fd, const Reply& reply) {
                 while (pos < end) {
                     size_t take = static_cast<size_t>(std::min<int64_t>(64 * 1024, end - pos));
                     step->generator(pos, block.data(), take);
-                    if (!SendBytes(fd, block.data(), take))
+                    if (!SendBytes(peer, block.data(), take))
                         return true;
                     pos += static_cast<int64_t>(take);
                 }
@@ -629,14 +688,69 @@ bool TestServer::Impl::Play(int fd, const Reply& reply) {
             case Reply::Step::Silence:
                 WaitStopping(-1);
                 return true;
+            case Reply::Step::CutRecord:
+                return CutRecord(peer, step->bytes);
+            case Reply::Step::Tunnel:
+                Relay(fd, step->port);
+                return true;
         }
     }
     return true;
 }
 
+// Seals the bytes into a record in memory and puts only its first half on the wire.
+bool TestServer::Impl::CutRecord(Peer& peer, const std::string& bytes) {
+    std::string wire = bytes;
+    if (peer.ssl != nullptr) {
+        BIO* memory = BIO_new(BIO_s_mem());
+        SSL_set0_wbio(peer.ssl, memory);
+        SSL_write(peer.ssl, bytes.data(), static_cast<int>(bytes.size()));
+        char* data = nullptr;
+        long size = BIO_get_mem_data(memory, &data);
+        wire.assign(data, static_cast<size_t>(size));
+    }
+    Peer bare{peer.fd, nullptr};
+    SendBytes(bare, wire.data(), wire.size() / 2);
+    return false;
+}
+
+// Connects to 127.0.0.1:port and copies bytes both ways until one side ends.
+void TestServer::Impl::Relay(int client, int port) {
+    int origin = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (connect(origin, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(origin);
+        return;
+    }
+    char buffer[16384];
+    for (;;) {
+        pollfd fds[3] = {{client, POLLIN, 0}, {origin, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        if (poll(fds, 3, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (fds[2].revents != 0) {
+            break;
+        }
+        int from = fds[0].revents != 0 ? client : origin;
+        int to = from == client ? origin : client;
+        ssize_t n = recv(from, buffer, sizeof buffer, 0);
+        Peer target{to, nullptr};
+        if (n <= 0 || !SendBytes(target, buffer, static_cast<size_t>(n))) {
+            break;
+        }
+    }
+    close(origin);
+}
+
 void TestServer::Impl::HandleConnection(int fd, size_t index) {
     Reply reply;
     bool haveReply = false;
+    Peer peer{fd, nullptr};
     {
         std::lock_guard lock(mutex);
         if (queueNext < queue.size() && queue[queueNext].onAccept()) {
@@ -644,11 +758,24 @@ void TestServer::Impl::HandleConnection(int fd, size_t index) {
             haveReply = true;
         }
     }
+    if (!haveReply && tlsContext != nullptr) {
+        peer.ssl = SSL_new(tlsContext);
+        SSL_set_fd(peer.ssl, fd);
+        if (SSL_accept(peer.ssl) != 1) {
+            SSL_free(peer.ssl);
+            peer.ssl = nullptr;
+            haveReply = true;  // nothing to answer: the handshake failed
+        }
+    }
     if (!haveReply) {
         std::string raw;
-        if (ReadRequestHead(fd, raw)) {
+        if (ReadRequestHead(peer, raw)) {
             ReceivedRequest request = ParseRequest(std::move(raw));
             request.connection = index;
+            if (peer.ssl != nullptr) {
+                const char* name = SSL_get_servername(peer.ssl, TLSEXT_NAMETYPE_host_name);
+                request.tlsServerName = name != nullptr ? name : "";
+            }
             Handler handler;
             {
                 std::lock_guard lock(mutex);
@@ -670,8 +797,12 @@ void TestServer::Impl::HandleConnection(int fd, size_t index) {
         }
     }
     if (haveReply) {
-        Play(fd, reply);
+        // An orderly end of a TLS script says so with close-notify.
+        if (Play(peer, reply) && peer.ssl != nullptr) {
+            SSL_shutdown(peer.ssl);
+        }
     }
+    SSL_free(peer.ssl);
     {
         std::lock_guard lock(mutex);
         liveSockets.erase(std::find(liveSockets.begin(), liveSockets.end(), fd));
@@ -686,7 +817,7 @@ std::string TestServer::hostPort() const {
 }
 
 std::string TestServer::Url(std::string_view path) const {
-    return "http://" + hostPort() + std::string(path);
+    return (tls_ ? "https://" : "http://") + hostPort() + std::string(path);
 }
 
 void TestServer::Enqueue(Reply reply) {

@@ -26,6 +26,8 @@
 #include <utility>
 #include <vector>
 
+#include "test_tls.h"
+
 namespace kuren::test {
 
 // Fills out[0..count) with the bytes of a resource at offset.
@@ -44,7 +46,8 @@ struct ReceivedRequest {
     std::string path;     // target, or the path part of an absolute-form target
     std::string version;  // "HTTP/1.0", "HTTP/1.1"
     std::vector<std::pair<std::string, std::string>> headers;  // in order, values trimmed
-    size_t connection = 0;  // accept order of its connection, from 0
+    size_t connection = 0;      // accept order of its connection, from 0
+    std::string tlsServerName;  // the name the client sent as SNI ("" without TLS or SNI)
 
     // Value of the first header with this name (case-insensitive); "" when absent.
     std::string Header(std::string_view name) const;
@@ -81,8 +84,15 @@ class Reply {
     // Never answers again: keeps the connection open until the server is destroyed.
     Reply& Silence();
     // Plays the script as soon as the connection is accepted, without reading a request
-    // (no request is recorded). Only for replies taken from the queue.
+    // (no request is recorded). Only for replies taken from the queue. On a TLS server the
+    // script is played on the bare socket, before any handshake.
     Reply& OnAccept();
+    // Sends bytes as one TLS record but only its first half reaches the wire; then the socket
+    // is closed without close-notify. (Without TLS: half of the bytes, then close.)
+    Reply& CutRecord(std::string bytes);
+    // The answer of a proxy to CONNECT: "200 Connection established", then bytes are relayed
+    // to and from 127.0.0.1:port until either side closes.
+    static Reply Tunnel(int port);
 
     // A reply that is a complete head ending with "\r\n\r\n" but whose head is then cut in
     // two: the first `split` bytes, a pause, the rest. (Convenience over SendInPieces.)
@@ -123,13 +133,15 @@ using Handler = std::function<Reply(const ReceivedRequest&)>;
 class TestServer {
   public:
     TestServer();  // listens on 127.0.0.1, port chosen by the system
+    // The same speaking TLS with the certificate (see test_tls.h) on every connection.
+    explicit TestServer(TestCertificate certificate);
     ~TestServer();
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;
 
     int port() const { return port_; }
     std::string hostPort() const;                  // "127.0.0.1:PORT"
-    std::string Url(std::string_view path) const;  // "http://127.0.0.1:PORT" + path
+    std::string Url(std::string_view path) const;  // "http(s)://127.0.0.1:PORT" + path
 
     // The answer to the next request (or connection, with OnAccept), in the order queued.
     void Enqueue(Reply reply);
@@ -160,6 +172,7 @@ class TestServer {
     struct Impl;
     std::unique_ptr<Impl> impl_;
     int port_ = 0;
+    bool tls_ = false;
 };
 
 // A port on 127.0.0.1 where nothing listens (connecting is refused).

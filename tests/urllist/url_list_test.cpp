@@ -22,6 +22,9 @@ TEST_F(UrlListTest, AddUrlFillsTheRow) {
         {"http://host/p.html#top", "http://host/p.html#top", "p.html / host", "http://host/"},
         {"HTTP://Host/a%20b.jpg", "HTTP://Host/a b.jpg", "a b.jpg / Host", "http://Host/"},
         {"http://h?page=3", "http://h?page=3", "無題 / h", "http://h/?page=3"},
+        // The default Referer keeps the scheme of the URL.
+        {"https://host/a/b.jpg", "https://host/a/b.jpg", "b.jpg / host", "https://host/a/"},
+        {"HTTPS://host:8443", "HTTPS://host:8443", "無題 / host:8443", "https://host:8443/"},
     };
     for (const auto& c : cases) {
         int row = list.AddUrl(c.url);
@@ -40,7 +43,7 @@ TEST_F(UrlListTest, AddUrlFillsTheRow) {
 
 TEST_F(UrlListTest, InvalidUrlsAreNotAdded) {
     for (const char* url :
-         {"", "ftp://host/a", "http:///a", "http://", "https://host/", "www.host.com/a.jpg"}) {
+         {"", "ftp://host/a", "http:///a", "http://", "https://", "www.host.com/a.jpg"}) {
         EXPECT_EQ(list.AddUrl(url), -1) << url;
     }
     EXPECT_EQ(list.RowCount(), 0);
@@ -126,6 +129,12 @@ TEST_F(UrlListTest, AddFromTextFindsOneUrlPerLineAndPass) {
         {"http://h/a ttp://h/b\n", {"http://h/a ttp://h/b"}},
         {"ttp://h/b http://h/a\n", {"http://h/a", "http://h/b http://h/a"}},
         {"http:///bad\nftp://h/x\nHTTP://h/up\n", {}},
+        // https is found like http, "ttps://" like "ttp://".
+        {"https://h/s.jpg\nttps://h/t.jpg\nx https://h/u\n",
+         {"https://h/s.jpg", "https://h/u", "https://h/t.jpg"}},
+        {"http://h/a\nhttps://h/b\nttp://h/c\nttps://h/d",
+         {"http://h/a", "https://h/b", "http://h/c", "https://h/d"}},
+        {"https://h/a http://h/b\n", {"https://h/a http://h/b"}},
         // A CR counts only before a LF; the last line ends at the end of the text.
         {"http://h/a\rb\nhttp://h/c\r", {"http://h/a\rb", "http://h/c\r"}},
     };

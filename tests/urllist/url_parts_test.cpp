@@ -48,14 +48,41 @@ TEST(UrlPartsTest, SplitTable) {
 }
 
 TEST(UrlPartsTest, RefusedTexts) {
-    for (const char* text : {"", "http:/", "http://", "http:///a", "https://h/a", "ftp://h/",
-                             " http://h/", "http:/h/", "http://#f/x", "http://?q=1", "http://#"}) {
+    for (const char* text :
+         {"", "http:/", "http://", "http:///a", "https://", "https:///a", "httpss://h/", "ftp://h/",
+          " http://h/", "http:/h/", "http://#f/x", "http://?q=1", "http://#", "https://?q=1"}) {
         CUrlParts parts = CUrlParts::Split(text);
         EXPECT_FALSE(parts.ok()) << text;
         EXPECT_EQ(parts.error, "URLｴﾗｰ") << text;
         EXPECT_EQ(parts.url, "") << text;
         EXPECT_EQ(CUrlParts::HostOf(text), "") << text;
     }
+}
+
+TEST(UrlPartsTest, HttpsSplitsLikeHttpAndKeepsItsScheme) {
+    struct Case {
+        std::string text;
+        UrlScheme scheme;
+        std::string host, url, path, fileName;
+    } cases[] = {
+        {"https://host", UrlScheme::Https, "host", "https://host/", "/", ""},
+        {"HTTPS://Host:8443/a/x.jpg?q#f", UrlScheme::Https, "Host:8443",
+         "HTTPS://Host:8443/a/x.jpg?q", "/a/x.jpg?q", "x.jpg"},
+        {"Https://h/a/", UrlScheme::Https, "h", "Https://h/a/", "/a/", ""},
+        {"http://h/a", UrlScheme::Http, "h", "http://h/a", "/a", "a"},
+    };
+    for (const auto& c : cases) {
+        CUrlParts parts = CUrlParts::Split(c.text);
+        ASSERT_TRUE(parts.ok()) << c.text;
+        EXPECT_EQ(parts.scheme, c.scheme) << c.text;
+        EXPECT_EQ(parts.host, c.host) << c.text;
+        EXPECT_EQ(parts.url, c.url) << c.text;
+        EXPECT_EQ(parts.path, c.path) << c.text;
+        EXPECT_EQ(parts.fileName, c.fileName) << c.text;
+        EXPECT_EQ(CUrlParts::HostOf(c.text), c.host) << c.text;
+    }
+    EXPECT_EQ(DefaultPort(UrlScheme::Http), 80);
+    EXPECT_EQ(DefaultPort(UrlScheme::Https), 443);
 }
 
 TEST(UrlPartsTest, DigitInName) {
