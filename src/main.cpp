@@ -16,6 +16,8 @@ int main(int argc, char** argv) {
     }
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName("kuren");
+    // Lets the desktop match the window to the installed entry and its icon.
+    QApplication::setDesktopFileName("kuren");
     // Qt has removed the options that were its own; the rest are kuren's.
     std::vector<std::string> args(argv + 1, argv + argc);
     kuren::CKurenApp app(std::move(args));
