@@ -34,11 +34,13 @@ install(FILES ${man_page} DESTINATION share/man/man1)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kuren)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "kuren developers <kuren@localhost>")
+set(KUREN_PACKAGE_MAINTAINER "kuren developers <kuren@localhost>" CACHE STRING
+    "Maintainer field of the Debian package")
+set(CPACK_PACKAGE_CONTACT "${KUREN_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "batch downloader with a URL list window")
+# The summary above is the first line; this is the long part below it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "batch downloader with a URL list window\n\
-kuren keeps a list of URLs in a window and fetches them into a storage folder,\n\
+    "kuren keeps a list of URLs in a window and fetches them into a storage folder,\n\
 with up to five connections, resume, a Referer per URL and repeated passes over\n\
 the URLs that failed. URLs come from typing, the clipboard, drag and drop,\n\
 numbered patterns, links extracted from pages, list files and the command line,\n\
