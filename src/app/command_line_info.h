@@ -15,7 +15,9 @@ namespace kuren {
 //   URL:<url>   add a URL (repeatable, in order)
 //   TEXT:<text> text to take in (the last one counts)
 //   CD:<folder> working folder (the last one counts)
-// An empty value after "URL:", "TEXT:" or "CD:" changes nothing.
+// An empty value after "URL:", "TEXT:" or "CD:" changes nothing. A bare argument that begins
+// with "http://" or "https://" (any case) counts as "URL:" with it, so that a desktop entry or a
+// browser can hand a link over.
 class CAppCommandLineInfo {
   public:
     CAppCommandLineInfo(CAppSettings& settings, std::string& workingFolder)
@@ -32,5 +34,17 @@ class CAppCommandLineInfo {
     CAppSettings& settings_;
     std::string& workingFolder_;
 };
+
+// What a start asks for before any option of the program's own: "--help" or "--version"
+// anywhere on the line answers on stdout and ends, without window, lock or files.
+enum class StartRequest { Run, Help, Version };
+
+StartRequest FindStartRequest(const std::vector<std::string>& args);
+
+// The text printed for `request` (empty for Run).
+std::string StartRequestText(StartRequest request);
+
+// True for an argument that is a link itself: "http://" or "https://", letters in any case.
+bool IsBareUrl(std::string_view arg);
 
 }  // namespace kuren

@@ -32,6 +32,23 @@ TEST(CommandLineTest, OptionTable) {
         {{"-CD:/tmp/a", "/CD:/tmp/b", "-CD:"}, 0, 0, {}, "", "/tmp/b"},
         {{"-TEXT:ｸﾚﾝ URL:x", "/DL", "-URL:http://h/a b"}, 1, 0, {"http://h/a b"}, "ｸﾚﾝ URL:x", ""},
         {{"/", "-", ""}, 0, 0, {}, "", ""},
+        // A bare link is taken like -URL:, in order with the others; other bare words are not.
+        {{"http://a/1.jpg", "-URL:http://a/2.jpg", "HTTPS://A/3.jpg"},
+         0,
+         0,
+         {"http://a/1.jpg", "http://a/2.jpg", "HTTPS://A/3.jpg"},
+         "",
+         ""},
+        {{"hTtP://h/x", "/DL", "-CD:/tmp/c"}, 1, 0, {"hTtP://h/x"}, "", "/tmp/c"},
+        {{"http:/a", "ftp://h/x", "www.h/x", "http:", "file:///x", " http://h/x"},
+         0,
+         0,
+         {},
+         "",
+         ""},
+        {{"http://", "https://"}, 0, 0, {"http://", "https://"}, "", ""},
+        // The GNU options are not kuren's own and change nothing here.
+        {{"--help", "--version", "-help"}, 0, 0, {}, "", ""},
     };
     for (const auto& c : cases) {
         CAppSettings settings;
@@ -44,6 +61,30 @@ TEST(CommandLineTest, OptionTable) {
         EXPECT_EQ(settings.handoverUrls, c.urls) << label;
         EXPECT_EQ(settings.handoverText, c.text) << label;
         EXPECT_EQ(folder, c.folder) << label;
+    }
+}
+
+TEST(CommandLineTest, HelpAndVersionAnswerBeforeAnythingElse) {
+    struct Case {
+        std::vector<std::string> args;
+        StartRequest request;
+    } cases[] = {
+        {{}, StartRequest::Run},
+        {{"-DL", "http://h/a"}, StartRequest::Run},
+        {{"--help"}, StartRequest::Help},
+        {{"-CD:/x", "--version"}, StartRequest::Version},
+        {{"--version", "--help"}, StartRequest::Version},
+        {{"-help", "/help", "--HELP", "-version", "--help=x", "-URL:--help"}, StartRequest::Run},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FindStartRequest(c.args), c.request) << testing::PrintToString(c.args);
+    }
+    EXPECT_EQ(StartRequestText(StartRequest::Run), "");
+    EXPECT_EQ(StartRequestText(StartRequest::Version).rfind("kuren ", 0), 0u);
+    std::string help = StartRequestText(StartRequest::Help);
+    for (const char* word : {"Usage: kuren", "-DL", "-DE", "-URL:", "-TEXT:", "-CD:", "--help",
+                             "--version", "KUREN.INI", "KURENURL.INI"}) {
+        EXPECT_NE(help.find(word), std::string::npos) << word;
     }
 }
 

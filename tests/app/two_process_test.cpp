@@ -76,8 +76,8 @@ TEST_F(TwoProcessTest, SecondStartHandsOverAndAnotherFolderGetsItsOwnInstance) {
     std::string folderB = std::filesystem::canonical(b.path()).string();
     QProcess& first = StartFirst(folderA);
 
-    QProcess& second = Start(
-        {QString::fromStdString("-CD:" + folderA), "-URL:http://host/a.jpg", "-TEXT:line1\nline2"});
+    QProcess& second = Start({QString::fromStdString("-CD:" + folderA), "-URL:http://host/a.jpg",
+                              "HTTP://host/bare.jpg", "-TEXT:line1\nline2"});
     ExpectCleanExit(second);
     // The first instance took the file in and deleted it.
     EXPECT_TRUE(test::WaitUntil([&] { return test::HandoverFilesIn(folderA).empty(); }));
@@ -91,6 +91,39 @@ TEST_F(TwoProcessTest, SecondStartHandsOverAndAnotherFolderGetsItsOwnInstance) {
     ExpectCleanExit(first);
     ExpectCleanExit(other);
     EXPECT_FALSE(LockIsHeld(folderA));
+    // Both the option and the bare link reached the first window's list.
+    QFile list(QString::fromStdString(folderA + "/KURENURL.INI"));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    QByteArray saved = list.readAll();
+    EXPECT_TRUE(saved.contains("http://host/a.jpg"));
+    EXPECT_TRUE(saved.contains("HTTP://host/bare.jpg"));
+}
+
+TEST_F(TwoProcessTest, HelpAndVersionPrintAndEndWithoutDisplayLockOrFiles) {
+    test::TempFolder dir;
+    std::string folder = std::filesystem::canonical(dir.path()).string();
+    QProcess& first = StartFirst(folder);
+    for (const QString& option : {QStringLiteral("--help"), QStringLiteral("--version")}) {
+        QProcess p;
+        // No display to open: the answer must come before the window layer starts.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(QString::fromStdString(folder));
+        p.start(kProgram, {QString::fromStdString("-CD:" + folder), "-URL:http://h/x", option});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0) << option.toStdString();
+        QByteArray out = p.readAllStandardOutput();
+        EXPECT_TRUE(out.startsWith(option == "--help" ? "Usage: kuren" : "kuren ")) << out.data();
+        EXPECT_TRUE(p.readAllStandardError().isEmpty());
+        EXPECT_TRUE(test::HandoverFilesIn(folder).empty());
+    }
+    EXPECT_EQ(first.state(), QProcess::Running);
+    first.terminate();
+    ExpectCleanExit(first);
 }
 
 TEST_F(TwoProcessTest, CrashLeavesNoStaleLockAndWaitingFilesAreTakenByTheNextWindow) {
