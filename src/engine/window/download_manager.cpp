@@ -43,6 +43,8 @@ CDownloadManager::CDownloadManager(CUrlList& list, CAppSettings& settings, std::
         options_.clockText = LocalTimeText;
     }
     connect(&mover_, &CBackgroundMover::moveFinished, this, &CDownloadManager::MoveFinished);
+    // No caption text of its own: an empty title would make Qt show the program's name.
+    setWindowTitle(QStringLiteral(" "));
 
     // A small window centred on the main window; the panels make it grow to the right and down.
     const CDialogUnits units(*this);
