@@ -9,7 +9,7 @@
 
 #include <cerrno>
 #include <map>
-#include <mutex>
+#include <memory>
 
 namespace kuren {
 
@@ -102,16 +102,18 @@ BIO_METHOD* SocketMethod() {
     return method;
 }
 
-// One verifying context per extra trust file, made once and shared by every worker: loading
-// trust is slow, and a context is safe to use from several threads once set up. Kept until
-// the process ends.
+struct ContextFree {
+    void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
+};
+
+// One verifying context per extra trust file and per worker thread, kept while the thread
+// lives: loading trust is too slow for every connection, and a context's certificate store is
+// not safe to share between threads (its lookups change it under a read lock).
 SSL_CTX* ContextFor(const std::string& caFile) {
-    static std::mutex lock;
-    static auto* contexts = new std::map<std::string, SSL_CTX*>();
-    std::lock_guard<std::mutex> guard(lock);
-    auto found = contexts->find(caFile);
-    if (found != contexts->end()) {
-        return found->second;
+    thread_local std::map<std::string, std::unique_ptr<SSL_CTX, ContextFree>> contexts;
+    auto found = contexts.find(caFile);
+    if (found != contexts.end()) {
+        return found->second.get();
     }
     SSL_CTX* context = SSL_CTX_new(TLS_client_method());
     if (context == nullptr) {
@@ -127,7 +129,7 @@ SSL_CTX* ContextFor(const std::string& caFile) {
     SSL_CTX_set_read_ahead(context, 1);
     SSL_CTX_set_default_read_buffer_len(context, kReadAheadBytes);
     ERR_clear_error();
-    contexts->emplace(caFile, context);
+    contexts.emplace(caFile, std::unique_ptr<SSL_CTX, ContextFree>(context));
     return context;
 }
 
