@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "dialogs/dialog_common.h"
 #include "engine/transfer_text.h"
 #include "urllist/url_list.h"
 
@@ -19,13 +20,6 @@ constexpr const char* kRedownloadHint =
     "\r\n今回ダウンロードできなかったURLに対して、今すぐもう一度ダウンロードを実行したい場合は、"
     "「再ダウンロード」ボタンを押してください。";
 constexpr const char* kAllDone = "\r\n全てのURLに対して、ダウンロードが成功しました。";
-
-// The report keeps the line breaks of the Windows-era texts; the text field wants plain ones.
-QString ShownText(const std::string& text) {
-    QString shown = QString::fromStdString(text);
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return shown;
-}
 
 }  // namespace
 

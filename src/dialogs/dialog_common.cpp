@@ -11,8 +11,14 @@
 
 namespace kuren {
 
+QString ShownText(const std::string& text) {
+    QString shown = QString::fromStdString(text);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return shown;
+}
+
 void ShowMessageBox(QWidget* parent, const std::string& text) {
-    QMessageBox::warning(parent, QStringLiteral("ｸﾚﾝ"), Q(text));
+    QMessageBox::warning(parent, QStringLiteral("ｸﾚﾝ"), ShownText(text));
 }
 
 std::optional<std::string> PickFolder(QWidget* parent, const std::string& title,

@@ -32,6 +32,8 @@ inline QString Q(const std::string& text) {
 inline std::string S(const QString& text) {
     return text.toStdString();
 }
+// The program's texts keep the Windows-era CR LF line breaks; Qt's widgets want plain ones.
+QString ShownText(const std::string& text);
 
 // An edit that takes decimal digits only, `width` pixels wide.
 QLineEdit* MakeDigitsEdit(QWidget* parent, int width);

@@ -7,25 +7,18 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <utility>
 
+#include "dialogs/dialog_common.h"
+
 namespace kuren {
 namespace {
 
 constexpr const char* kGroupNames[5] = {"ｲﾒｰｼﾞ", "HTML", "音声/動画", "圧縮", "その他"};
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-void ShowMessageBox(QWidget* parent, const std::string& text) {
-    QMessageBox::warning(parent, QStringLiteral("ｸﾚﾝ"), Q(text));
-}
 
 // The group texts in dialog order: image, HTML, audio/video, archive, other.
 std::string* GroupTexts(ExtractDialogValues& values, int group) {

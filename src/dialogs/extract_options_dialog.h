@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/dialog_common.h"
 #include "harvest/extract_filter.h"
 #include "settings/extract_options.h"
 
@@ -37,7 +38,7 @@ class CExtractOptionsDialog final : public QDialog {
     static constexpr int kSaveOnly = 32771;
 
     // Shows a message with an OK button; the default is a message box titled "ｸﾚﾝ".
-    using MessageSink = std::function<void(QWidget* parent, const std::string& text)>;
+    using MessageSink = ::kuren::MessageSink;
 
     // `dropDialogMode` is DANDDDLG; `givenUrl` is used in the given-URL mode only.
     CExtractOptionsDialog(ExtractDialogMode mode, const CExtractOptions& options,

@@ -5,6 +5,7 @@
 
 #include "dialogs/cancelling_dialog.h"
 #include "dialogs/completion_dialog.h"
+#include "dialogs/dialog_common.h"
 #include "dialogs/extract_options_dialog.h"
 #include "mainwindow/main_dialog.h"
 #include "settings/app_settings.h"
@@ -26,12 +27,6 @@ QMessageBox::Icon BoxIcon(PromptIcon icon) {
             break;
     }
     return QMessageBox::NoIcon;
-}
-
-QString BoxText(const std::string& text) {
-    QString shown = QString::fromStdString(text);
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return shown;
 }
 
 ExtractDialogMode DialogMode(ExtractDialogUse use) {
@@ -56,13 +51,13 @@ class CMessageBoxPrompts final : public IMainPrompts {
           list_(list) {}
 
     void Message(const std::string& text, PromptIcon icon) override {
-        QMessageBox box(BoxIcon(icon), QString::fromUtf8(kMainTitle), BoxText(text),
+        QMessageBox box(BoxIcon(icon), QString::fromUtf8(kMainTitle), ShownText(text),
                         QMessageBox::Ok, parent_);
         box.exec();
     }
 
     bool AskYesNo(const std::string& text, PromptIcon icon) override {
-        QMessageBox box(BoxIcon(icon), QString::fromUtf8(kMainTitle), BoxText(text),
+        QMessageBox box(BoxIcon(icon), QString::fromUtf8(kMainTitle), ShownText(text),
                         QMessageBox::Yes | QMessageBox::No, parent_);
         return box.exec() == QMessageBox::Yes;
     }

@@ -21,14 +21,14 @@ constexpr const char* kHint =
     "「再ダウンロード」ボタンを押してください。";
 constexpr const char* kAllDone = "\r\n全てのURLに対して、ダウンロードが成功しました。";
 
-struct RowSpec {
+struct RowFill {
     int state;
     const char* status;
 };
 
 struct CountCase {
     const char* name;
-    std::vector<RowSpec> rows;
+    std::vector<RowFill> rows;
     int succeeded;
     int failed;
     bool hint;
@@ -36,13 +36,13 @@ struct CountCase {
 
 class CompletionTest : public ::testing::Test {
   protected:
-    void Fill(const std::vector<RowSpec>& rows) {
+    void Fill(const std::vector<RowFill>& rows) {
         list.ClearAll();
         int n = 0;
-        for (const RowSpec& spec : rows) {
+        for (const RowFill& fill : rows) {
             const int row = list.AddUrl("http://h/f" + std::to_string(n++));
-            list.SetState(row, spec.state);
-            list.SetText(row, ColStatus, spec.status);
+            list.SetState(row, fill.state);
+            list.SetText(row, ColStatus, fill.status);
         }
     }
 
