@@ -14,7 +14,7 @@
 
 #include "../tests/support/temp_folder.h"
 #include "../tests/support/test_server.h"
-#include "engine/window/worker_stop_list.h"
+#include "engine/run/worker_stop_list.h"
 #include "mainwindow/command_table.h"
 #include "mainwindow/main_dialog.h"
 #include "mainwindow/run_control.h"

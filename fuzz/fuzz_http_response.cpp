@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/chunked_decoder.h"
-#include "engine/http_response.h"
+#include "engine/http/chunked_decoder.h"
+#include "engine/http/http_response.h"
 #include "engine/transfer_error.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/pass_driver.h"
+#include "engine/run/pass_driver.h"
 #include "settings/app_settings.h"
 #include "settings/extract_options.h"
 #include "urllist/url_list.h"

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "engine/window/worker_stop_list.h"
+#include "engine/run/worker_stop_list.h"
 
 namespace kuren {
 

@@ -1,7 +1,7 @@
 #include "mainwindow/download_manager_run.h"
 
+#include "engine/run/worker_stop_list.h"
 #include "engine/window/download_manager.h"
-#include "engine/window/worker_stop_list.h"
 #include "settings/app_settings.h"
 #include "settings/extract_options.h"
 #include "urllist/list_files.h"

@@ -3,7 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
-#include "engine/command_ids.h"
+#include "engine/run/command_ids.h"
 #include "mainwindow/command_table.h"
 #include "mainwindow/dialog_commands.h"
 #include "mainwindow/main_dialog.h"

@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 
+#include "engine/run/worker_stop_list.h"
 #include "engine/window/command_event.h"
-#include "engine/window/worker_stop_list.h"
 #include "mainwindow/command_table.h"
 #include "mainwindow/main_dialog.h"
 #include "mainwindow/wait_cursor.h"

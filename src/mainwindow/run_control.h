@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/html_fetch_context.h"
+#include "engine/run/html_fetch_context.h"
 #include "mainwindow/run_manager.h"
 
 namespace kuren {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/html_fetch_context.h"
+#include "engine/run/html_fetch_context.h"
 
 class QWidget;
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "../support/qt/wait_until.h"
-#include "../support/temp_folder.h"
 #include "app/app_services.h"
+#include "support/qt/wait_until.h"
+#include "support/temp_folder.h"
 
 namespace kuren::test {
 

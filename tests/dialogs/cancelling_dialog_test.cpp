@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "../engine/run_fixture.h"
-#include "../engine/window/qt_wait.h"
 #include "dialogs/cancelling_dialog.h"
-#include "engine/pass_driver.h"
+#include "engine/run/pass_driver.h"
+#include "engine/run/run_fixture.h"
+#include "engine/window/qt_wait.h"
 #include "urllist/url_list.h"
 
 namespace kuren {
@@ -43,7 +43,8 @@ TEST_F(CancellingRunTest, StopsEveryWorkerWithoutBlockingTheWindow) {
     ASSERT_TRUE(server.WaitForConnections(3));
 
     int released = 0;
-    CCancellingDialog notice(CWorkerStopList(driver.CollectWorkers(), [&] { ++released; }));
+    CCancellingDialog notice(
+        CWorkerStopList(StopTargetsOf(driver.CollectWorkers()), [&] { ++released; }));
     EXPECT_TRUE(driver.Stopped());
     notice.show();
     // Escape does not close it while the workers may still run.

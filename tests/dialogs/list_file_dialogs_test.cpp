@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "../support/temp_folder.h"
 #include "settings/app_settings.h"
 #include "settings/extract_options.h"
+#include "support/temp_folder.h"
 #include "urllist/list_files.h"
 #include "urllist/url_list.h"
 

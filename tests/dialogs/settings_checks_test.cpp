@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "../support/temp_folder.h"
 #include "dialogs/small_dialog_checks.h"
+#include "support/temp_folder.h"
 
 namespace kuren {
 namespace {

@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "../support/temp_folder.h"
 #include "dialog_test_util.h"
 #include "dialogs/environment_dialog.h"
 #include "dialogs/file_move_dialog.h"
 #include "dialogs/proxy_dialog.h"
+#include "support/temp_folder.h"
 
 namespace kuren {
 namespace {

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "../support/test_server.h"
-#include "saved_test_folder.h"
+#include "engine/files/saved_test_folder.h"
+#include "support/test_server.h"
 
 namespace kuren {
 namespace {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "../support/temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace kuren {
 namespace {

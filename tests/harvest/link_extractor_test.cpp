@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "../support/temp_folder.h"
 #include "settings/extract_options.h"
+#include "support/temp_folder.h"
 #include "urllist/url_parts.h"
 
 namespace kuren {

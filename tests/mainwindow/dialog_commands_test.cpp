@@ -5,10 +5,10 @@
 
 #include <filesystem>
 
-#include "../support/test_server.h"
 #include "main_dialog_fixture.h"
 #include "mainwindow/command_table.h"
 #include "platform/ini_file.h"
+#include "support/test_server.h"
 #include "urllist/list_files.h"
 
 namespace kuren {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/window/worker_stop_list.h"
+#include "engine/run/worker_stop_list.h"
 #include "mainwindow/main_prompts.h"
 
 namespace kuren::test {

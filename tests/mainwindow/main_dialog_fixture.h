@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include "../support/qt/wait_until.h"
-#include "../support/temp_folder.h"
-#include "../support/test_server.h"
 #include "fake_command_dialogs.h"
 #include "fake_prompts.h"
 #include "mainwindow/main_dialog.h"
 #include "mainwindow/run_control.h"
+#include "support/qt/wait_until.h"
+#include "support/temp_folder.h"
+#include "support/test_server.h"
 
 namespace kuren::test {
 

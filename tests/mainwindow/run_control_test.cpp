@@ -9,8 +9,8 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "engine/run/worker_stop_list.h"
 #include "engine/window/command_event.h"
-#include "engine/window/worker_stop_list.h"
 #include "main_dialog_fixture.h"
 #include "mainwindow/command_table.h"
 #include "mainwindow/round_button.h"

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "../support/ini_folder_test.h"
 #include "platform/file_util.h"
 #include "platform/text_encoding.h"
+#include "support/ini_folder_test.h"
 
 namespace kuren {
 namespace {

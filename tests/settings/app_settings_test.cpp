@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "../support/ini_folder_test.h"
 #include "platform/file_util.h"
 #include "settings/extract_options.h"
 #include "settings/ini_section.h"
+#include "support/ini_folder_test.h"
 
 namespace kuren {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-// A scripted HTTP server on 127.0.0.1 for engine tests (include as "../support/test_server.h").
+// A scripted HTTP server on 127.0.0.1 for engine tests (include as "support/test_server.h").
 //
 //   kuren::test::TestServer server;                       // listens on a port the system picks
 //   server.Enqueue(Reply::Status(200, "hello"));          // answer to the next request

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "../support/temp_folder.h"
 #include "row_store_test.h"
+#include "support/temp_folder.h"
 
 namespace kuren {
 namespace {

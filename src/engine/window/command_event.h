@@ -2,8 +2,8 @@
 
 #include <QEvent>
 
-#include "engine/command_ids.h"
-#include "engine/poster.h"
+#include "engine/run/command_ids.h"
+#include "engine/run/poster.h"
 
 class QObject;
 

@@ -7,9 +7,9 @@
 
 #include <utility>
 
-#include "engine/html_fetch_run.h"
-#include "engine/run_driver.h"
-#include "engine/storage_path.h"
+#include "engine/files/storage_path.h"
+#include "engine/run/html_fetch_run.h"
+#include "engine/run/run_driver.h"
 #include "engine/window/dialog_units.h"
 #include "engine/window/download_panel.h"
 #include "settings/app_settings.h"
@@ -124,7 +124,7 @@ CWorkerStopList CDownloadManager::CollectWorkers() {
     }
     ++stopLists_;
     QPointer<CDownloadManager> self(this);
-    return CWorkerStopList(std::move(workers), [self] {
+    return CWorkerStopList(StopTargetsOf(workers), [self] {
         if (self) {
             self->ReleaseStopList();
         }

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/html_fetch_context.h"
-#include "engine/pass_driver.h"
+#include "engine/run/html_fetch_context.h"
+#include "engine/run/pass_driver.h"
+#include "engine/run/worker_stop_list.h"
 #include "engine/window/background_mover.h"
 #include "engine/window/command_event.h"
-#include "engine/window/worker_stop_list.h"
 
 class QCloseEvent;
 

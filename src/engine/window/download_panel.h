@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "engine/progress_figures.h"
+#include "engine/run/progress_figures.h"
 
 class QLabel;
 class QProgressBar;

@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "../run_fixture.h"
 #include "command_recorder.h"
-#include "engine/command_ids.h"
-#include "engine/run_driver.h"
+#include "engine/run/command_ids.h"
+#include "engine/run/run_driver.h"
+#include "engine/run/run_fixture.h"
 #include "engine/window/download_manager.h"
 #include "engine/window/download_panel.h"
 #include "qt_wait.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/command_ids.h"
-#include "engine/progress_figures.h"
+#include "engine/run/command_ids.h"
+#include "engine/run/progress_figures.h"
 #include "engine/window/command_event.h"
 #include "engine/window/download_panel.h"
 #include "qt_wait.h"

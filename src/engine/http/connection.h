@@ -1,0 +1,113 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/http/name_lookup.h"
+
+namespace kuren {
+
+class CTlsStream;
+
+// Status words of the socket level, shown to the user exactly as written.
+inline constexpr const char* kSocketErrorText = "socketｴﾗｰ";
+inline constexpr const char* kConnectErrorText = "接続ｴﾗｰ";
+inline constexpr const char* kIoctlErrorText = "ioctlｴﾗｰ";
+inline constexpr const char* kTimeoutText = "ﾀｲﾑｱｳﾄ";
+inline constexpr const char* kCancelText = "ｷｬﾝｾﾙ";
+inline constexpr const char* kSendErrorText = "送信ｴﾗｰ";
+inline constexpr const char* kReceiveErrorText = "受信ｴﾗｰ";
+
+// One TCP connection of a worker: connect with a bounded wait, for https turn it into a
+// verified TLS session, send a request, receive in chunks into one fixed buffer, close. Only
+// this class and the session it owns know about TLS: above it, http and https look the same. Every
+// failure is thrown as a TransferError carrying one of the words above. All waits are cut into 0.2
+// s slices; the cancel flag (owned by the worker's connection object, set from other threads) is
+// read once per slice. Driven by one thread at a time; not copyable.
+class CConnection {
+  public:
+    // 128 KiB a receive: at 16 KiB the system calls per byte cost more CPU than the peers use.
+    static constexpr size_t kReceiveBufferSize = 131072;
+    static constexpr int kSliceMilliseconds = 200;
+    static constexpr int kSlicesPerSecond = 1000 / kSliceMilliseconds;
+    // WaitAndReceive result when the peer reset the connection.
+    static constexpr int kReset = -1;
+
+    // resolver turns host names into addresses (on a helper thread); tests put in their own.
+    explicit CConnection(const std::atomic<bool>& cancelRequested,
+                         NameResolver resolver = ResolveFirstIpv4);
+    ~CConnection();
+    CConnection(const CConnection&) = delete;
+    CConnection& operator=(const CConnection&) = delete;
+
+    // Opens a socket and connects it to host (name or dotted address; first IPv4 address)
+    // and port, waiting at most timeoutSeconds for the name look-up and the connection
+    // together; a cancel is seen during either within a slice. Returns when connected (socket
+    // blocking).
+    void Connect(const std::string& host, int port, int timeoutSeconds);
+
+    // Turns the connected socket into a verified TLS session with serverName (sent as SNI and
+    // checked against the certificate), trusting the system's store and caFile (may be
+    // empty). The handshake waits like a receive: silence of timeoutSeconds ends it, a cancel
+    // stops it within a slice. Throws "証明書ｴﾗｰ", "SSLｴﾗｰ", "ﾀｲﾑｱｳﾄ" or "ｷｬﾝｾﾙ". Sending and
+    // receiving then go through the session.
+    void StartTls(const std::string& serverName, const std::string& caFile, int timeoutSeconds);
+    bool isTls() const { return tls_ != nullptr; }
+    // The peer of a TLS session closed without close-notify: the data may have been cut.
+    bool closedWithoutNotify() const { return closedWithoutNotify_; }
+    // The negotiated cipher suite of a TLS session, "" otherwise.
+    std::string CipherName() const;
+
+    // Sends all of text. False when the peer dropped the connection meanwhile (reset or
+    // closed for writing); throws "送信ｴﾗｰ" on other failures. Not bounded by the time-out.
+    bool SendAll(std::string_view text);
+
+    // Starts the silence allowance of a receive loop: timeoutSeconds × 5 slices.
+    void StartReceiveWait(int timeoutSeconds);
+
+    // One receive step: waits for data (each arrival restores the full allowance) and reads
+    // one chunk into receiveBuffer(). Returns the byte count, 0 when the peer closed in
+    // order, kReset when it reset. Throws "ｷｬﾝｾﾙ", "受信ｴﾗｰ" or "ﾀｲﾑｱｳﾄ".
+    int WaitAndReceive();
+
+    // Ends the connection if one is open; a second call does nothing.
+    void Close();
+
+    bool isOpen() const { return socketHandle_ >= 0; }
+    const char* receiveBuffer() const { return receiveBuffer_; }
+    int lastReceived() const { return lastReceived_; }
+    // errno of the call that decided the last failure (0 when none).
+    int lastSocketError() const { return lastSocketError_; }
+
+  private:
+    [[noreturn]] void Fail(const char* text, int error);
+    // The address of a host name, taking wait slices from slices.
+    in_addr LookUp(const std::string& host, int& slices);
+    // The result of one recv: data or an orderly close restarts the silence allowance.
+    int TakeReceived(ssize_t received);
+    // Waits slice by slice until fd is ready for events; each ready slice restores the
+    // silence allowance. Throws "ｷｬﾝｾﾙ", failText when the wait fails, or "ﾀｲﾑｱｳﾄ" once the
+    // allowance is used up (never when bounded is false).
+    void WaitReady(short events, const char* failText, bool bounded = true);
+    bool SendTls(std::string_view text);
+    int ReceiveTls();
+
+    const std::atomic<bool>& cancelRequested_;
+    NameResolver resolver_;
+    int socketHandle_ = -1;
+    int slicesLeft_ = 0;
+    int fullAllowance_ = 0;
+    int lastReceived_ = 0;
+    int lastSocketError_ = 0;
+    std::unique_ptr<CTlsStream> tls_;
+    bool closedWithoutNotify_ = false;
+    char receiveBuffer_[kReceiveBufferSize];
+};
+
+}  // namespace kuren

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/http/connection.h"
+#include "engine/http/http_request.h"
+#include "engine/http/http_response.h"
+#include "settings/app_settings.h"
+
+namespace kuren {
+
+// Where an exchange delivers the body: the worker's progress start and write step.
+// WriteBody gets the bytes in arrival order, pointing into the connection's receive buffer
+// (valid only during the call), already de-chunked. Either may throw TransferError.
+class IBodySink {
+  public:
+    virtual void StartProgress(int64_t existingSize, int64_t contentLength) = 0;
+    virtual void WriteBody(const char* data, size_t count) = 0;
+
+  protected:
+    ~IBodySink() = default;
+};
+
+enum ExchangeResult : int {
+    ExchangeEnded = 0,        // the server closed, or a HEAD head / the whole body is in
+    ExchangePeerDropped = 1,  // the peer reset the connection while sending or receiving
+};
+
+// One request/response pair on a connected CConnection: builds and sends the request, reads
+// the head into response (passing over interim 1xx answers), checks it and hands the body of a
+// GET to sink. A body with a length ends when that many bytes are in, whether or not the
+// server closes; bytes after it are dropped. Throws the socket status words, "ﾀｲﾑｱｳﾄ" when the
+// head has not arrived within a few time-outs however steadily it trickles, TransferError("")
+// when the answer is not acceptable for kind, and "受信ｴﾗｰ" when its Content-Length cannot be
+// trusted, a chunked body is malformed or the server closes before its last chunk. On a HEAD
+// answer with an ETag, response.rangeEnd becomes its Content-Length. settings is read for
+// userAgentId, acceptLanguage and timeoutSeconds (pass a snapshot when another thread may
+// change it).
+ExchangeResult Exchange(RequestKind kind, const CRequestJob& job, int64_t existingSize,
+                        const CAppSettings& settings, CConnection& connection,
+                        HttpResponseInfo& response, IBodySink& sink);
+
+}  // namespace kuren

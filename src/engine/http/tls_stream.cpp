@@ -1,0 +1,286 @@
+#include "engine/http/tls_stream.h"
+
+#include <arpa/inet.h>
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <map>
+#include <memory>
+
+namespace kuren {
+
+namespace {
+
+// OpenSSL reads this much from the socket at once when it can: a handful of records per
+// system call instead of two calls per record.
+constexpr long kReadAheadBytes = 128 * 1024;
+
+// The socket under a session. OpenSSL's own socket BIO writes with write(), which raises
+// SIGPIPE when the peer has gone; this one sends with MSG_NOSIGNAL and remembers errno.
+struct SocketIo {
+    int fd = -1;
+    int error = 0;
+    bool eof = false;
+};
+
+int SocketWrite(BIO* bio, const char* data, size_t size, size_t* written) {
+    auto* io = static_cast<SocketIo*>(BIO_get_data(bio));
+    BIO_clear_retry_flags(bio);
+    for (;;) {
+        ssize_t n = send(io->fd, data, size, MSG_NOSIGNAL);
+        if (n >= 0) {
+            *written = static_cast<size_t>(n);
+            return 1;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            BIO_set_retry_write(bio);
+        } else {
+            io->error = errno;
+        }
+        return 0;
+    }
+}
+
+int SocketRead(BIO* bio, char* out, size_t size, size_t* got) {
+    auto* io = static_cast<SocketIo*>(BIO_get_data(bio));
+    BIO_clear_retry_flags(bio);
+    for (;;) {
+        ssize_t n = recv(io->fd, out, size, 0);
+        if (n > 0) {
+            *got = static_cast<size_t>(n);
+            return 1;
+        }
+        if (n == 0) {
+            io->eof = true;
+            return 0;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            BIO_set_retry_read(bio);
+        } else {
+            io->error = errno;
+        }
+        return 0;
+    }
+}
+
+long SocketControl(BIO* bio, int command, long, void*) {
+    auto* io = static_cast<SocketIo*>(BIO_get_data(bio));
+    switch (command) {
+        case BIO_CTRL_EOF:
+            return io != nullptr && io->eof ? 1 : 0;
+        case BIO_CTRL_FLUSH:
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+int SocketCreate(BIO* bio) {
+    BIO_set_init(bio, 1);
+    return 1;
+}
+
+BIO_METHOD* SocketMethod() {
+    static BIO_METHOD* method = [] {
+        BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "kuren socket");
+        BIO_meth_set_write_ex(m, SocketWrite);
+        BIO_meth_set_read_ex(m, SocketRead);
+        BIO_meth_set_ctrl(m, SocketControl);
+        BIO_meth_set_create(m, SocketCreate);
+        return m;
+    }();
+    return method;
+}
+
+struct ContextFree {
+    void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
+};
+
+// One verifying context per extra trust file and per worker thread, kept while the thread
+// lives: loading trust is too slow for every connection, and a context's certificate store is
+// not safe to share between threads (its lookups change it under a read lock).
+SSL_CTX* ContextFor(const std::string& caFile) {
+    thread_local std::map<std::string, std::unique_ptr<SSL_CTX, ContextFree>> contexts;
+    auto found = contexts.find(caFile);
+    if (found != contexts.end()) {
+        return found->second.get();
+    }
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    if (context == nullptr) {
+        return nullptr;
+    }
+    SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
+    SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+    SSL_CTX_set_default_verify_paths(context);
+    if (!caFile.empty()) {
+        // A file that does not load adds no trust; its servers then fail verification.
+        SSL_CTX_load_verify_locations(context, caFile.c_str(), nullptr);
+    }
+    SSL_CTX_set_read_ahead(context, 1);
+    SSL_CTX_set_default_read_buffer_len(context, kReadAheadBytes);
+    ERR_clear_error();
+    contexts.emplace(caFile, std::unique_ptr<SSL_CTX, ContextFree>(context));
+    return context;
+}
+
+bool IsIpv4Literal(const std::string& name) {
+    in_addr address{};
+    return inet_pton(AF_INET, name.c_str(), &address) == 1;
+}
+
+}  // namespace
+
+struct CTlsStreamIo : SocketIo {};
+
+std::unique_ptr<CTlsStream> CTlsStream::Begin(int fd, const std::string& serverName,
+                                              const std::string& caFile) {
+    SSL_CTX* context = ContextFor(caFile);
+    if (context == nullptr || serverName.empty()) {
+        return nullptr;
+    }
+    SSL* ssl = SSL_new(context);
+    if (ssl == nullptr) {
+        return nullptr;
+    }
+    std::unique_ptr<CTlsStream> stream(new CTlsStream(ssl));
+    stream->io_ = std::make_unique<CTlsStreamIo>();
+    stream->io_->fd = fd;
+    BIO* bio = BIO_new(SocketMethod());
+    if (bio == nullptr) {
+        return nullptr;
+    }
+    BIO_set_data(bio, stream->io_.get());
+    SSL_set_bio(ssl, bio, bio);
+    bool named;
+    if (IsIpv4Literal(serverName)) {
+        // An address is checked against the certificate's IP entries and is never sent as SNI.
+        named = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), serverName.c_str()) == 1;
+    } else {
+        SSL_set_hostflags(ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+        named = SSL_set1_host(ssl, serverName.c_str()) == 1 &&
+                SSL_set_tlsext_host_name(ssl, serverName.c_str()) == 1;
+    }
+    ERR_clear_error();
+    if (!named) {
+        return nullptr;
+    }
+    SSL_set_connect_state(ssl);
+    return stream;
+}
+
+CTlsStream::CTlsStream(SSL* ssl) : ssl_(ssl) {}
+
+CTlsStream::~CTlsStream() {
+    SSL_free(ssl_);
+}
+
+TlsStep CTlsStream::Classify(int result) {
+    const int error = SSL_get_error(ssl_, result);
+    const unsigned long queued = ERR_peek_error();
+    ERR_clear_error();
+    switch (error) {
+        case SSL_ERROR_WANT_READ:
+            return TlsStep::WantRead;
+        case SSL_ERROR_WANT_WRITE:
+            return TlsStep::WantWrite;
+        case SSL_ERROR_ZERO_RETURN:
+            return TlsStep::Closed;
+        case SSL_ERROR_SYSCALL:
+            socketError_ = io_->error;
+            if (io_->error == ECONNRESET || io_->error == EPIPE) {
+                return TlsStep::Reset;
+            }
+            return io_->error == 0 ? TlsStep::ClosedWithoutNotify : TlsStep::SocketFailed;
+        case SSL_ERROR_SSL:
+            if (SSL_get_verify_result(ssl_) != X509_V_OK) {
+                return TlsStep::CertificateFailed;
+            }
+            if (ERR_GET_REASON(queued) == SSL_R_UNEXPECTED_EOF_WHILE_READING) {
+                return TlsStep::ClosedWithoutNotify;
+            }
+            return TlsStep::Failed;
+        default:
+            return TlsStep::Failed;
+    }
+}
+
+TlsStep CTlsStream::Handshake() {
+    io_->error = 0;
+    ERR_clear_error();
+    const int result = SSL_do_handshake(ssl_);
+    if (result == 1) {
+        return TlsStep::Done;
+    }
+    const TlsStep step = Classify(result);
+    // An ending during the handshake is a failed handshake, whatever the way it ended.
+    if (step == TlsStep::Closed || step == TlsStep::ClosedWithoutNotify) {
+        return TlsStep::Failed;
+    }
+    return step;
+}
+
+TlsStep CTlsStream::Read(char* buffer, size_t size, size_t* got) {
+    *got = 0;
+    if (pending_ != TlsStep::Done) {
+        return pending_;
+    }
+    while (*got < size) {
+        size_t n = 0;
+        io_->error = 0;
+        ERR_clear_error();
+        const int result = SSL_read_ex(ssl_, buffer + *got, size - *got, &n);
+        if (result == 1) {
+            *got += n;
+            // Records already read from the socket are taken at once; a further system call
+            // waits for the next round.
+            if (SSL_has_pending(ssl_) == 0) {
+                return TlsStep::Done;
+            }
+            continue;
+        }
+        const TlsStep step = Classify(result);
+        if (*got == 0) {
+            return step;
+        }
+        // Hand over what came first; an ending is reported on the next call.
+        if (step != TlsStep::WantRead && step != TlsStep::WantWrite) {
+            pending_ = step;
+        }
+        return TlsStep::Done;
+    }
+    return TlsStep::Done;
+}
+
+TlsStep CTlsStream::Write(const char* data, size_t size, size_t* written) {
+    *written = 0;
+    io_->error = 0;
+    ERR_clear_error();
+    if (SSL_write_ex(ssl_, data, size, written) == 1) {
+        return TlsStep::Done;
+    }
+    return Classify(0);
+}
+
+void CTlsStream::Shutdown() {
+    if (SSL_is_init_finished(ssl_) == 1 && pending_ == TlsStep::Done) {
+        SSL_shutdown(ssl_);
+    }
+    ERR_clear_error();
+}
+
+std::string CTlsStream::CipherName() const {
+    const char* name = SSL_get_cipher_name(ssl_);
+    return name != nullptr ? name : "";
+}
+
+}  // namespace kuren

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/run/download_job.h"
+#include "settings/extract_options.h"
+
+namespace kuren {
+
+class CTransferWorker;
+class CUrlList;
+
+// Follow-up kinds of a run message: what the main window offers after showing it.
+enum RunMessageKind : int {
+    RunMessageOk = 0,           // OK button only
+    RunMessageOpenOptions = 1,  // Yes opens the extraction options
+    RunMessageRetry = 2,        // Yes reopens the extraction dialog with the same URL
+    RunMessageAddPageUrl = 3,   // Yes adds the page URL itself to the list
+};
+
+// One record of the run message queue, shown by the main window after ID_SHOW_MESSAGE.
+struct RunMessage {
+    std::string text;
+    int kind = RunMessageOk;
+};
+
+inline constexpr const char kHtmlFetchStatus[] = "HTMLからURLを抽出しています";
+inline constexpr const char kHtmlFetchErrorFormat[] =
+    "エラーが発生しました。(%s)\r\nリトライしますか？";
+inline constexpr const char kHtmlFetchNothingFound[] =
+    "取り込むURLは見つかりませんでした。\r\n「抽出オプション」を設定しますか？";
+inline constexpr const char kHtmlFetchNotParsable[] =
+    "解析できる種類のファイルではありません。\r\nURLをそのまま追加しますか？";
+
+// The state of one HTML fetch run, shared by its successive jobs. The worker uses it until its
+// last result is queued; the window thread only afterwards.
+struct HtmlFetchContext {
+    static constexpr size_t kNoFrame = static_cast<size_t>(-1);
+
+    int firstPage = 1;                   // 1 until the entered page has been handled
+    std::vector<std::string> frameList;  // frame pages of the entered page
+    size_t pendingFrame = kNoFrame;      // index of the next frame page to fetch
+    std::vector<std::string> results;    // "Referer<TAB>URL"
+    int parsable = 1;                    // 0: the entered page was fetched but is not text
+    CExtractOptions options;             // the extraction options as the run started
+};
+
+// Whether a Content-Type names text: its first four characters are "text" in any case.
+bool IsTextContentType(std::string_view contentType);
+
+// The Referer of the links found on a page: its Content-Location when it names one (a relative
+// one resolved against the page), else the page's URL.
+std::string PageReferer(const CUrlParts& page, std::string_view contentLocation);
+
+// Runs the extractor over the saved page of `worker`'s job and appends its links, each with
+// the page's Referer, to the context's results; frame pages go to `frames` when given.
+void ExtractLinks(CTransferWorker& worker, HtmlFetchContext& context,
+                  std::vector<std::string>* frames);
+
+// The page step for every job of the run (worker thread): extracts the page, then chooses the
+// next frame page, if any, by setting the worker's nextUrl and returning OutcomeNextUrl.
+int HtmlPageStep(CTransferWorker& worker, int outcome);
+
+// The run's last result on the window thread: queues the message for the main window and adds
+// the extracted entries to the list.
+void HandleHtmlFetchResult(const CTransferResult& result, CUrlList& list,
+                           std::vector<RunMessage>& messages);
+
+}  // namespace kuren

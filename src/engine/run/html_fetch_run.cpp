@@ -1,0 +1,59 @@
+#include "engine/run/html_fetch_run.h"
+
+#include <memory>
+#include <utility>
+
+#include "engine/run/command_ids.h"
+#include "urllist/url_list.h"
+
+namespace kuren {
+
+CHtmlFetchRun::CHtmlFetchRun(CUrlList& list, const CAppSettings& settings,
+                             const CExtractOptions& options, Options runOptions)
+    : CRunDriver(list, settings, runOptions.managerPoster, runOptions.onStatusBar),
+      extractOptions_(options),
+      options_(std::move(runOptions)),
+      messages_(options_.messages != nullptr ? options_.messages : &ownMessages_) {}
+
+void CHtmlFetchRun::StartHtmlFetch(std::string_view pageUrl) {
+    if (WorkerCount() > 0) {
+        return;
+    }
+    run_.statusOverride = kHtmlFetchStatus;
+    RefreshStatusBar();
+
+    // One job that belongs to no row; handing it out leaves nothing for a second one.
+    const std::string url(pageUrl);
+    run_.SetSingleJob({-1, url, url});
+    run_.liveWorkers = 1;
+
+    auto context = std::make_shared<HtmlFetchContext>();
+    context->options = extractOptions_;
+    WorkerSetup setup;
+    setup.tempFolder = options_.tempFolder;
+    setup.delayUnitMilliseconds = options_.delayUnitMilliseconds;
+    setup.pageStep = HtmlPageStep;
+    AddWorker(std::move(setup), options_.panelPoster, std::move(context), 0);
+    StartWorkers();
+}
+
+void CHtmlFetchRun::HandleManagerCommand(int id) {
+    if (id == ID_WORKER_STARTED) {
+        run_.ApplyStarted(list_, {});  // the page belongs to no row
+    } else if (id == ID_WORKER_DONE) {
+        auto done = run_.ApplyDone(list_, {}, {});
+        if (done.htmlResult) {
+            HandleHtmlFetchResult(*done.htmlResult, list_, *messages_);
+        }
+        if ((done.htmlResult || done.runEnded) && !Ended()) {
+            EndRun(options_.mainWindowPoster, ID_SHOW_MESSAGE);
+        }
+    }
+}
+
+const PanelFigures& CHtmlFetchRun::figures() const {
+    static const PanelFigures kBeforeStart;
+    return WorkerCount() > 0 ? CRunDriver::figures(0) : kBeforeStart;
+}
+
+}  // namespace kuren

@@ -1,0 +1,72 @@
+#include "engine/run/pass_driver.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/files/storage_path.h"
+#include "engine/run/command_ids.h"
+#include "urllist/url_list.h"
+
+namespace kuren {
+
+CPassDriver::CPassDriver(CUrlList& list, CAppSettings& settings, Options options)
+    : CRunDriver(list, settings, options.managerPoster, options.onStatusBar),
+      writableSettings_(settings),
+      options_(std::move(options)) {
+    if (!options_.mover) {
+        options_.mover = [this](const std::string& path) {
+            return MoveFinishedFile(settings_, path);
+        };
+    }
+    if (!options_.clockText) {
+        options_.clockText = LocalTimeText;
+    }
+}
+
+CPassDriver::StartOutcome CPassDriver::StartRun() {
+    StartOutcome outcome;
+    outcome.message =
+        CheckStorageFolder(writableSettings_, options_.workingFolder, &outcome.notice);
+    if (outcome.message.empty()) {
+        outcome.message = run_.BuildJobList(list_, options_.autosave);
+    }
+    if (!outcome.message.empty()) {
+        return outcome;
+    }
+    shared_.Set(settings_);  // the storage folder may have just been chosen
+    run_.statusOverride.reset();
+    RefreshStatusBar();
+
+    const int connections = std::clamp(settings_.connectionCount, 1, 5);
+    const int n = std::min(run_.JobCount(), connections);
+    run_.liveWorkers = n;
+    for (int i = 0; i < n; ++i) {
+        WorkerSetup setup;
+        setup.tempFolder = options_.tempFolder;
+        setup.workingFolder = options_.workingFolder;
+        setup.delayUnitMilliseconds = options_.delayUnitMilliseconds;
+        AddWorker(std::move(setup), options_.panelPoster ? options_.panelPoster(i) : nullptr,
+                  nullptr, i * options_.delayUnitMilliseconds);
+    }
+    StartWorkers();
+    outcome.started = true;
+    return outcome;
+}
+
+void CPassDriver::HandleManagerCommand(int id) {
+    if (id == ID_WORKER_STARTED) {
+        if (run_.ApplyStarted(list_, options_.clockText()) && options_.onTitle) {
+            options_.onTitle(run_.TitleText());
+        }
+    } else if (id == ID_WORKER_DONE) {
+        auto done = run_.ApplyDone(list_, options_.mover, options_.clockText());
+        if (!done.htmlResult) {
+            RefreshStatusBar();
+        }
+        if (done.runEnded) {
+            EndRun(options_.mainWindowPoster, ID_RUN_ENDED);
+        }
+    }
+}
+
+}  // namespace kuren

@@ -1,0 +1,161 @@
+#include "engine/run/run_driver.h"
+
+#include <utility>
+
+#include "engine/run/command_ids.h"
+#include "engine/run/download_job.h"
+#include "settings/app_settings.h"
+
+namespace kuren {
+
+void CCommandQueue::Push(Command command) {
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        commands_.push_back(command);
+    }
+    ready_.notify_one();
+}
+
+CCommandQueue::Command CCommandQueue::Take() {
+    std::unique_lock<std::mutex> lock(lock_);
+    ready_.wait(lock, [this] { return !commands_.empty(); });
+    Command command = commands_.front();
+    commands_.pop_front();
+    return command;
+}
+
+class CRunDriver::QueuePoster final : public Poster {
+  public:
+    QueuePoster(CCommandQueue& queue, int target) : queue_(queue), target_(target) {}
+    void Post(int commandId) override { queue_.Push({target_, commandId}); }
+
+  private:
+    CCommandQueue& queue_;
+    int target_;
+};
+
+CRunDriver::CRunDriver(CUrlList& list, const CAppSettings& settings, Poster* managerPoster,
+                       std::function<void(const std::string&)> onStatusBar)
+    : list_(list),
+      settings_(settings),
+      shared_(settings),
+      windowManagerPoster_(managerPoster),
+      onStatusBar_(std::move(onStatusBar)) {
+    if (windowManagerPoster_ == nullptr) {
+        ownManagerPoster_ = std::make_unique<QueuePoster>(queue_, -1);
+    }
+}
+
+// The workers reach only what this class holds, so joining here is early enough.
+CRunDriver::~CRunDriver() {
+    for (auto& worker : workers_) {
+        worker->RequestCancel();
+    }
+    for (auto& worker : workers_) {
+        worker->Join();
+    }
+}
+
+void CRunDriver::AddWorker(WorkerSetup setup, Poster* panel,
+                           std::shared_ptr<HtmlFetchContext> htmlContext,
+                           int startDelayMilliseconds) {
+    const int index = WorkerCount();
+    if (panel == nullptr) {
+        ownPanelPosters_.push_back(std::make_unique<QueuePoster>(queue_, index));
+        panel = ownPanelPosters_.back().get();
+    }
+    setup.run = &run_;
+    setup.settings = &shared_;
+    setup.manager =
+        windowManagerPoster_ != nullptr ? windowManagerPoster_ : ownManagerPoster_.get();
+    setup.panel = panel;
+    auto ticket = run_.TakeNextEntry();
+    auto settings = shared_.Get();
+    auto job = CDownloadJob::Build(ticket->url, ticket->row, std::move(htmlContext),
+                                   ticket->referer, *settings);
+    workers_.push_back(std::make_unique<CTransferWorker>(std::move(setup), std::move(job),
+                                                         startDelayMilliseconds));
+    figures_.emplace_back();
+}
+
+void CRunDriver::StartWorkers() {
+    for (auto& worker : workers_) {
+        worker->Start();
+    }
+}
+
+void CRunDriver::EndRun(Poster* mainWindow, int commandId) {
+    ended_ = true;
+    if (mainWindow != nullptr) {
+        mainWindow->Post(commandId);
+    }
+}
+
+void CRunDriver::HandlePanelCommand(int worker, int id) {
+    if (worker < 0 || worker >= WorkerCount()) {
+        return;
+    }
+    PanelFigures& figures = figures_[static_cast<size_t>(worker)];
+    CTransferWorker& source = *workers_[static_cast<size_t>(worker)];
+    switch (id) {
+        case ID_PANEL_PROGRESS:
+            ++refreshCount_;
+            ComputeFigures(figures, source.progress().Snapshot());
+            break;
+        case ID_PANEL_RESET:
+            ResetFigures(figures);
+            break;
+        case ID_PANEL_STATUS:
+            if (auto line = source.statusLines().TakeNext()) {
+                figures.statusLine = std::move(*line);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void CRunDriver::RunToEnd() {
+    if (workers_.empty() || windowManagerPoster_ != nullptr) {
+        return;
+    }
+    while (!ended_) {
+        CCommandQueue::Command command = queue_.Take();
+        if (command.target < 0) {
+            HandleManagerCommand(command.id);
+        } else {
+            HandlePanelCommand(command.target, command.id);
+        }
+    }
+    for (auto& worker : workers_) {
+        worker->Join();
+    }
+}
+
+std::vector<CTransferWorker*> CRunDriver::CollectWorkers() {
+    std::vector<CTransferWorker*> running;
+    if (run_.liveWorkers.load() <= 0) {
+        return running;
+    }
+    run_.runStopped = 1;
+    for (auto& worker : workers_) {
+        if (worker->IsRunning() && running.size() < 5) {
+            running.push_back(worker.get());
+        }
+    }
+    return running;
+}
+
+void CRunDriver::CancelAll() {
+    for (CTransferWorker* worker : CollectWorkers()) {
+        worker->RequestCancel();
+    }
+}
+
+void CRunDriver::RefreshStatusBar() {
+    if (onStatusBar_) {
+        onStatusBar_(run_.StatusBarText(settings_.konjouCount));
+    }
+}
+
+}  // namespace kuren

@@ -1,0 +1,233 @@
+#include "engine/run/run_state.h"
+
+#include <ctime>
+#include <unordered_map>
+
+#include "engine/transfer_text.h"
+#include "urllist/url_list.h"
+
+namespace kuren {
+
+std::string CRunState::BuildJobList(CUrlList& list, const std::function<void()>& autosave) {
+    if (list.RowCount() > 0 && list.Settings().autosaveList != 0 && autosave) {
+        autosave();
+    }
+    std::vector<JobEntry> entries;
+    std::string pool;
+    std::vector<std::string> referers;
+    std::unordered_map<std::string, int> refererIndex;
+    // Files that finished rows keep from earlier passes are theirs: a later pass must not
+    // write another row's download over them.
+    std::unordered_map<std::string, int> claims;
+    std::unordered_map<std::string, std::string> folderKeys;
+    for (int row = 0; row < list.RowCount(); ++row) {
+        list.SetText(row, ColTime, "");
+        if (!list.IsEligible(row)) {
+            ClaimFinishedFile(list, row, claims, folderKeys);
+            continue;
+        }
+        const std::string& url = list.Text(row, ColUrl);
+        const std::string& referer = list.Text(row, ColReferer);
+        JobEntry entry;
+        entry.row = row;
+        entry.urlOffset = pool.size();
+        entry.urlLength = url.size();
+        pool += url;
+        if (!referer.empty()) {
+            auto [it, added] = refererIndex.emplace(referer, static_cast<int>(referers.size()));
+            if (added) {
+                referers.push_back(referer);
+            }
+            entry.referer = it->second;
+        }
+        entries.push_back(entry);
+        const int state = list.GetState(row);
+        list.SetState(row, state == StateRetry || state == StateFailed ? StateRetry : StateNew);
+        list.SetText(row, ColStatus, kRowWaiting);
+    }
+    if (entries.empty()) {
+        return "有効なURLがありません。";
+    }
+    std::lock_guard<std::mutex> lock(runLock_);
+    jobEntries_ = std::move(entries);
+    urlPool_ = std::move(pool);
+    refererList_ = std::move(referers);
+    nextJobIndex_ = 0;
+    fileClaims_ = std::move(claims);
+    return {};
+}
+
+void CRunState::ClaimFinishedFile(const CUrlList& list, int row,
+                                  std::unordered_map<std::string, int>& claims,
+                                  std::unordered_map<std::string, std::string>& folderKeys) {
+    const std::string& path = list.Text(row, ColFile);
+    if (list.GetState(row) != StateDone || path.empty()) {
+        return;
+    }
+    std::string key = FileClaimKeyOfPath(path, folderKeys);
+    if (!key.empty()) {
+        claims.emplace(std::move(key), row);
+    }
+}
+
+void CRunState::SetSingleJob(const JobTicket& job) {
+    std::lock_guard<std::mutex> lock(runLock_);
+    urlPool_ = job.url;
+    refererList_.clear();
+    JobEntry entry;
+    entry.row = job.row;
+    entry.urlLength = job.url.size();
+    if (!job.referer.empty()) {
+        refererList_.push_back(job.referer);
+        entry.referer = 0;
+    }
+    jobEntries_.assign(1, entry);
+    nextJobIndex_ = 0;
+    fileClaims_.clear();
+}
+
+std::optional<JobTicket> CRunState::TakeNextEntry() {
+    size_t index;
+    {
+        std::lock_guard<std::mutex> lock(runLock_);
+        if (nextJobIndex_ >= static_cast<int>(jobEntries_.size())) {
+            return std::nullopt;
+        }
+        index = static_cast<size_t>(nextJobIndex_++);
+    }
+    // The entries and the pool do not change while the pass runs.
+    const JobEntry& entry = jobEntries_[index];
+    JobTicket ticket;
+    ticket.row = entry.row;
+    ticket.url = urlPool_.substr(entry.urlOffset, entry.urlLength);
+    if (entry.referer >= 0) {
+        ticket.referer = refererList_[static_cast<size_t>(entry.referer)];
+    }
+    return ticket;
+}
+
+std::unique_ptr<CTransferResult> CRunState::NewResult(int row) {
+    auto result = std::make_unique<CTransferResult>();
+    result->row = row;
+    std::lock_guard<std::mutex> lock(runLock_);
+    startedQueue_.push_back(row);
+    return result;
+}
+
+void CRunState::QueueFinished(std::unique_ptr<CTransferResult> result) {
+    std::lock_guard<std::mutex> lock(runLock_);
+    finishedQueue_.push_back(std::move(result));
+}
+
+bool CRunState::ClaimFile(const std::string& key, int row) {
+    std::lock_guard<std::mutex> lock(runLock_);
+    auto [it, added] = fileClaims_.emplace(key, row);
+    return added || it->second == row;
+}
+
+bool CRunState::ApplyStarted(CUrlList& list, const std::string& timeText) {
+    int row;
+    {
+        std::lock_guard<std::mutex> lock(runLock_);
+        if (startedQueue_.empty()) {
+            return false;
+        }
+        row = startedQueue_.front();
+        startedQueue_.pop_front();
+    }
+    if (row < 0 || row >= list.RowCount()) {
+        return false;
+    }
+    list.SetText(row, ColTime, timeText);
+    list.SetText(row, ColStatus, kRowRunning);
+    return true;
+}
+
+CRunState::DoneOutcome CRunState::ApplyDone(CUrlList& list, const FileMover& mover,
+                                            const std::string& timeText) {
+    DoneOutcome outcome;
+    std::unique_ptr<CTransferResult> result;
+    bool nothingWaits;
+    {
+        std::lock_guard<std::mutex> lock(runLock_);
+        if (!finishedQueue_.empty()) {
+            result = std::move(finishedQueue_.front());
+            finishedQueue_.pop_front();
+        }
+        nothingWaits = finishedQueue_.empty();
+    }
+    if (result && result->htmlContext) {
+        outcome.htmlResult = std::move(result);
+        return outcome;
+    }
+    if (result && result->row >= 0 && result->row < list.RowCount()) {
+        UpdateRow(list, *result, mover, timeText);
+    }
+    // Every worker queues its last result before it leaves the count, so the pass is over
+    // when no worker is left and no result waits; ending it only once keeps a result that is
+    // handled after the last worker left from ending it a second time.
+    if (liveWorkers.load() <= 0 && nothingWaits && !runEndPosted_) {
+        runEndPosted_ = true;
+        outcome.runEnded = true;
+        if (result && result->stopped != 0) {
+            runStopped = 1;
+        }
+    }
+    return outcome;
+}
+
+void CRunState::UpdateRow(CUrlList& list, const CTransferResult& result, const FileMover& mover,
+                          const std::string& timeText) {
+    const int row = result.row;
+    list.SetText(row, ColTime, timeText + " ← " + list.Text(row, ColTime));
+    list.SetText(row, ColStatus, result.statusText);
+    if (IsSuccess(result.outcome)) {
+        list.SetState(row, StateDone);
+        ++successCount_;
+    } else {
+        list.SetState(row, StateFailed);
+        ++failureCount_;
+    }
+    if (!result.savedPath.empty()) {
+        movingRow_ = row;
+        const bool moved = list.Settings().Has(EnvMoveFiles) && mover && mover(result.savedPath);
+        if (!moved) {
+            list.SetText(row, ColFile, result.savedPath);
+        }
+    }
+}
+
+std::string CRunState::StatusBarText(int konjouCount) const {
+    if (statusOverride) {
+        return *statusOverride;
+    }
+    return FormatText("ﾀﾞｳﾝﾛｰﾄﾞ状況 [ 成功:%d 失敗:%d ] 根性ﾙｰﾌﾟあと %d 回", successCount_,
+                      failureCount_, konjouCount);
+}
+
+std::string CRunState::TitleText() const {
+    std::lock_guard<std::mutex> lock(runLock_);
+    return FormatText("(%d/%d)ﾀﾞｳﾝﾛｰﾄﾞ中 - ｸﾚﾝ", nextJobIndex_,
+                      static_cast<int>(jobEntries_.size()));
+}
+
+int CRunState::JobCount() const {
+    std::lock_guard<std::mutex> lock(runLock_);
+    return static_cast<int>(jobEntries_.size());
+}
+
+int CRunState::NextJobIndex() const {
+    std::lock_guard<std::mutex> lock(runLock_);
+    return nextJobIndex_;
+}
+
+std::string LocalTimeText() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%H:%M", &local);
+    return text;
+}
+
+}  // namespace kuren

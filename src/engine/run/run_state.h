@@ -1,0 +1,115 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/files/saved_file.h"
+#include "engine/run/download_job.h"
+
+namespace kuren {
+
+class CUrlList;
+
+// One job of a pass: a row with its URL and Referer, both stored once per pass.
+struct JobEntry {
+    int row = -1;
+    size_t urlOffset = 0;  // into the pass's URL pool
+    size_t urlLength = 0;
+    int referer = -1;  // index into the distinct Referer texts, -1 for none
+};
+
+// What a worker takes: the entry's texts, copied out of the pool.
+struct JobTicket {
+    int row = -1;
+    std::string url;
+    std::string referer;
+};
+
+// Moves a finished file to the move folder; true when moved.
+using FileMover = std::function<bool(const std::string& savedPath)>;
+
+// The shared state of one download pass. Workers reach it from their threads through
+// TakeNextEntry, NewResult and QueueFinished (all under runLock); everything else runs on the
+// thread that owns the row store.
+class CRunState final : public IFileClaims {
+  public:
+    CRunState() = default;
+    CRunState(const CRunState&) = delete;
+    CRunState& operator=(const CRunState&) = delete;
+
+    // Turns the downloadable rows into the job list and marks them waiting. Returns the
+    // message that refuses the pass, empty on success. `autosave` runs first when the list
+    // holds rows and the autosave is on.
+    std::string BuildJobList(CUrlList& list, const std::function<void()>& autosave = {});
+
+    // A pass of one job that belongs to no row (the page of an HTML fetch run).
+    void SetSingleJob(const JobTicket& job);
+
+    // Worker side, each under runLock.
+    std::optional<JobTicket> TakeNextEntry();
+    std::unique_ptr<CTransferResult> NewResult(int row);
+    void QueueFinished(std::unique_ptr<CTransferResult> result);
+    // The first row to claim a file keeps it for the pass (a row may claim its own again).
+    bool ClaimFile(const std::string& key, int row) override;
+
+    // Window side: ID_WORKER_STARTED. Returns true when a row was marked as running (the
+    // title then changes).
+    bool ApplyStarted(CUrlList& list, const std::string& timeText);
+
+    // Window side: ID_WORKER_DONE.
+    struct DoneOutcome {
+        bool runEnded = false;  // post ID_RUN_ENDED now
+        // A result of an HTML fetch run, left to its own handling; rows are not touched.
+        std::unique_ptr<CTransferResult> htmlResult;
+    };
+    DoneOutcome ApplyDone(CUrlList& list, const FileMover& mover, const std::string& timeText);
+
+    // Writes a finished result into its row and counts it.
+    void UpdateRow(CUrlList& list, const CTransferResult& result, const FileMover& mover,
+                   const std::string& timeText);
+
+    std::string StatusBarText(int konjouCount) const;
+    std::string TitleText() const;
+
+    int JobCount() const;
+    int NextJobIndex() const;
+    // The row whose saved file UpdateRow hands to the mover, for a mover that reports later.
+    int MovingRow() const { return movingRow_; }
+    int SuccessCount() const { return successCount_; }
+    int FailureCount() const { return failureCount_; }
+    std::optional<std::string> statusOverride;
+
+    std::atomic<int> liveWorkers{0};
+    std::atomic<int> runStopped{0};
+
+  private:
+    static void ClaimFinishedFile(const CUrlList& list, int row,
+                                  std::unordered_map<std::string, int>& claims,
+                                  std::unordered_map<std::string, std::string>& folderKeys);
+
+    mutable std::mutex runLock_;
+    std::vector<JobEntry> jobEntries_;
+    std::string urlPool_;
+    std::vector<std::string> refererList_;
+    int nextJobIndex_ = 0;
+    std::deque<int> startedQueue_;
+    std::deque<std::unique_ptr<CTransferResult>> finishedQueue_;
+    std::unordered_map<std::string, int> fileClaims_;  // file key -> row
+    int successCount_ = 0;
+    int failureCount_ = 0;
+    bool runEndPosted_ = false;
+    int movingRow_ = -1;
+};
+
+// The local time as "%H:%M", for the time column.
+std::string LocalTimeText();
+
+}  // namespace kuren

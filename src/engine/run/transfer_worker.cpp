@@ -1,0 +1,414 @@
+#include "engine/run/transfer_worker.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <utility>
+
+#include "engine/http/proxy_tunnel.h"
+#include "engine/http/route.h"
+#include "engine/run/command_ids.h"
+#include "engine/run/run_state.h"
+#include "engine/run/transfer_settings.h"
+#include "engine/transfer_error.h"
+#include "engine/transfer_text.h"
+#include "platform/ascii.h"
+#include "platform/clock.h"
+
+namespace kuren {
+
+CTransferWorker::CTransferWorker(WorkerSetup setup, std::unique_ptr<CDownloadJob> firstJob,
+                                 int startDelayMilliseconds)
+    : setup_(std::move(setup)),
+      job_(std::move(firstJob)),
+      startDelay_(startDelayMilliseconds),
+      connection_(std::make_unique<CConnection>(cancelRequested_)) {
+    static NullPoster nobody;
+    if (setup_.manager == nullptr) {
+        setup_.manager = &nobody;
+    }
+    if (setup_.panel == nullptr) {
+        setup_.panel = &nobody;
+    }
+}
+
+CTransferWorker::~CTransferWorker() {
+    if (thread_.joinable()) {
+        RequestCancel();
+        thread_.join();
+    }
+}
+
+void CTransferWorker::Start() {
+    running_ = true;
+    thread_ = std::thread([this] { WorkerMain(); });
+}
+
+void CTransferWorker::RequestCancel() {
+    cancelRequested_ = true;
+    std::lock_guard<std::mutex> lock(wakeLock_);
+    wake_.notify_all();
+}
+
+void CTransferWorker::Join() {
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+void CTransferWorker::WorkerMain() {
+    while (job_) {
+        StartUrl();
+        TransferUrl();
+        if (!AfterUrl(FinishUrl())) {
+            break;
+        }
+    }
+    setup_.panel->Post(ID_PANEL_CLOSE);
+    if (setup_.run != nullptr) {
+        setup_.run->liveWorkers.fetch_sub(1);
+    }
+    running_ = false;
+    // Exactly one ID_WORKER_DONE follows every result queued as finished: this one follows
+    // the last, after the count went down, so the window sees the pass end.
+    setup_.manager->Post(ID_WORKER_DONE);
+}
+
+bool CTransferWorker::AfterUrl(int outcome) {
+    if (cancelRequested_ || stopAfterCurrent_) {
+        // Takes precedence over a redirect: the URL is reported with its redirect note.
+        EndUrl(outcome, true);
+        return false;
+    }
+    if (outcome == OutcomeNextUrl) {
+        if (!followingRedirect_) {
+            redirectTrail_.clear();  // a further page of an HTML fetch run is no redirect
+        }
+        auto settings = setup_.settings->Get();
+        // A redirect from a secure URL to a plain one takes no Referer along.
+        const bool downgrade = job_->urlParts.scheme == UrlScheme::Https &&
+                               !StartsWithNoCase(nextUrl, SchemePrefix(UrlScheme::Https));
+        job_ = CDownloadJob::Build(nextUrl, job_->row, job_->htmlContext,
+                                   downgrade ? std::string_view() : job_->referer, *settings);
+        result_.reset();  // a replaced URL is not reported
+        return true;
+    }
+    EndUrl(outcome, false);
+    redirectTrail_.clear();
+    job_ = TakeNextJob();
+    if (!job_) {
+        return false;
+    }
+    setup_.manager->Post(ID_WORKER_DONE);
+    return true;
+}
+
+std::unique_ptr<CDownloadJob> CTransferWorker::TakeNextJob() {
+    if (setup_.run == nullptr) {
+        return nullptr;
+    }
+    auto ticket = setup_.run->TakeNextEntry();
+    if (!ticket) {
+        return nullptr;
+    }
+    auto settings = setup_.settings->Get();
+    return CDownloadJob::Build(ticket->url, ticket->row, nullptr, ticket->referer, *settings);
+}
+
+void CTransferWorker::StartUrl() {
+    if (setup_.run != nullptr) {
+        result_ = setup_.run->NewResult(job_->row);
+    } else {
+        result_ = std::make_unique<CTransferResult>();
+        result_->row = job_->row;
+    }
+    setup_.manager->Post(ID_WORKER_STARTED);
+    nextUrl.clear();
+    response_.Reset();
+    file_.specialName.clear();
+    // The file of the previous URL is no business of this one, even when this URL never
+    // gets as far as opening its own.
+    file_.path.clear();
+    file_.existingSize = 0;
+    progress_.received = 0;
+    progress_.expectedTotal = -1;
+    progress_.responseLength = -1;
+    progress_.responseReceived = 0;
+    progress_.elapsed = 0;
+    if (startDelay_ != 0) {
+        WaitStartDelay(startDelay_);
+    }
+    startDelay_ = setup_.delayUnitMilliseconds;
+}
+
+bool CTransferWorker::WaitStartDelay(int milliseconds) {
+    std::unique_lock<std::mutex> lock(wakeLock_);
+    return wake_.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                          [this] { return cancelRequested_.load(); });
+}
+
+void CTransferWorker::TransferUrl() {
+    setup_.panel->Post(ID_PANEL_RESET);
+    resumeCandidate_ = false;
+    lastKind_ = RequestKind::PlainGet;
+    try {
+        auto settings = setup_.settings->Get();
+        // A URL that does not split has no host to reach and no place for a file.
+        if (!job_->urlParts.ok()) {
+            throw TransferError(kStatusConnectError);
+        }
+        const SaveGuard guard{setup_.workingFolder, setup_.run, job_->row};
+        resumeCandidate_ = file_.OpenForJob(job_->urlParts, job_->htmlContext != nullptr,
+                                            settings->storageFolder, setup_.tempFolder, guard);
+        try {
+            RunExchanges(*settings);
+        } catch (const ResumeMismatch&) {
+            // The resource no longer continues the partial file: it is fetched whole, and the
+            // partial file stays until the new download is complete.
+            connection_->Close();
+            file_.StartAfresh();
+            resumeCandidate_ = false;
+            response_.Reset();
+            RunExchanges(*settings);
+        }
+    } catch (const TransferError& error) {
+        if (!error.statusText().empty()) {
+            SetStatus(OutcomeOfErrorText(error.statusText()), error.statusText());
+        } else if (response_.statusCode == "200") {
+            SetStatus(TransferOutcome::NoResume, kStatusNoResume);
+        } else {
+            SetStatus(TransferOutcome::HttpError,
+                      FormatText(kStatusErrorFormat, response_.statusCode.c_str()));
+        }
+    } catch (const std::exception&) {
+        // Nothing but TransferError is expected here; a worker must not die of anything else.
+        SetStatus(TransferOutcome::ReceiveError, kReceiveErrorText);
+    }
+    connection_->Close();
+    file_.CloseIfOpen();
+}
+
+void CTransferWorker::RunExchanges(const CAppSettings& settings) {
+    const CRequestJob request{HostWithoutUserInfo(job_->urlParts.host), job_->requestTarget,
+                              job_->referer};
+    if (resumeCandidate_) {
+        PostStatusLine("ﾚｼﾞｭｰﾑﾁｪｯｸ)");
+        OpenConnection(settings);
+        PostStatusLine("ﾚｼﾞｭｰﾑ準備)");
+        lastKind_ = RequestKind::Head;
+        if (Exchange(RequestKind::Head, request, file_.existingSize, settings, *connection_,
+                     response_, *this) == ExchangePeerDropped) {
+            connection_->Close();
+            throw TransferError(kStatusPeerDropped);
+        }
+        // A server that closed before answering the HEAD gave nothing to continue from.
+        if (response_.statusCode.empty()) {
+            throw TransferError("");
+        }
+        if (file_.CoversLength(response_.contentLength)) {
+            throw TransferError(kStatusAlreadyThere);
+        }
+        connection_->Close();
+    }
+    PostStatusLine("接続)");
+    OpenConnection(settings);
+    PostStatusLine("受信)");
+    lastKind_ = resumeCandidate_ ? RequestKind::RangedGet : RequestKind::PlainGet;
+    if (Exchange(lastKind_, request, file_.RangeStart(), settings, *connection_, response_,
+                 *this) == ExchangePeerDropped) {
+        connection_->Close();
+        throw TransferError(kStatusPeerDropped);
+    }
+    // Without close-notify a cut cannot be told from the end: short of the announced length
+    // it is a failed receive, never a finished file.
+    if (connection_->closedWithoutNotify() && response_.contentLength >= 0 &&
+        progress_.responseReceived.load() < response_.contentLength) {
+        throw TransferError(kReceiveErrorText);
+    }
+}
+
+void CTransferWorker::OpenConnection(const CAppSettings& settings) {
+    connection_->Connect(job_->connectHost, job_->connectPort, settings.timeoutSeconds);
+    if (!job_->tls) {
+        return;
+    }
+    if (!job_->tunnelTarget.empty()) {
+        OpenTunnel(*connection_, job_->tunnelTarget, settings, response_);
+    }
+    connection_->StartTls(job_->serverName, settings.caFile, settings.timeoutSeconds);
+}
+
+void CTransferWorker::SetStatus(TransferOutcome outcome, std::string text) {
+    result_->outcome = outcome;
+    result_->httpCode = outcome == TransferOutcome::HttpError ? response_.statusCode : "";
+    result_->statusText = std::move(text);
+}
+
+void CTransferWorker::StartProgress(int64_t existingSize, int64_t contentLength) {
+    // Only an accepted answer head opens the file for writing.
+    file_.BeginWrite(contentLength);
+    const int64_t now = SteadyMilliseconds();
+    progress_.startSeconds = now / 1000;
+    progress_.startMilliseconds = static_cast<int>(now % 1000);
+    progress_.elapsed = 0;
+    progress_.previousElapsed = 0;
+    progress_.chunkInterval = 0;
+    progress_.responseReceived = 0;
+    progress_.postCounter = 1;
+    progress_.postEvery = 2;
+    lastRefreshMilliseconds_ = now - kMinRefreshMilliseconds;
+    if (contentLength < 0) {
+        progress_.expectedTotal = -1;
+        progress_.received = 0;
+        progress_.responseLength = -1;
+    } else {
+        // A resumed range starts inside the file; its first bytes are checked, not counted.
+        progress_.received = file_.existingSize;
+        progress_.responseLength = contentLength;
+        progress_.expectedTotal = existingSize + contentLength;
+    }
+}
+
+void CTransferWorker::WriteBody(const char* data, size_t count) {
+    const int64_t appended = static_cast<int64_t>(file_.WriteChunk(data, count));
+    const int64_t n = static_cast<int64_t>(count);
+    const int64_t received = progress_.received.load(std::memory_order_relaxed) + appended;
+    progress_.received.store(received, std::memory_order_relaxed);
+    progress_.responseReceived.store(progress_.responseReceived.load(std::memory_order_relaxed) + n,
+                                     std::memory_order_relaxed);
+
+    const int64_t now = SteadyMilliseconds();
+    int64_t seconds = now / 1000 - progress_.startSeconds;
+    int64_t milliseconds = now % 1000 - progress_.startMilliseconds;
+    if (milliseconds < 0) {
+        seconds -= 1;
+        milliseconds += 1000;
+    }
+    const double elapsed = static_cast<double>(seconds) + static_cast<double>(milliseconds) * 0.001;
+    progress_.elapsed.store(elapsed, std::memory_order_relaxed);
+    progress_.chunkInterval = elapsed - progress_.previousElapsed;
+    progress_.previousElapsed = elapsed;
+
+    const double interval = progress_.chunkInterval;
+    progress_.postEvery = interval >= 2.0   ? 1
+                          : interval >= 1.0 ? 4
+                          : interval >= 0.5 ? 8
+                          : interval >= 0.1 ? 16
+                                            : 24;
+    // On a fast link one refresh per 24 chunks is still hundreds a second; at most one per
+    // kMinRefreshMilliseconds keeps the panel's thread free. The last chunk always refreshes.
+    const bool due = progress_.postCounter >= progress_.postEvery &&
+                     now - lastRefreshMilliseconds_ >= kMinRefreshMilliseconds;
+    if (due || received == progress_.expectedTotal.load(std::memory_order_relaxed)) {
+        setup_.panel->Post(ID_PANEL_PROGRESS);
+        progress_.postCounter = 0;
+        lastRefreshMilliseconds_ = now;
+    }
+    progress_.postCounter += 1;
+}
+
+int CTransferWorker::FinishUrl() {
+    std::string& status = result_->statusText;
+    followingRedirect_ = false;
+    if (!response_.statusCode.empty() && response_.statusCode[0] == '3') {
+        auto settings = setup_.settings->Get();
+        if (!settings->Has(EnvNoLocation)) {
+            CUrlParts target = CUrlParts::Split(response_.location);
+            if (target.ok()) {
+                // A loop never ends by itself: it ends at once, and any chain after so many hops.
+                const bool seen = target.url == job_->urlParts.url ||
+                                  std::find(redirectTrail_.begin(), redirectTrail_.end(),
+                                            target.url) != redirectTrail_.end();
+                if (seen || redirectTrail_.size() >= kMaximumRedirects) {
+                    SetStatus(TransferOutcome::TooManyRedirects, kStatusTooManyRedirects);
+                    return Finalize(OutcomeFailed, false);
+                }
+                redirectTrail_.push_back(job_->urlParts.url);
+                followingRedirect_ = true;
+                nextUrl = target.url;
+                return Finalize(OutcomeNextUrl, true);
+            }
+        }
+        SetStatus(
+            TransferOutcome::LocationSkipped,
+            FormatText(kStatusLocationSkippedFormat, QuoteServerText(response_.location).c_str()));
+        return Finalize(OutcomeFailed, false);
+    }
+    if (!status.empty()) {
+        return Finalize(OutcomeFailed, false);
+    }
+    const char* expected = lastKind_ == RequestKind::RangedGet ? "206" : "200";
+    if (response_.statusCode != expected) {
+        SetStatus(TransferOutcome::HttpError,
+                  FormatText(kStatusErrorFormat, response_.statusCode.c_str()));
+        return Finalize(OutcomeFailed, false);
+    }
+    const int64_t received = progress_.received.load();
+    const int64_t expectedTotal = progress_.expectedTotal.load();
+    if (response_.contentLength > 0 && received < expectedTotal) {
+        SetStatus(TransferOutcome::Partial,
+                  FormatText(kStatusPartialFormat, static_cast<double>(received) * 0.001,
+                             static_cast<double>(expectedTotal) * 0.001));
+        return Finalize(OutcomeFinished, false);
+    }
+    SetStatus(TransferOutcome::Done, kStatusDone);
+    return Finalize(OutcomeFinished, false);
+}
+
+int CTransferWorker::Finalize(int outcome, bool redirectMark) {
+    const bool nothingKept = progress_.received.load() == 0 && file_.existingSize == 0;
+    if (job_->htmlContext) {
+        if (setup_.pageStep) {
+            outcome = setup_.pageStep(*this, outcome);
+        }
+        file_.RemoveFile();  // a fetched page is never kept
+        return outcome;
+    }
+    // A download that replaces a file takes its place only when complete.
+    if (!file_.Settle(outcome == OutcomeFinished && IsSuccess(result_->outcome))) {
+        SetStatus(TransferOutcome::FileError, kStatusDiskWriteError);
+        outcome = OutcomeFailed;
+    }
+    if (outcome == OutcomeFailed && nothingKept) {
+        file_.RemoveFile();
+        return outcome;
+    }
+    if (redirectMark) {
+        result_->statusText +=
+            FormatText(kNoteLocationFormat, QuoteServerText(job_->urlParts.url).c_str());
+        if (nothingKept) {
+            file_.RemoveFile();
+        }
+    }
+    file_.ApplyTypeExtension(result_->statusText, response_.contentType);
+    return outcome;
+}
+
+void CTransferWorker::EndUrl(int outcome, bool stopped) {
+    result_->failed = outcome == OutcomeFailed ? 1 : 0;
+    result_->htmlContext = job_->htmlContext;
+    result_->savedPath = file_.path;
+    result_->stopped = stopped ? 1 : 0;
+    if (setup_.run != nullptr) {
+        setup_.run->QueueFinished(std::move(result_));
+    }
+    job_.reset();
+}
+
+void CTransferWorker::PostStatusLine(std::string_view prefix) {
+    std::string line(prefix);
+    line += job_->displayName;
+    statusLines_.Append(line);
+    setup_.panel->Post(ID_PANEL_STATUS);
+}
+
+std::vector<CWorkerStopList::Target> StopTargetsOf(const std::vector<CTransferWorker*>& workers) {
+    std::vector<CWorkerStopList::Target> targets;
+    targets.reserve(workers.size());
+    for (CTransferWorker* worker : workers) {
+        targets.push_back({[worker] { worker->RequestCancel(); }, [worker] { worker->Join(); }});
+    }
+    return targets;
+}
+
+}  // namespace kuren

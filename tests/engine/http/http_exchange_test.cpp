@@ -1,0 +1,395 @@
+#include "engine/http/http_exchange.h"
+#include "engine/http/route.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "engine/transfer_error.h"
+#include "support/test_server.h"
+
+namespace kuren {
+namespace {
+
+using test::Reply;
+using test::Resource;
+using test::TestServer;
+
+struct RecordingSink : IBodySink {
+    std::vector<std::pair<int64_t, int64_t>> starts;
+    std::string body;
+    size_t writes = 0;
+
+    void StartProgress(int64_t existingSize, int64_t contentLength) override {
+        starts.emplace_back(existingSize, contentLength);
+    }
+    void WriteBody(const char* data, size_t count) override {
+        EXPECT_EQ(starts.size(), 1u) << "body before the progress start";
+        body.append(data, count);
+        ++writes;
+    }
+};
+
+// One exchange against the test server, the way the worker runs it.
+struct ExchangeRun {
+    TestServer& server;
+    std::string path = "/f";
+    int64_t existingSize = 0;
+    CAppSettings settings;
+    std::atomic<bool> cancel{false};
+    CConnection connection{cancel};
+    HttpResponseInfo response;
+    RecordingSink sink;
+    std::string thrown = "(none)";
+
+    explicit ExchangeRun(TestServer& s) : server(s) { settings.timeoutSeconds = 5; }
+
+    ExchangeResult Run(RequestKind kind) {
+        std::string host = server.hostPort();
+        connection.Connect("127.0.0.1", server.port(), settings.timeoutSeconds);
+        ExchangeResult result = ExchangeEnded;
+        try {
+            result = Exchange(kind, CRequestJob{host, path, ""}, existingSize, settings, connection,
+                              response, sink);
+        } catch (const TransferError& error) {
+            thrown = error.statusText();
+        }
+        connection.Close();
+        return result;
+    }
+};
+
+TEST(HttpExchangeTest, PlainGetDeliversBodyIncludingBytesThatCameWithTheHead) {
+    TestServer server;
+    const std::string body = test::PatternText(0, 50000);
+    // The head and the first body bytes in one piece, the rest later.
+    server.Enqueue(
+        Reply::Raw("HTTP/1.0 200 OK\nContent-Length: 50000\nContent-Type: image/png\n\n" +
+                   body.substr(0, 10))
+            .Pause(50)
+            .Send(body.substr(10)));
+    ExchangeRun run(server);
+    EXPECT_EQ(run.Run(RequestKind::PlainGet), ExchangeEnded);
+    EXPECT_EQ(run.thrown, "(none)");
+    EXPECT_EQ(run.sink.body, body);
+    ASSERT_EQ(run.sink.starts.size(), 1u);
+    EXPECT_EQ(run.sink.starts[0], (std::pair<int64_t, int64_t>{0, 50000}));
+    EXPECT_EQ(run.response.contentType, "image/png");
+    ASSERT_TRUE(server.WaitForRequests(1));
+    EXPECT_EQ(server.Request(0).raw, "GET /f HTTP/1.0\r\nUser-Agent: KUREN/1.7 (Kuren)\r\nHost: " +
+                                         server.hostPort() + "\r\n\r\n");
+}
+
+TEST(HttpExchangeTest, HeadSplitOverTwoReceivesIsCollected) {
+    TestServer server;
+    server.Enqueue(
+        Reply::SplitHead("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n", 20, 100, "body"));
+    ExchangeRun run(server);
+    EXPECT_EQ(run.Run(RequestKind::PlainGet), ExchangeEnded);
+    EXPECT_EQ(run.sink.body, "body");
+    EXPECT_EQ(run.response.contentLength, 4);
+}
+
+TEST(HttpExchangeTest, HeadWithETagLearnsTheLengthAndStopsReading) {
+    TestServer server;
+    server.Serve("/f", Resource::Generated(3000, "\"v1\""));
+    ExchangeRun run(server);
+    run.existingSize = 4096;
+    EXPECT_EQ(run.Run(RequestKind::Head), ExchangeEnded);
+    EXPECT_EQ(run.thrown, "(none)");
+    EXPECT_EQ(run.response.etag, "\"v1\"");
+    EXPECT_EQ(run.response.rangeEnd, 3000);
+    EXPECT_TRUE(run.sink.starts.empty());
+    EXPECT_EQ(server.Request(0).method, "HEAD");
+}
+
+TEST(HttpExchangeTest, RangedGetAppendsOnlyAnHonestContinuation) {
+    TestServer server;
+    Resource honest = Resource::Generated(10000, "\"v1\"");
+    Resource shifted = honest;
+    shifted.rangeStartShift = -100;
+    Resource noRanges = honest;
+    noRanges.honourRanges = false;
+    server.Serve("/honest", honest);
+    server.Serve("/shifted", shifted);
+    server.Serve("/noranges", noRanges);
+    struct Case {
+        const char* path;
+        const char* thrown;
+        const char* status;
+    } cases[] = {
+        {"/honest", "(none)", "206"},
+        {"/shifted", "", "206"},
+        {"/noranges", "", "200"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ExchangeRun run(server);
+        run.path = c.path;
+        run.existingSize = 4096;
+        run.response.etag = "\"v1\"";
+        run.response.rangeEnd = 10000;
+        EXPECT_EQ(run.Run(RequestKind::RangedGet), ExchangeEnded);
+        EXPECT_EQ(run.thrown, c.thrown);
+        EXPECT_EQ(run.response.statusCode, c.status);
+        if (std::string(c.thrown) == "(none)") {
+            EXPECT_EQ(run.sink.body, test::PatternText(4096, 10000 - 4096));
+            ASSERT_EQ(run.sink.starts.size(), 1u);
+            EXPECT_EQ(run.sink.starts[0], (std::pair<int64_t, int64_t>{4096, 10000 - 4096}));
+        } else {
+            EXPECT_TRUE(run.sink.body.empty());
+        }
+    }
+    EXPECT_EQ(server.Request(0).Header("Range"), "bytes=4096-9999");
+    EXPECT_EQ(server.Request(0).Header("If-Range"), "\"v1\"");
+}
+
+TEST(HttpExchangeTest, UnacceptableAnswersThrowTheEmptyText) {
+    TestServer server;
+    server.Route("/404", Reply::Status(404, "missing"));
+    server.Serve("/noetag", Resource::Generated(100));
+    // Four digits are no status code, whatever the first three say.
+    server.Route("/fourdigits", Reply::Raw("HTTP/1.1 2000 OK\r\nContent-Length: 5\r\n\r\nhello"));
+    server.Route("/noversion", Reply::Raw("ICY 200 OK\r\nContent-Length: 5\r\n\r\nhello"));
+    struct Case {
+        const char* path;
+        RequestKind kind;
+        const char* status;
+    } cases[] = {
+        {"/404", RequestKind::PlainGet, "404"},
+        {"/noetag", RequestKind::Head, "200"},
+        {"/fourdigits", RequestKind::PlainGet, ""},
+        {"/noversion", RequestKind::PlainGet, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ExchangeRun run(server);
+        run.path = c.path;
+        run.Run(c.kind);
+        EXPECT_EQ(run.thrown, "");
+        EXPECT_EQ(run.response.statusCode, c.status);
+        EXPECT_TRUE(run.sink.body.empty());
+    }
+}
+
+TEST(HttpExchangeTest, ChunkedBodyReachesTheSinkWithoutFraming) {
+    TestServer server;
+    Resource chunked = Resource::Generated(200000);
+    chunked.chunked = true;
+    server.Serve("/f", chunked);
+    // A server that keeps the connection after the last chunk: the exchange still ends.
+    server.Route("/kept", Reply::Raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                     "3\r\nabc\r\n0\r\n\r\n")
+                              .Silence());
+    ExchangeRun run(server);
+    EXPECT_EQ(run.Run(RequestKind::PlainGet), ExchangeEnded);
+    EXPECT_EQ(run.thrown, "(none)");
+    EXPECT_EQ(run.sink.body, test::PatternText(0, 200000));
+    ASSERT_EQ(run.sink.starts.size(), 1u);
+    EXPECT_EQ(run.sink.starts[0], (std::pair<int64_t, int64_t>{0, -1}));
+
+    Resource cut = chunked;
+    cut.cutAfter = 5000;
+    server.Serve("/cut", cut);
+    ExchangeRun truncated(server);
+    truncated.path = "/cut";
+    truncated.Run(RequestKind::PlainGet);
+    EXPECT_EQ(truncated.thrown, "受信ｴﾗｰ");
+    EXPECT_EQ(truncated.sink.body, test::PatternText(0, 5000));
+
+    ExchangeRun kept(server);
+    kept.path = "/kept";
+    kept.settings.timeoutSeconds = 30;  // a wait for the close would show as "ﾀｲﾑｱｳﾄ"
+    EXPECT_EQ(kept.Run(RequestKind::PlainGet), ExchangeEnded);
+    EXPECT_EQ(kept.thrown, "(none)");
+    EXPECT_EQ(kept.sink.body, "abc");
+}
+
+TEST(HttpExchangeTest, DropsAndEarlyCloses) {
+    TestServer server;
+    Resource cut = Resource::Generated(100000);
+    cut.cutAfter = 30000;
+    server.Serve("/half", cut);
+    Resource reset = cut;
+    reset.resetAfterCut = true;
+    server.Serve("/reset", reset);
+    server.Route("/nohead", Reply::Raw("HTTP/1.1 200 OK\r\nContent-"));
+    server.Route("/silent", Reply().Silence());
+
+    ExchangeRun half(server);
+    half.path = "/half";
+    EXPECT_EQ(half.Run(RequestKind::PlainGet), ExchangeEnded);
+    EXPECT_EQ(half.sink.body, test::PatternText(0, 30000));
+    EXPECT_EQ(half.response.contentLength, 100000);
+
+    ExchangeRun dropped(server);
+    dropped.path = "/reset";
+    EXPECT_EQ(dropped.Run(RequestKind::PlainGet), ExchangePeerDropped);
+    EXPECT_EQ(dropped.thrown, "(none)");
+
+    ExchangeRun noHead(server);
+    noHead.path = "/nohead";
+    EXPECT_EQ(noHead.Run(RequestKind::PlainGet), ExchangeEnded);
+    EXPECT_EQ(noHead.thrown, "(none)");
+    EXPECT_EQ(noHead.response.statusCode, "");
+    EXPECT_TRUE(noHead.sink.starts.empty());
+
+    // A HEAD answered by a reset is a drop like any other.
+    server.Route("/headreset", Reply().Reset());
+    ExchangeRun headDropped(server);
+    headDropped.path = "/headreset";
+    headDropped.existingSize = 4096;
+    EXPECT_EQ(headDropped.Run(RequestKind::Head), ExchangePeerDropped);
+    EXPECT_EQ(headDropped.thrown, "(none)");
+    EXPECT_EQ(headDropped.response.rangeEnd, -1);
+
+    ExchangeRun silent(server);
+    silent.path = "/silent";
+    silent.settings.timeoutSeconds = 1;
+    silent.Run(RequestKind::PlainGet);
+    EXPECT_EQ(silent.thrown, "ﾀｲﾑｱｳﾄ");
+}
+
+TEST(HttpExchangeTest, ProxyReceivesTheAbsoluteFormRequestLine) {
+    TestServer proxy;
+    proxy.Route("/f", Reply::Status(200, "via proxy"));
+    CAppSettings settings;
+    settings.envFlags = EnvUseProxy;
+    settings.proxyName = "127.0.0.1";
+    settings.proxyPort = proxy.port();
+    CUrlParts parts = CUrlParts::Split("http://www.example.jp:8080/f");
+    CRoute route = ChooseRoute(parts, settings);
+    std::atomic<bool> cancel{false};
+    CConnection connection(cancel);
+    connection.Connect(route.connectHost, route.connectPort, 5);
+    HttpResponseInfo response;
+    RecordingSink sink;
+    EXPECT_EQ(Exchange(RequestKind::PlainGet, CRequestJob{parts.host, route.requestTarget, ""}, 0,
+                       settings, connection, response, sink),
+              ExchangeEnded);
+    EXPECT_EQ(sink.body, "via proxy");
+    EXPECT_EQ(proxy.Request(0).raw,
+              "GET http://www.example.jp:8080/f HTTP/1.0\r\nUser-Agent: KUREN/1.7 (Kuren)\r\n"
+              "Host: www.example.jp:8080\r\n\r\n");
+}
+
+TEST(HttpExchangeTest, BodyEndsWhenContentLengthBytesHaveArrived) {
+    TestServer server;
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n";
+    server.Route("/padded", Reply::Raw(head + "helloEXTRA"));
+    server.Route("/kept", Reply::Raw(head + "hello").Silence());
+    server.Route("/keptpadded", Reply::Raw(head + "hel").Pause(50).Send("loEXTRA").Silence());
+    server.Route("/zero", Reply::Raw("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n").Silence());
+    server.Route("/short", Reply::Raw(head + "hel"));
+    struct Case {
+        const char* path;
+        const char* body;
+    } cases[] = {
+        {"/padded", "hello"}, {"/kept", "hello"}, {"/keptpadded", "hello"},
+        {"/zero", ""},        {"/short", "hel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ExchangeRun run(server);
+        run.path = c.path;
+        run.settings.timeoutSeconds = 20;  // a wait for the close would show as "ﾀｲﾑｱｳﾄ"
+        EXPECT_EQ(run.Run(RequestKind::PlainGet), ExchangeEnded);
+        EXPECT_EQ(run.thrown, "(none)");
+        EXPECT_EQ(run.sink.body, c.body);
+    }
+}
+
+TEST(HttpExchangeTest, AnswersWithAnUntrustworthyLengthAreRefused) {
+    TestServer server;
+    const char* values[] = {"abc", "-5", "0x10", "5 5", "99999999999999999999", "5, 6"};
+    std::vector<std::string> paths;
+    for (const char* value : values) {
+        paths.push_back("/bad" + std::to_string(paths.size()));
+        server.Route(paths.back(), Reply::Raw(std::string("HTTP/1.1 200 OK\r\nContent-Length: ") +
+                                              value + "\r\n\r\nhello"));
+    }
+    server.Route("/twice", Reply::Raw("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n"
+                                      "Content-Length: 3\r\n\r\nhello"));
+    paths.push_back("/twice");
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        ExchangeRun run(server);
+        run.path = path;
+        run.Run(RequestKind::PlainGet);
+        EXPECT_EQ(run.thrown, "受信ｴﾗｰ");
+        EXPECT_TRUE(run.sink.starts.empty());
+        EXPECT_TRUE(run.sink.body.empty());
+    }
+}
+
+TEST(HttpExchangeTest, InterimAnswersAreSkipped) {
+    TestServer server;
+    const std::string interim =
+        "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </s.css>\r\n\r\n";
+    server.Route("/f", Reply::Raw(interim + "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nbody"));
+    server.Route("/split", Reply::Raw("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 2")
+                               .Pause(50)
+                               .Send("00 OK\r\nContent-Length: 4\r\n\r\nbody"));
+    server.Route("/head", Reply::Raw(interim + "HTTP/1.1 200 OK\r\nContent-Length: 9000\r\n"
+                                               "ETag: \"v\"\r\n\r\n"));
+    for (const char* path : {"/f", "/split"}) {
+        SCOPED_TRACE(path);
+        ExchangeRun run(server);
+        run.path = path;
+        EXPECT_EQ(run.Run(RequestKind::PlainGet), ExchangeEnded);
+        EXPECT_EQ(run.thrown, "(none)");
+        EXPECT_EQ(run.response.statusCode, "200");
+        EXPECT_EQ(run.sink.body, "body");
+    }
+    ExchangeRun head(server);
+    head.path = "/head";
+    head.existingSize = 4096;
+    EXPECT_EQ(head.Run(RequestKind::Head), ExchangeEnded);
+    EXPECT_EQ(head.thrown, "(none)");
+    EXPECT_EQ(head.response.rangeEnd, 9000);
+}
+
+TEST(HttpExchangeTest, PartialAnswerWithoutLengthTakesItFromContentRange) {
+    TestServer server;
+    // The HEAD said 10000 bytes in all; the 206 announces 100 of them by its range alone and
+    // keeps the connection open after them.
+    server.Route("/f", Reply::Raw("HTTP/1.1 206 Partial Content\r\n"
+                                  "Content-Range: bytes 4096-4195/10000\r\n\r\n" +
+                                  test::PatternText(4096, 100) + "EXTRA")
+                           .Silence());
+    ExchangeRun run(server);
+    run.existingSize = 4096;
+    run.settings.timeoutSeconds = 20;
+    run.response.etag = "\"v1\"";
+    run.response.rangeEnd = 10000;
+    run.response.contentLength = 10000;
+    EXPECT_EQ(run.Run(RequestKind::RangedGet), ExchangeEnded);
+    EXPECT_EQ(run.thrown, "(none)");
+    ASSERT_EQ(run.sink.starts.size(), 1u);
+    EXPECT_EQ(run.sink.starts[0], (std::pair<int64_t, int64_t>{4096, 100}));
+    EXPECT_EQ(run.sink.body, test::PatternText(4096, 100));
+}
+
+TEST(HttpExchangeTest, HeadThatTricklesInHasAnOverallLimit) {
+    TestServer server;
+    // One byte every 100 ms never leaves a second of silence, but the whole head would take
+    // about 20 seconds.
+    std::string head =
+        "HTTP/1.1 200 OK\r\nX-Slow: " + std::string(150, 'a') + "\r\nContent-Length: 2\r\n\r\nok";
+    server.Route("/slow", Reply().SendInPieces(head, 1, 100));
+    ExchangeRun run(server);
+    run.path = "/slow";
+    run.settings.timeoutSeconds = 1;
+    const auto start = std::chrono::steady_clock::now();
+    run.Run(RequestKind::PlainGet);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(run.thrown, "ﾀｲﾑｱｳﾄ");
+    EXPECT_TRUE(run.sink.starts.empty());
+    EXPECT_LT(took, std::chrono::seconds(10));
+}
+
+}  // namespace
+}  // namespace kuren

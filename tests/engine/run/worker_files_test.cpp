@@ -1,0 +1,268 @@
+// Whole passes against the loopback server: a file that was there before a URL started is
+// never lost, the program's own files are never written, a resume is checked before it
+// appends, and one file is written by one row only.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/run/pass_driver.h"
+#include "engine/run/run_fixture.h"
+#include "support/test_server.h"
+#include "urllist/url_list.h"
+
+namespace kuren {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Reply;
+using test::Resource;
+
+class WorkerFilesTest : public testing::RunTest {
+  protected:
+    void RunPass(const std::string& workingFolder = {}) {
+        CPassDriver::Options options;
+        options.workingFolder = workingFolder.empty() ? root : workingFolder;
+        options.tempFolder = temp;
+        options.delayUnitMilliseconds = 0;
+        driver = std::make_unique<CPassDriver>(list, settings, options);
+        auto start = driver->StartRun();
+        ASSERT_TRUE(start.started) << start.message;
+        driver->RunToEnd();
+    }
+
+    std::string HostFolder() const { return store + "/127.0.0.1_" + std::to_string(server.port()); }
+
+    // Names in a folder that are not in `expected`: part files left behind, or strays.
+    static std::set<std::string> Strays(const std::string& folder,
+                                        const std::set<std::string>& expected) {
+        std::set<std::string> strays;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            std::string name = entry.path().filename().string();
+            if (!expected.count(name)) {
+                strays.insert(name);
+            }
+        }
+        return strays;
+    }
+
+    std::unique_ptr<CPassDriver> driver;
+};
+
+// Nothing touches a file before the answer head; a failed URL leaves it as it was, and only a
+// complete download replaces it.
+TEST_F(WorkerFilesTest, ExistingFileOutlivesAFailedUrl) {
+    const std::string folder = HostFolder();
+    fs::create_directories(folder);
+    const std::string cutHead = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789";
+    server.Route("/missing.bin", Reply::Status(404, "gone"));
+    server.Route("/moved.bin",
+                 Reply::Status(301, "", "Location: " + server.Url("/new/moved.bin") + "\r\n"));
+    server.Route("/new/moved.bin", Reply::Status(200, "moved here"));
+    server.Route("/cut.bin", Reply::Raw(cutHead));
+    server.Route("/reset.bin", Reply::Raw(cutHead).Reset());
+    server.Route("/nohead.bin", Reply::Raw(""));
+    server.Route("/whole.bin", Reply::Status(200, "new whole"));
+    struct Case {
+        const char* name;
+        const char* status;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"missing.bin", "ｴﾗｰ(404)", false},
+        {"moved.bin", "終了", false},
+        {"cut.bin", "途中終了(0.01/0.10Kb)", false},
+        {"reset.bin", "強制切断", false},
+        {"nohead.bin", "ｴﾗｰ()", false},
+        {"whole.bin", "終了", true},
+    };
+    std::set<std::string> names;
+    for (const Case& c : cases) {
+        WriteFile(folder + "/" + c.name, std::string("old ") + c.name);
+        AddRow(server.Url(std::string("/") + c.name));
+        names.insert(c.name);
+    }
+    const int port = test::ClosedPort();
+    const std::string refusedFolder = store + "/127.0.0.1_" + std::to_string(port);
+    fs::create_directories(refusedFolder);
+    WriteFile(refusedFolder + "/refused.bin", "old refused");
+    const int refusedRow = AddRow("http://127.0.0.1:" + std::to_string(port) + "/refused.bin");
+    settings.connectionCount = 3;
+    settings.timeoutSeconds = 1;  // a refused connection is retried until the time-out
+    RunPass();
+
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const int row = static_cast<int>(i);
+        EXPECT_EQ(Status(row), c.status);
+        const std::string path = folder + "/" + c.name;
+        EXPECT_EQ(ReadFile(path), c.replaced ? "new whole" : std::string("old ") + c.name);
+        if (std::string(c.name) != "moved.bin") {
+            EXPECT_EQ(SavedPath(row), c.replaced ? path : "");
+        }
+    }
+    EXPECT_EQ(SavedPath(1), folder + "/new/moved.bin");
+    EXPECT_EQ(ReadFile(SavedPath(1)), "moved here");
+    EXPECT_EQ(Status(refusedRow), "ﾀｲﾑｱｳﾄ");
+    EXPECT_EQ(ReadFile(refusedFolder + "/refused.bin"), "old refused");
+    names.insert("new");
+    EXPECT_EQ(Strays(folder, names), std::set<std::string>{});
+    ExpectContained();
+}
+
+// With the storage folder in the working folder (the default), a folder level that cannot be
+// made sends the file there: never into the program's files, never into any file already there.
+TEST_F(WorkerFilesTest, FallbackNeverWritesIntoOwnOrExistingFiles) {
+    const std::string deep = "/" + std::string(300, 'a') + "/";
+    WriteFile(store + "/KUREN.INI", "[ENV]\nCONNUM=3\n");
+    const std::string list5000 = test::PatternText(0, 5000);
+    WriteFile(store + "/KURENURL.INI", list5000);
+    WriteFile(store + "/data.bin", "user data");
+    server.Route(deep + "KUREN.INI", Reply::Status(200, "server bytes"));
+    server.Serve(deep + "KURENURL.INI", Resource::Generated(8000, "\"e\""));
+    server.Route(deep + "data.bin", Reply::Status(200, "server bytes"));
+    server.Route(deep + "fresh.bin", Reply::Status(200, "fresh"));
+    for (const char* name : {"KUREN.INI", "KURENURL.INI", "data.bin", "fresh.bin"}) {
+        AddRow(server.Url(deep + name));
+    }
+    settings.connectionCount = 1;
+    RunPass(store);
+    EXPECT_EQ(Status(0), "ﾌｧｲﾙｵｰﾌﾟﾝｴﾗｰ");
+    EXPECT_EQ(Status(1), "ﾌｧｲﾙｵｰﾌﾟﾝｴﾗｰ");
+    EXPECT_EQ(Status(2), "ﾌｧｲﾙｵｰﾌﾟﾝｴﾗｰ");
+    EXPECT_EQ(Status(3), "終了");
+    EXPECT_EQ(ReadFile(store + "/KUREN.INI"), "[ENV]\nCONNUM=3\n");
+    EXPECT_EQ(ReadFile(store + "/KURENURL.INI"), list5000);
+    EXPECT_EQ(ReadFile(store + "/data.bin"), "user data");
+    EXPECT_EQ(SavedPath(3), store + "/fresh.bin");
+    EXPECT_EQ(ReadFile(store + "/fresh.bin"), "fresh");
+    ASSERT_EQ(server.RequestCount(), 1u);  // refused before connecting
+    EXPECT_EQ(server.Request(0).path, deep + "fresh.bin");
+    ExpectContained();
+}
+
+struct ResumeCase {
+    const char* name;
+    bool sameBytes;  // the partial file holds the resource's first 5000 bytes
+    int64_t cutAfter;
+    const char* status;
+    size_t finalLength;               // of the resource's bytes; 0: the partial file unchanged
+    std::vector<std::string> ranges;  // Range of each GET ("" for none)
+};
+
+// The ranged GET starts 4096 bytes before the end of the partial file; only when those bytes
+// match is anything appended. A changed resource is fetched whole and replaces the partial
+// file when complete.
+TEST_F(WorkerFilesTest, ResumeChecksTheOverlapBeforeAppending) {
+    const std::string folder = HostFolder();
+    fs::create_directories(folder);
+    const int64_t length = 10000;
+    const std::vector<ResumeCase> cases = {
+        {"same", true, -1, "終了", 10000, {"bytes=904-9999"}},
+        {"cut in overlap", true, 3000, "途中終了(5.00/10.00Kb)", 0, {"bytes=904-9999"}},
+        {"cut after overlap", true, 6000, "途中終了(6.90/10.00Kb)", 6904, {"bytes=904-9999"}},
+        {"changed", false, -1, "終了", 10000, {"bytes=904-9999", ""}},
+        {"changed, cut", false, 3000, "途中終了(3.00/10.00Kb)", 0, {"bytes=904-9999", ""}},
+    };
+    for (const ResumeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        list.ClearAll();
+        Resource resource = Resource::Generated(length, "\"v\"");
+        resource.cutAfter = c.cutAfter;
+        server.Serve("/r.bin", resource);
+        const std::string partial =
+            c.sameBytes ? test::PatternText(0, 5000) : std::string(5000, 'x');
+        WriteFile(folder + "/r.bin", partial);
+        const size_t before = server.RequestCount();
+        const int row = AddRow(server.Url("/r.bin"));
+        RunPass();
+        EXPECT_EQ(Status(row), c.status);
+        EXPECT_EQ(ReadFile(folder + "/r.bin"),
+                  c.finalLength == 0 ? partial : test::PatternText(0, c.finalLength));
+        std::vector<std::string> ranges;
+        for (size_t i = before; i < server.RequestCount(); ++i) {
+            if (server.Request(i).method == "GET") {
+                ranges.push_back(server.Request(i).Header("Range"));
+            }
+        }
+        EXPECT_EQ(ranges, c.ranges);
+        if (std::string(c.status) == "終了") {
+            EXPECT_EQ(driver->figures(0).percentText, "100%");
+            EXPECT_EQ(driver->figures(0).totalText, "10.00Kﾊﾞｲﾄ");
+        }
+        EXPECT_EQ(Strays(folder, {"r.bin"}), std::set<std::string>{});
+    }
+}
+
+// Two rows with the same URL, or with URLs that clean to the same path: the row that comes
+// first writes the file, the other leaves it alone and says why.
+TEST_F(WorkerFilesTest, OneFileIsWrittenByOneRow) {
+    server.Route("/same.bin", Reply::Status(200, "same"));
+    server.Route("/a:b/x.bin", Reply::Status(200, "colon"));
+    server.Route("/a;b/x.bin", Reply::Status(200, "semicolon"));
+    for (const char* path : {"/same.bin", "/same.bin", "/a:b/x.bin", "/a;b/x.bin"}) {
+        AddRow(server.Url(path));
+    }
+    settings.connectionCount = 1;
+    RunPass();
+    const std::string folder = HostFolder();
+    EXPECT_EQ(Status(0), "終了");
+    EXPECT_EQ(Status(1), "ﾌｧｲﾙ名重複(same.bin)");
+    EXPECT_EQ(Status(2), "終了");
+    EXPECT_EQ(Status(3), "ﾌｧｲﾙ名重複(x.bin)");
+    EXPECT_EQ(list.GetState(1), StateFailed);
+    EXPECT_EQ(SavedPath(1), "");
+    EXPECT_EQ(SavedPath(3), "");
+    EXPECT_EQ(ReadFile(folder + "/same.bin"), "same");
+    EXPECT_EQ(ReadFile(folder + "/a_b/x.bin"), "colon");
+    EXPECT_EQ(server.RequestCount(), 2u);
+}
+
+// A further pass retries the refused row; the file the first row finished stays its own.
+TEST_F(WorkerFilesTest, FinishedFilesStayTheirRowsInLaterPasses) {
+    server.Route("/a:b/x.bin", Reply::Status(200, "colon"));
+    server.Route("/a;b/x.bin", Reply::Status(200, "semicolon"));
+    AddRow(server.Url("/a:b/x.bin"));
+    AddRow(server.Url("/a;b/x.bin"));
+    settings.connectionCount = 1;
+    RunPass();
+    ASSERT_EQ(Status(0), "終了");
+    ASSERT_EQ(Status(1), "ﾌｧｲﾙ名重複(x.bin)");
+    ASSERT_TRUE(list.IsEligible(1));
+    driver.reset();
+    RunPass();
+    EXPECT_EQ(Status(1), "ﾌｧｲﾙ名重複(x.bin)");
+    EXPECT_EQ(list.GetState(0), StateDone);
+    EXPECT_EQ(ReadFile(HostFolder() + "/a_b/x.bin"), "colon");
+    EXPECT_EQ(server.RequestCount(), 1u);
+}
+
+TEST_F(WorkerFilesTest, OneFilePerRowAcrossConnections) {
+    server.Route("/p:q/y.bin", Reply::Status(200, "colon"));
+    server.Route("/p;q/y.bin", Reply::Status(200, "semicolon"));
+    constexpr int kRows = 10;
+    for (int i = 0; i < kRows; ++i) {
+        AddRow(server.Url(i % 2 ? "/p;q/y.bin" : "/p:q/y.bin"));
+    }
+    settings.connectionCount = 5;
+    RunPass();
+    int winner = -1;
+    for (int row = 0; row < kRows; ++row) {
+        if (Status(row) == "終了") {
+            EXPECT_EQ(winner, -1) << "rows " << winner << " and " << row;
+            winner = row;
+        } else {
+            EXPECT_EQ(Status(row), "ﾌｧｲﾙ名重複(y.bin)") << row;
+        }
+    }
+    ASSERT_GE(winner, 0);
+    EXPECT_EQ(ReadFile(HostFolder() + "/p_q/y.bin"), winner % 2 ? "semicolon" : "colon");
+    EXPECT_EQ(server.RequestCount(), 1u);
+}
+
+}  // namespace
+}  // namespace kuren
