@@ -181,7 +181,8 @@ void BM_SortByHeader100k(benchmark::State& state) {
     dialog.Open();
     QCoreApplication::processEvents();
     for (auto _ : state) {
-        dialog.List().SortByColumn(ColUrl, space.settings.columnSortAscending[ColUrl]);
+        dialog.List().SortByColumn(UrlColumn::Url,
+                                   space.settings.columnSortAscending[UrlColumn::Url]);
         QCoreApplication::processEvents();
     }
     dialog.CloseForTermination();

@@ -75,11 +75,11 @@ const std::vector<CUrlRow>& Rows() {
             out.push_back(list.Row(i));
             // Some rows done or failed, as after a run.
             if (i % 7 == 0) {
-                out.back().state = StateDone;
-                out.back().columns[ColStatus] = "終了(123.45K)";
+                out.back().state = UrlState::Done;
+                out.back().SetText(UrlColumn::Status, "終了(123.45K)");
             } else if (i % 11 == 0) {
-                out.back().state = StateFailed;
-                out.back().columns[ColStatus] = "ｴﾗｰ(404)";
+                out.back().state = UrlState::Failed;
+                out.back().SetText(UrlColumn::Status, "ｴﾗｰ(404)");
             }
         }
         return out;
@@ -170,7 +170,10 @@ void BM_SortByColumn(benchmark::State& state) {
         fixture.list.SortByColumn(column, fixture.settings.columnSortAscending[column]);
     });
 }
-BENCHMARK(BM_SortByColumn)->Arg(ColUrl)->Arg(ColStatus)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortByColumn)
+    ->Arg(UrlColumn::Url)
+    ->Arg(UrlColumn::Status)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ShuffleSort(benchmark::State& state) {
     OnFilledList(state, [](Fixture& fixture) { fixture.list.ShuffleSort(); });

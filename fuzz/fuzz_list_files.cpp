@@ -30,7 +30,8 @@ void CheckValidText(const kuren::CUrlList& list) {
         for (const std::string& text : list.Row(i).columns) {
             Check(kuren::IsValidUtf8(text));
         }
-        Check(list.GetState(i) >= kuren::StateNew && list.GetState(i) <= kuren::StateDone);
+        Check(list.GetState(i) >= kuren::UrlState::New &&
+              list.GetState(i) <= kuren::UrlState::Done);
     }
 }
 
@@ -50,14 +51,15 @@ void CheckRoundTrip(const kuren::CUrlList& list, const std::string& saved) {
     Check(kuren::ReadRecords(reader, again, 0) == again.RowCount());
     Check(again.RowCount() == list.RowCount());
     for (int i = 0; i < list.RowCount(); ++i) {
-        for (int column :
-             {kuren::ColStatus, kuren::ColTime, kuren::ColUrl, kuren::ColReferer, kuren::ColFile}) {
+        for (int column : {kuren::UrlColumn::Status, kuren::UrlColumn::Time, kuren::UrlColumn::Url,
+                           kuren::UrlColumn::Referer, kuren::UrlColumn::File}) {
             Check(again.Text(i, column) == OneLine(list.Text(i, column)));
         }
         // Only the marked states are stored; the others follow from the status text.
         int state = list.GetState(i);
-        if (state == kuren::StateNew || state == kuren::StateFailed) {
-            state = list.Text(i, kuren::ColStatus) == "-" ? kuren::StateNew : kuren::StateFailed;
+        if (state == kuren::UrlState::New || state == kuren::UrlState::Failed) {
+            state = list.Text(i, kuren::UrlColumn::Status) == "-" ? kuren::UrlState::New
+                                                                  : kuren::UrlState::Failed;
         }
         Check(again.GetState(i) == state);
     }
@@ -66,7 +68,7 @@ void CheckRoundTrip(const kuren::CUrlList& list, const std::string& saved) {
 std::vector<std::string> SortedUrls(const kuren::CUrlList& list) {
     std::vector<std::string> urls;
     for (int i = 0; i < list.RowCount(); ++i) {
-        urls.push_back(list.Text(i, kuren::ColUrl));
+        urls.push_back(list.Text(i, kuren::UrlColumn::Url));
     }
     std::sort(urls.begin(), urls.end());
     return urls;

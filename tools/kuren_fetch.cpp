@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
         if (list.AddUrl(argv[i], referer) < 0) {
             // Kept as a row of its own so that it is reported in its place.
             kuren::CUrlRow row;
-            row.columns[kuren::ColUrl] = argv[i];
+            row.Field(kuren::UrlColumn::Url) = argv[i];
             list.InsertRows(list.RowCount(), {row});
         }
     }
@@ -150,8 +150,8 @@ int main(int argc, char** argv) {
     }
     pass.RunToEnd();
     for (int row = 0; row < list.RowCount(); ++row) {
-        std::printf("%s\t%s\n", list.Text(row, kuren::ColStatus).c_str(),
-                    list.Text(row, kuren::ColFile).c_str());
+        std::printf("%s\t%s\n", list.Text(row, kuren::UrlColumn::Status).c_str(),
+                    list.Text(row, kuren::UrlColumn::File).c_str());
     }
     if (countRefreshes) {
         std::fprintf(stderr, "panel refreshes: %d\n", pass.RefreshCount());

@@ -26,12 +26,12 @@ constexpr const char* kAllDone = "\r\n全てのURLに対して、ダウンロー
 CompletionCounts CountCompletion(const CUrlList& list) {
     CompletionCounts counts;
     for (int row = list.RowCount() - 1; row >= 0; --row) {
-        const int state = list.GetState(row);
-        if (state == StateFailed) {
+        const UrlState state = list.GetState(row);
+        if (state == UrlState::Failed) {
             ++counts.failed;
-        } else if (state == StateNew) {
+        } else if (state == UrlState::New) {
             ++counts.notDownloaded;
-        } else if (list.Text(row, ColStatus) != kRowWaiting) {
+        } else if (list.Text(row, UrlColumn::Status) != kRowWaiting) {
             ++counts.succeeded;
         }
     }

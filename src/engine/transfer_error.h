@@ -4,19 +4,25 @@
 #include <string>
 #include <utility>
 
+#include "engine/transfer_outcome.h"
+
 namespace kuren {
 
-// The failure of one URL, carrying the status text its row shows. The empty text means the
-// server's answer was not acceptable; the transfer step then words it from the status code.
+// The failure of one URL, thrown by the step that met it and caught once per URL. An HttpError
+// is thrown without its detail: the server's code is the one the answer head holds, and the
+// worker words it from there.
 class TransferError : public std::exception {
   public:
-    explicit TransferError(std::string statusText) : statusText_(std::move(statusText)) {}
+    explicit TransferError(TransferOutcome outcome, std::string detail = {})
+        : outcome_(outcome), detail_(std::move(detail)) {}
 
-    const std::string& statusText() const noexcept { return statusText_; }
-    const char* what() const noexcept override { return statusText_.c_str(); }
+    TransferOutcome outcome() const noexcept { return outcome_; }
+    const std::string& detail() const noexcept { return detail_; }
+    const char* what() const noexcept override { return StatusWord(outcome_).data(); }
 
   private:
-    std::string statusText_;
+    TransferOutcome outcome_;
+    std::string detail_;
 };
 
 }  // namespace kuren

@@ -25,10 +25,6 @@ std::string FormatText(const char* format, ...) {
     return text;
 }
 
-bool IsSuccessText(const std::string& statusText) {
-    return statusText.rfind(kStatusDone, 0) == 0;
-}
-
 void AppendPercentEscape(std::string& out, unsigned char c) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     out += '%';

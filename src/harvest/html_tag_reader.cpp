@@ -12,21 +12,21 @@ namespace {
 
 HtmlTagKind KindOfName(std::string_view name) {
     if (EqualsNoCase(name, "img")) {
-        return TagImg;
+        return HtmlTagKind::Img;
     }
     if (EqualsNoCase(name, "a")) {
-        return TagAnchor;
+        return HtmlTagKind::Anchor;
     }
     if (EqualsNoCase(name, "frame") || EqualsNoCase(name, "iframe")) {
-        return TagFrame;
+        return HtmlTagKind::Frame;
     }
     if (EqualsNoCase(name, "meta")) {
-        return TagMeta;
+        return HtmlTagKind::Meta;
     }
     if (EqualsNoCase(name, "embed")) {
-        return TagEmbed;
+        return HtmlTagKind::Embed;
     }
-    return TagNone;
+    return HtmlTagKind::None;
 }
 
 }  // namespace
@@ -146,7 +146,7 @@ bool CHtmlTagReader::ReadAttributeText(bool& overflow) {
 HtmlTagKind CHtmlTagReader::NextTag(std::string_view& attributes) {
     for (;;) {
         if (!SkipPastOpen()) {
-            return TagNone;
+            return HtmlTagKind::None;
         }
         char name[9];
         size_t length = 0;
@@ -154,7 +154,7 @@ HtmlTagKind CHtmlTagReader::NextTag(std::string_view& attributes) {
         while (length < 8) {
             int c = Get();
             if (c < 0) {
-                return TagNone;
+                return HtmlTagKind::None;
             }
             if (c == ' ') {
                 break;
@@ -169,12 +169,12 @@ HtmlTagKind CHtmlTagReader::NextTag(std::string_view& attributes) {
             continue;
         }
         HtmlTagKind kind = KindOfName(std::string_view(name, length));
-        if (kind == TagNone) {
+        if (kind == HtmlTagKind::None) {
             continue;
         }
         bool overflow = false;
         if (!ReadAttributeText(overflow)) {
-            return TagNone;
+            return HtmlTagKind::None;
         }
         if (overflow) {
             continue;

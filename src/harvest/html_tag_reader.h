@@ -8,13 +8,13 @@
 namespace kuren {
 
 // Kinds of the tags the link extractor looks at.
-enum HtmlTagKind : int {
-    TagNone = 0,
-    TagImg = 1,
-    TagAnchor = 2,
-    TagFrame = 3,  // frame and iframe
-    TagMeta = 4,
-    TagEmbed = 5,
+enum class HtmlTagKind {
+    None,
+    Img,
+    Anchor,
+    Frame,  // frame and iframe
+    Meta,
+    Embed,
 };
 
 // A small tag scanner over a saved page, read sequentially in chunks. It is not an HTML parser:
@@ -33,8 +33,8 @@ class CHtmlTagReader {
     // Moves just past the first "<body" (any case). False when the page ends first.
     bool FindBody();
 
-    // The next tag of the table above, with its attribute text; TagNone at the end of the page.
-    // The text stays valid until the next call.
+    // The next tag of the table above, with its attribute text; HtmlTagKind::None at the end of the
+    // page. The text stays valid until the next call.
     HtmlTagKind NextTag(std::string_view& attributes);
 
     // True when a read of the page failed (as opposed to reaching its end).

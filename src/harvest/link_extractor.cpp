@@ -404,26 +404,26 @@ bool CLinkExtractor::FullScan(CHtmlTagReader& reader) {
     for (;;) {
         HtmlTagKind kind = reader.NextTag(attributes);
         switch (kind) {
-            case TagNone:
+            case HtmlTagKind::None:
                 return true;
-            case TagImg:
+            case HtmlTagKind::Img:
                 if (FindAttribute(attributes, "src", value) && PassesExtensionRule(value)) {
                     images_.Add(value);
                 }
                 break;
-            case TagAnchor:
+            case HtmlTagKind::Anchor:
                 if (FindAttribute(attributes, "href", value)) {
                     TakeAnchor(value);
                 }
                 break;
-            case TagFrame:
+            case HtmlTagKind::Frame:
                 if (FindAttribute(attributes, "src", value)) {
                     pages_.Add(value);
                 }
                 break;
-            case TagMeta:
+            case HtmlTagKind::Meta:
                 break;
-            case TagEmbed:
+            case HtmlTagKind::Embed:
                 if (FindAttribute(attributes, "src", value) && PassesExtensionRule(value)) {
                     embeds_.Add(value);
                 }
@@ -437,12 +437,12 @@ void CLinkExtractor::FallbackScan(CHtmlTagReader& reader) {
     std::string_view value;
     for (;;) {
         HtmlTagKind kind = reader.NextTag(attributes);
-        if (kind == TagNone) {
+        if (kind == HtmlTagKind::None) {
             return;
         }
-        if (kind == TagFrame && FindAttribute(attributes, "src", value)) {
+        if (kind == HtmlTagKind::Frame && FindAttribute(attributes, "src", value)) {
             pages_.Add(value);
-        } else if (kind == TagMeta && FindAttribute(attributes, "content", value)) {
+        } else if (kind == HtmlTagKind::Meta && FindAttribute(attributes, "content", value)) {
             TakeRefresh(value);
         }
     }

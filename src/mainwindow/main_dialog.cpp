@@ -133,7 +133,7 @@ void CMainDialog::Open() {
     clipboardWidth_ = DialogUnits(metrics, kClipboardWidthUnits, 0).width();
     statusHeight_ = status_->sizeHint().height();
     CIniSection window(context_.settingsPath, "WINDOW");
-    for (int column = 0; column < ColumnCount; ++column) {
+    for (int column = 0; column < kColumnCount; ++column) {
         view_->header()->resizeSection(column,
                                        window.GetInt("LISTCOL" + std::to_string(column),
                                                      CUrlListModel::DefaultColumnWidth(column)));
@@ -215,7 +215,7 @@ void CMainDialog::SavePlacement() {
         window.WriteInt("RIGHT", r.left() + r.width());
         window.WriteInt("BOTTOM", r.top() + r.height());
     }
-    for (int column = 0; column < ColumnCount; ++column) {
+    for (int column = 0; column < kColumnCount; ++column) {
         window.WriteInt("LISTCOL" + std::to_string(column), view_->header()->sectionSize(column));
     }
 }
@@ -278,6 +278,10 @@ void CMainDialog::SetBusyLook(bool busy) {
 bool CMainDialog::event(QEvent* event) {
     if (event->type() == CCommandEvent::EventType()) {
         ExecuteCommand(static_cast<CCommandEvent*>(event)->Id());
+        return true;
+    }
+    if (event->type() == CRunEventEvent::EventType()) {
+        HandleRunEvent(static_cast<CRunEventEvent*>(event)->Event());
         return true;
     }
     return QMainWindow::event(event);
@@ -369,11 +373,11 @@ void CMainDialog::RunHandoverIntake(std::vector<std::string> texts, std::vector<
 }
 
 void CMainDialog::OnHeaderClicked(int column) {
-    if (Busy() || column < 0 || column >= ColumnCount) {
+    if (Busy() || column < 0 || column >= kColumnCount) {
         return;
     }
     CWaitCursor wait;
-    list_.SortByColumn(column, context_.settings.columnSortAscending[column]);
+    list_.SortByColumn(ColumnAt(column), context_.settings.columnSortAscending[column]);
 }
 
 void CMainDialog::OnContextMenu(const QPoint& pos) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/run/run_events.h"
 #include "mainwindow/main_prompts.h"
 #include "mainwindow/run_manager.h"
 #include "settings/app_settings.h"
@@ -70,6 +71,8 @@ class CMainDialog : public QMainWindow {
 
     // One command, as from a menu, a shortcut or a button.
     void ExecuteCommand(int id);
+    // The end of a run, as the download window tells it.
+    void HandleRunEvent(RunEvent event);
     // Ends the program without asking: a stop is made for a run that is on, the list is saved.
     void CloseForTermination();
 

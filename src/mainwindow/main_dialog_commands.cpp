@@ -3,7 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
-#include "engine/run/command_ids.h"
+#include "engine/window/command_event.h"
 #include "mainwindow/command_table.h"
 #include "mainwindow/dialog_commands.h"
 #include "mainwindow/main_dialog.h"
@@ -12,6 +12,17 @@
 #include "mainwindow/wait_cursor.h"
 
 namespace kuren {
+
+void CMainDialog::HandleRunEvent(RunEvent event) {
+    if (destroyed_) {
+        return;
+    }
+    if (event == RunEvent::RunEnded) {
+        run_->EndOfRun(RunEndReason::Finished);
+    } else if (event == RunEvent::MessageQueued) {
+        run_->EndOfRun(RunEndReason::EndedWithMessage);
+    }
+}
 
 void CMainDialog::ExecuteCommand(int id) {
     if (destroyed_) {
@@ -27,12 +38,6 @@ void CMainDialog::ExecuteCommand(int id) {
     switch (id) {
         case ID_DROP_ARRIVED:
             OnDropArrived();
-            return;
-        case ID_RUN_ENDED:
-            run_->EndOfRun(RunEndReason::Finished);
-            return;
-        case ID_SHOW_MESSAGE:
-            run_->EndOfRun(RunEndReason::EndedWithMessage);
             return;
         case ID_TAKE_HANDOVER:
             run_->HandoverArrived();
@@ -152,7 +157,8 @@ void CMainDialog::HandleListCommand(int id) {
         case ID_DISABLE_ROWS: {
             CWaitCursor wait;
             CUrlListBatch batch(list_);
-            list_.SetEnabled(Selection(), id == ID_ENABLE_ROWS ? StateNew : StateDisabled);
+            list_.SetEnabled(Selection(),
+                             id == ID_ENABLE_ROWS ? UrlState::New : UrlState::Disabled);
             break;
         }
         default:

@@ -141,7 +141,7 @@ void CRunControl::ShowRunMessage() {
     RunMessage first = messages_.front();
     messages_.clear();
     IMainPrompts& prompts = dialog_.Prompts();
-    if (first.kind == RunMessageOk) {
+    if (first.kind == RunMessageKind::Ok) {
         prompts.Message(first.text, PromptIcon::Exclamation);
         return;
     }
@@ -151,15 +151,15 @@ void CRunControl::ShowRunMessage() {
     MainDialogContext& context = dialog_.context_;
     const std::vector<std::string>& history = context.settings.handoverUrls;
     std::string tried = history.empty() ? std::string() : history.front();
-    if (first.kind == RunMessageOpenOptions) {
+    if (first.kind == RunMessageKind::OpenOptions) {
         dialog_.OpenExtractOptions();
-    } else if (first.kind == RunMessageRetry) {
+    } else if (first.kind == RunMessageKind::Retry) {
         std::optional<std::string> url =
             prompts.ExtractOptionsDialog(ExtractDialogUse::GivenUrl, tried, context.extractOptions);
         if (url) {
             StartHtmlFetch(*url);
         }
-    } else if (first.kind == RunMessageAddPageUrl && !tried.empty()) {
+    } else if (first.kind == RunMessageKind::AddPageUrl && !tried.empty()) {
         dialog_.List().AddUrl(tried);
     }
 }

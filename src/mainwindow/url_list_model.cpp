@@ -8,9 +8,9 @@ namespace kuren {
 
 namespace {
 
-constexpr const char* kHeaders[ColumnCount] = {"状態",        "時間", "ﾀﾞｳﾝﾛｰﾄﾞﾌｧｲﾙ",
-                                               "URL簡易表示", "URL",  "Referer"};
-constexpr int kDefaultWidths[ColumnCount] = {45, 45, 45, 60, 60, 20};
+constexpr const char* kHeaders[kColumnCount] = {"状態",        "時間", "ﾀﾞｳﾝﾛｰﾄﾞﾌｧｲﾙ",
+                                                "URL簡易表示", "URL",  "Referer"};
+constexpr int kDefaultWidths[kColumnCount] = {45, 45, 45, 60, 60, 20};
 
 }  // namespace
 
@@ -36,7 +36,7 @@ int CUrlListModel::rowCount(const QModelIndex& parent) const {
 }
 
 int CUrlListModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : ColumnCount;
+    return parent.isValid() ? 0 : kColumnCount;
 }
 
 QVariant CUrlListModel::data(const QModelIndex& index, int role) const {
@@ -44,10 +44,10 @@ QVariant CUrlListModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     if (role == Qt::DisplayRole) {
-        return QString::fromStdString(list_.Text(index.row(), index.column()));
+        return QString::fromStdString(list_.Text(index.row(), ColumnAt(index.column())));
     }
-    if (role == Qt::DecorationRole && index.column() == ColStatus) {
-        int state = list_.GetState(index.row());
+    if (role == Qt::DecorationRole && ColumnAt(index.column()) == UrlColumn::Status) {
+        const int state = static_cast<int>(list_.GetState(index.row()));
         if (state >= 0 && state < static_cast<int>(statusImages_.size())) {
             return statusImages_[static_cast<size_t>(state)];
         }
@@ -57,7 +57,7 @@ QVariant CUrlListModel::data(const QModelIndex& index, int role) const {
 
 QVariant CUrlListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
-        section < ColumnCount) {
+        section < kColumnCount) {
         return HeaderText(section);
     }
     if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole) {
@@ -93,7 +93,7 @@ void CUrlListModel::FlushChanges() {
     dirtyFirst_ = dirtyLast_ = -1;
     if (first <= last) {
         ++dataChangedCount_;
-        emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
+        emit dataChanged(index(first, 0), index(last, kColumnCount - 1));
     }
 }
 

@@ -51,8 +51,8 @@ struct CAppSettings {
     int generatorFrom = 1;       // not stored
     int generatorTo = 10;        // not stored
     int managerShown = 1;        // DLMANAGER / SHOW
-    std::vector<std::string> handoverUrls;            // options URL:, later the extraction history
-    int columnSortAscending[6] = {1, 1, 1, 1, 1, 1};  // not stored
+    std::vector<std::string> handoverUrls;  // options URL:, later the extraction history
+    bool columnSortAscending[6] = {true, true, true, true, true, true};  // not stored
 
     bool Has(EnvFlag flag) const { return (envFlags & flag) != 0; }
     bool Has(EnvFlag2 flag) const { return (envFlags2 & flag) != 0; }

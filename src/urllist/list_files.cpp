@@ -35,12 +35,12 @@ std::string Records(const CUrlList& list, std::string header) {
     for (int i = 0; i < list.RowCount(); ++i) {
         const CUrlRow& row = list.Row(i);
         out += "[URL]\n";
-        AppendValue(out, "STATUS=", row.columns[ColStatus]);
+        AppendValue(out, "STATUS=", row.Text(UrlColumn::Status));
         AppendValue(out, "FUNC=", CUrlList::StateMark(row.state));
-        AppendValue(out, "TIME=", row.columns[ColTime]);
-        AppendValue(out, "URL=", row.columns[ColUrl]);
-        AppendValue(out, "REFERER=", row.columns[ColReferer]);
-        AppendValue(out, "DLFILE=", row.columns[ColFile]);
+        AppendValue(out, "TIME=", row.Text(UrlColumn::Time));
+        AppendValue(out, "URL=", row.Text(UrlColumn::Url));
+        AppendValue(out, "REFERER=", row.Text(UrlColumn::Referer));
+        AppendValue(out, "DLFILE=", row.Text(UrlColumn::File));
     }
     return out;
 }
@@ -102,7 +102,7 @@ std::string ListFormatText(const CUrlList& list) {
 std::string TextFormatText(const CUrlList& list) {
     std::string out;
     for (int i = 0; i < list.RowCount(); ++i) {
-        out += list.Text(i, ColUrl);
+        out += list.Text(i, UrlColumn::Url);
         out += "\r\n";
     }
     return out;
@@ -143,32 +143,32 @@ int ReadRecords(CListFileReader& reader, CUrlList& list, int firstRow) {
             break;
         }
         CUrlRow& row = rows.emplace_back();
-        row.columns[ColStatus] = std::move(status);
+        row.SetText(UrlColumn::Status, std::move(status));
         if (!reader.FindKey("FUNC=", &value)) {
             break;
         }
         if (value == "無効") {
-            row.state = StateDisabled;
+            row.state = UrlState::Disabled;
         } else if (value == "再") {
-            row.state = StateRetry;
+            row.state = UrlState::Retry;
         } else if (value == "済") {
-            row.state = StateDone;
+            row.state = UrlState::Done;
         } else {
-            row.state = row.columns[ColStatus] == "-" ? StateNew : StateFailed;
+            row.state = row.Text(UrlColumn::Status) == "-" ? UrlState::New : UrlState::Failed;
         }
-        if (!reader.FindKey("TIME=", &row.columns[ColTime])) {
+        if (!reader.FindKey("TIME=", &row.Field(UrlColumn::Time))) {
             break;
         }
-        if (!reader.FindKey("URL=", &row.columns[ColUrl])) {
+        if (!reader.FindKey("URL=", &row.Field(UrlColumn::Url))) {
             break;
         }
-        ShortDisplayResult display = CUrlList::ShortDisplay(row.columns[ColUrl]);
+        ShortDisplayResult display = CUrlList::ShortDisplay(row.Text(UrlColumn::Url));
         if (!display.valid) {
             break;
         }
-        row.columns[ColShort] = std::move(display.shortDisplay);
-        if (reader.FindKeyInRecord("REFERER=", &row.columns[ColReferer])) {
-            reader.FindKeyInRecord("DLFILE=", &row.columns[ColFile]);
+        row.Field(UrlColumn::Short) = std::move(display.shortDisplay);
+        if (reader.FindKeyInRecord("REFERER=", &row.Field(UrlColumn::Referer))) {
+            reader.FindKeyInRecord("DLFILE=", &row.Field(UrlColumn::File));
         }
     }
     int added = static_cast<int>(rows.size());

@@ -137,29 +137,30 @@ void CUrlList::EndBatch() {
     }
 }
 
-void CUrlList::SetText(int row, int column, std::string text) {
-    if (row < 0 || row >= RowCount() || column < 0 || column >= ColumnCount) {
+void CUrlList::SetText(int row, UrlColumn column, std::string text) {
+    if (row < 0 || row >= RowCount() || ColumnIndex(column) < 0 ||
+        ColumnIndex(column) >= kColumnCount) {
         return;
     }
-    rows_[static_cast<size_t>(row)].columns[column] = std::move(text);
+    rows_[static_cast<size_t>(row)].SetText(column, std::move(text));
     NotifyChanged(row, row);
 }
 
-void CUrlList::SetState(int row, int state) {
-    if (row < 0 || row >= RowCount() || state < StateNew || state > StateDone) {
+void CUrlList::SetState(int row, UrlState state) {
+    if (row < 0 || row >= RowCount() || state < UrlState::New || state > UrlState::Done) {
         return;
     }
     rows_[static_cast<size_t>(row)].state = state;
     NotifyChanged(row, row);
 }
 
-std::string_view CUrlList::StateMark(int state) {
+std::string_view CUrlList::StateMark(UrlState state) {
     switch (state) {
-        case StateRetry:
+        case UrlState::Retry:
             return "再";
-        case StateDisabled:
+        case UrlState::Disabled:
             return "無効";
-        case StateDone:
+        case UrlState::Done:
             return "済";
         default:
             return {};
@@ -168,11 +169,11 @@ std::string_view CUrlList::StateMark(int state) {
 
 bool CUrlList::IsEligible(const CUrlRow& row) {
     switch (row.state) {
-        case StateDisabled:
-        case StateDone:
+        case UrlState::Disabled:
+        case UrlState::Done:
             return false;
-        case StateFailed:
-            return row.columns[ColStatus] != "ｴﾗｰ(404)" && row.columns[ColStatus] != "ｴﾗｰ(403)";
+        case UrlState::Failed:
+            return !IsRefusedForGood(row.outcome());
         default:
             return true;
     }
@@ -250,10 +251,10 @@ std::optional<CUrlRow> CUrlList::MakeRow(std::string_view url,
         return std::nullopt;
     }
     CUrlRow row;
-    row.columns[ColStatus].assign(1, '-');
-    row.columns[ColShort] = std::move(display.shortDisplay);
-    row.columns[ColUrl] = std::move(stored);
-    row.columns[ColReferer] = referer ? std::string(*referer) : std::move(display.referer);
+    row.SetText(UrlColumn::Status, "-");
+    row.Field(UrlColumn::Short) = std::move(display.shortDisplay);
+    row.Field(UrlColumn::Url) = std::move(stored);
+    row.Field(UrlColumn::Referer) = referer ? std::string(*referer) : std::move(display.referer);
     return row;
 }
 
@@ -361,7 +362,7 @@ bool CUrlList::NextUrl(std::string* url) {
     if (cursor_ >= rows_.size()) {
         return false;
     }
-    *url = rows_[cursor_++].columns[ColUrl];
+    *url = rows_[cursor_++].Text(UrlColumn::Url);
     return true;
 }
 
@@ -374,7 +375,7 @@ CUrlParts CUrlList::ClipboardUrl(std::string_view clipboardText) {
 int CUrlList::MarkDuplicates(std::vector<char>& doomed, std::vector<int>* order) const {
     doomed.assign(rows_.size(), 0);
     std::vector<int> first = FirstIndexOfEqual(
-        RowCount(), [this](int i) -> std::string_view { return Row(i).columns[ColUrl]; });
+        RowCount(), [this](int i) -> std::string_view { return Row(i).Text(UrlColumn::Url); });
     // (first row of the URL, duplicate row), in row order.
     std::vector<std::pair<int, int>> found;
     for (int i = 0; i < RowCount(); ++i) {

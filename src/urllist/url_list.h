@@ -63,14 +63,14 @@ class CUrlList {
 
     int RowCount() const { return static_cast<int>(rows_.size()); }
     const CUrlRow& Row(int row) const { return rows_[static_cast<size_t>(row)]; }
-    const std::string& Text(int row, int column) const { return Row(row).columns[column]; }
-    void SetText(int row, int column, std::string text);
-    int GetState(int row) const { return Row(row).state; }
+    const std::string& Text(int row, UrlColumn column) const { return Row(row).Text(column); }
+    void SetText(int row, UrlColumn column, std::string text);
+    UrlState GetState(int row) const { return Row(row).state; }
     // Values outside 0-4 are ignored.
-    void SetState(int row, int state);
+    void SetState(int row, UrlState state);
 
     // "再" for 1, "無効" for 3, "済" for 4, empty otherwise.
-    static std::string_view StateMark(int state);
+    static std::string_view StateMark(UrlState state);
 
     // Whether a download run takes the row.
     bool IsEligible(int row) const;
@@ -113,14 +113,14 @@ class CUrlList {
     // Text for the clipboard; nothing when the clipboard is to be left alone.
     std::optional<std::string> CopySelected(const RowSelection& selection) const;
     int PasteUrls(std::string_view clipboardText) { return AddFromText(clipboardText); }
-    void SetEnabled(const RowSelection& selection, int value);
+    void SetEnabled(const RowSelection& selection, UrlState value);
     void SetReferer(const RowSelection& selection, const std::string& referer);
     // The file part of the delete-downloaded-files command (the question comes before it).
     DeleteFilesResult DeleteSavedFiles(const RowSelection& selection);
-    // Deletes the rows in state 4, not recorded for undo; returns how many went.
+    // Deletes the finished rows, not recorded for undo; returns how many went.
     int RemoveDoneRows();
-    // Sorts by one column; `ascendingFlag` is that column's direction flag and is flipped.
-    void SortByColumn(int column, int& ascendingFlag);
+    // Sorts by one column; `ascending` is that column's direction and is flipped.
+    void SortByColumn(UrlColumn column, bool& ascending);
     // Eligible rows first, alternating between hosts, then the others in their order.
     void ShuffleSort();
     // Saved files of the selected rows that exist, to be dragged out.

@@ -177,10 +177,10 @@ std::vector<std::string> CUrlList::UndoStrings() const {
     std::vector<std::string> strings;
     strings.reserve(undo_.size());
     for (const CUrlRow& row : undo_) {
-        std::string text(1, static_cast<char>('0' + row.state));
+        std::string text(1, static_cast<char>('0' + static_cast<int>(row.state)));
         text += '\t';
-        for (const std::string& column : row.columns) {
-            text += column;
+        for (int column = 0; column < kColumnCount; ++column) {
+            text += row.Text(ColumnAt(column));
             text += '\t';
         }
         strings.push_back(std::move(text));
@@ -197,7 +197,7 @@ RowSelection CUrlList::SelectAll() const {
 RowSelection CUrlList::SelectByText(std::string_view text, bool negate) const {
     RowSelection rows;
     for (int i = 0; i < RowCount(); ++i) {
-        bool match = Text(i, ColUrl).find(text) != std::string::npos;
+        bool match = Text(i, UrlColumn::Url).find(text) != std::string::npos;
         if (match != negate) {
             rows.push_back(i);
         }
@@ -215,7 +215,7 @@ std::optional<std::string> CUrlList::CopySelected(const RowSelection& selection)
         if (i > 0) {
             text += "\r\n";
         }
-        text += Text(rows[i], ColUrl);
+        text += Text(rows[i], UrlColumn::Url);
     }
     if (rows.size() > 1) {
         text += "\r\n";
@@ -223,15 +223,12 @@ std::optional<std::string> CUrlList::CopySelected(const RowSelection& selection)
     return text;
 }
 
-void CUrlList::SetEnabled(const RowSelection& selection, int value) {
-    if (value < StateNew || value > StateDone) {
-        return;
-    }
+void CUrlList::SetEnabled(const RowSelection& selection, UrlState value) {
     RowSelection rows = Clean(selection, RowCount());
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
         CUrlRow& row = rows_[static_cast<size_t>(*it)];
         row.state = value;
-        row.columns[ColStatus].assign(1, '-');
+        row.SetText(UrlColumn::Status, "-");
     }
     if (!rows.empty()) {
         NotifyChanged(rows.front(), rows.back());
@@ -242,9 +239,9 @@ void CUrlList::SetReferer(const RowSelection& selection, const std::string& refe
     RowSelection rows = Clean(selection, RowCount());
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
         CUrlRow& row = rows_[static_cast<size_t>(*it)];
-        row.columns[ColReferer] = referer;
-        if (row.state == StateFailed) {
-            row.state = StateRetry;
+        row.Field(UrlColumn::Referer) = referer;
+        if (row.state == UrlState::Failed) {
+            row.state = UrlState::Retry;
         }
     }
     if (!rows.empty()) {
@@ -262,7 +259,7 @@ DeleteFilesResult CUrlList::DeleteSavedFiles(const RowSelection& selection) {
     int last = -1;
     for (int index : rows) {
         CUrlRow& row = rows_[static_cast<size_t>(index)];
-        const std::string& path = row.columns[ColFile];
+        const std::string& path = row.Text(UrlColumn::File);
         if (path.empty()) {
             continue;
         }
@@ -276,7 +273,7 @@ DeleteFilesResult CUrlList::DeleteSavedFiles(const RowSelection& selection) {
                    (::unlink(path.c_str()) == 0 || errno == ENOENT);
         }
         if (gone) {
-            row.columns[ColFile].clear();
+            row.Field(UrlColumn::File).clear();
             first = std::min(first, index);
             last = std::max(last, index);
         } else {
@@ -292,7 +289,7 @@ int CUrlList::RemoveDoneRows() {
     std::vector<char> doomed(rows_.size(), 0);
     int count = 0;
     for (size_t i = 0; i < rows_.size(); ++i) {
-        if (rows_[i].state == StateDone) {
+        if (rows_[i].state == UrlState::Done) {
             doomed[i] = 1;
             ++count;
         }
@@ -301,21 +298,21 @@ int CUrlList::RemoveDoneRows() {
     return count;
 }
 
-void CUrlList::SortByColumn(int column, int& ascendingFlag) {
-    if (column < 0 || column >= ColumnCount) {
+void CUrlList::SortByColumn(UrlColumn column, bool& ascending) {
+    if (ColumnIndex(column) < 0 || ColumnIndex(column) >= kColumnCount) {
         return;
     }
-    int direction = ascendingFlag == 1 ? 1 : -1;
-    ascendingFlag = ascendingFlag == 1 ? 0 : 1;
+    const int direction = ascending ? 1 : -1;
+    ascending = !ascending;
     for (size_t i = 0; i < rows_.size(); ++i) {
         rows_[i].sortKey = static_cast<int64_t>(i);
     }
     // Each cell carries the eight bytes that follow the prefix all cells share, big-endian,
     // so that most comparisons never touch the texts.
-    size_t common = rows_.empty() ? 0 : rows_[0].columns[column].size();
+    size_t common = rows_.empty() ? 0 : rows_[0].Text(column).size();
     for (size_t i = 1; i < rows_.size() && common > 0; ++i) {
-        const std::string& a = rows_[0].columns[column];
-        const std::string& b = rows_[i].columns[column];
+        const std::string& a = rows_[0].Text(column);
+        const std::string& b = rows_[i].Text(column);
         size_t n = std::min(common, b.size());
         size_t k = 0;
         while (k < n && a[k] == b[k]) {
@@ -326,13 +323,13 @@ void CUrlList::SortByColumn(int column, int& ascendingFlag) {
     struct Item {
         uint64_t key;
         std::string_view text;
-        int state;
+        UrlState state;
         int index;
     };
     std::vector<Item> items;
     items.reserve(rows_.size());
     for (size_t i = 0; i < rows_.size(); ++i) {
-        std::string_view text = rows_[i].columns[column];
+        std::string_view text = rows_[i].Text(column);
         uint64_t key = 0;
         for (size_t k = 0; k < 8; ++k) {
             size_t at = common + k;
@@ -341,7 +338,7 @@ void CUrlList::SortByColumn(int column, int& ascendingFlag) {
         items.push_back({key, text, rows_[i].state, static_cast<int>(i)});
     }
     auto less = [column](const Item& a, const Item& b) {
-        if (column == ColStatus && a.state != b.state) {
+        if (column == UrlColumn::Status && a.state != b.state) {
             return a.state > b.state;  // higher states first
         }
         if (a.key != b.key) {
@@ -381,7 +378,7 @@ void CUrlList::ShuffleSort() {
     }
     std::vector<int> firstOfHost = FirstIndexOfEqual(static_cast<int>(eligible.size()), [&](int k) {
         return CUrlParts::HostOf(
-            rows_[static_cast<size_t>(eligible[static_cast<size_t>(k)])].columns[ColUrl]);
+            rows_[static_cast<size_t>(eligible[static_cast<size_t>(k)])].Text(UrlColumn::Url));
     });
     std::vector<Group> groups;
     std::vector<size_t> groupOf(eligible.size());
@@ -425,7 +422,7 @@ void CUrlList::ShuffleSort() {
 std::vector<DraggedFile> CUrlList::FilesToDrag(const RowSelection& selection) const {
     std::vector<DraggedFile> files;
     for (int index : Clean(selection, RowCount())) {
-        const std::string& path = Text(index, ColFile);
+        const std::string& path = Text(index, UrlColumn::File);
         struct stat st {};
         if (!path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
             files.push_back({index, path});
@@ -436,11 +433,12 @@ std::vector<DraggedFile> CUrlList::FilesToDrag(const RowSelection& selection) co
 
 void CUrlList::FilesDragged(const std::vector<DraggedFile>& files) {
     for (const DraggedFile& file : files) {
-        if (file.row < 0 || file.row >= RowCount() || Text(file.row, ColFile) != file.path) {
+        if (file.row < 0 || file.row >= RowCount() ||
+            Text(file.row, UrlColumn::File) != file.path) {
             continue;
         }
         if (!Exists(file.path)) {
-            SetText(file.row, ColFile, std::string());
+            SetText(file.row, UrlColumn::File, std::string());
         }
     }
 }

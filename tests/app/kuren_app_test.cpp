@@ -29,7 +29,7 @@ CMainDialog* OpenWindow() {
 Strings ListUrls(CMainDialog& window) {
     Strings urls;
     for (int i = 0; i < window.List().RowCount(); ++i) {
-        urls.push_back(window.List().Text(i, ColUrl));
+        urls.push_back(window.List().Text(i, UrlColumn::Url));
     }
     return urls;
 }

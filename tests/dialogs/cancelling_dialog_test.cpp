@@ -60,7 +60,7 @@ TEST_F(CancellingRunTest, StopsEveryWorkerWithoutBlockingTheWindow) {
 
     driver.RunToEnd();
     for (int row = 0; row < 3; ++row) {
-        EXPECT_EQ(list.Text(row, ColStatus), "ｷｬﾝｾﾙ");
+        EXPECT_EQ(list.Text(row, UrlColumn::Status), "ｷｬﾝｾﾙ");
     }
     server.ReleaseHolds();
 }

@@ -22,7 +22,7 @@ constexpr const char* kHint =
 constexpr const char* kAllDone = "\r\n全てのURLに対して、ダウンロードが成功しました。";
 
 struct RowFill {
-    int state;
+    UrlState state;
     const char* status;
 };
 
@@ -42,7 +42,7 @@ class CompletionTest : public ::testing::Test {
         for (const RowFill& fill : rows) {
             const int row = list.AddUrl("http://h/f" + std::to_string(n++));
             list.SetState(row, fill.state);
-            list.SetText(row, ColStatus, fill.status);
+            list.SetText(row, UrlColumn::Status, fill.status);
         }
     }
 
@@ -53,11 +53,19 @@ class CompletionTest : public ::testing::Test {
 
 TEST_F(CompletionTest, CountsTheRowsAndChoosesTheSentence) {
     const CountCase cases[] = {
-        {"all done", {{StateDone, "終了"}, {StateDone, "終了"}}, 2, 0, false},
-        {"one failed", {{StateDone, "終了"}, {StateFailed, "ｴﾗｰ(404)"}}, 1, 1, true},
-        {"never tried", {{StateDone, "終了"}, {StateNew, "-"}}, 1, 0, true},
-        {"disabled and untouched", {{StateDone, "終了"}, {StateDisabled, "-"}}, 1, 0, false},
-        {"retry with a status", {{StateRetry, "ﾀｲﾑｱｳﾄ"}, {StateDisabled, "終了"}}, 2, 0, false},
+        {"all done", {{UrlState::Done, "終了"}, {UrlState::Done, "終了"}}, 2, 0, false},
+        {"one failed", {{UrlState::Done, "終了"}, {UrlState::Failed, "ｴﾗｰ(404)"}}, 1, 1, true},
+        {"never tried", {{UrlState::Done, "終了"}, {UrlState::New, "-"}}, 1, 0, true},
+        {"disabled and untouched",
+         {{UrlState::Done, "終了"}, {UrlState::Disabled, "-"}},
+         1,
+         0,
+         false},
+        {"retry with a status",
+         {{UrlState::Retry, "ﾀｲﾑｱｳﾄ"}, {UrlState::Disabled, "終了"}},
+         2,
+         0,
+         false},
         {"empty list", {}, 0, 0, false},
     };
     for (const CountCase& c : cases) {
@@ -81,7 +89,7 @@ TEST_F(CompletionTest, CountsTheRowsAndChoosesTheSentence) {
 }
 
 TEST_F(CompletionTest, EachButtonGivesItsResult) {
-    Fill({{StateFailed, "ﾀｲﾑｱｳﾄ"}});
+    Fill({{UrlState::Failed, "ﾀｲﾑｱｳﾄ"}});
     const CompletionCounts counts = CountCompletion(list);
     struct Press {
         QPushButton* (CCompletionDialog::*button)() const;

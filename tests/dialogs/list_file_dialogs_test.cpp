@@ -37,14 +37,14 @@ TEST(ListFileDialogsTest, SavedUnderEitherFilterLoadsBackTheSameList) {
     ASSERT_EQ(list.AddUrl("http://example.jp/日本語/ﾌｧｲﾙ.zip", "http://example.jp/"), 1);
     ASSERT_EQ(list.AddUrl("http://other.example.jp:8080/a?b=c"), 2);
     ASSERT_EQ(list.AddUrl("http://example.jp/done.html"), 3);
-    list.SetState(0, StateFailed);
-    list.SetText(0, ColStatus, "ｴﾗｰ(404)");
-    list.SetState(1, StateDisabled);
-    list.SetState(2, StateRetry);
-    list.SetState(3, StateDone);
-    list.SetText(3, ColStatus, "終了");
-    list.SetText(3, ColTime, "12/12 20:00:00-20:00:01");
-    list.SetText(3, ColFile, folder.path() + "/example.jp/done.html");
+    list.SetState(0, UrlState::Failed);
+    list.SetText(0, UrlColumn::Status, "ｴﾗｰ(404)");
+    list.SetState(1, UrlState::Disabled);
+    list.SetState(2, UrlState::Retry);
+    list.SetState(3, UrlState::Done);
+    list.SetText(3, UrlColumn::Status, "終了");
+    list.SetText(3, UrlColumn::Time, "12/12 20:00:00-20:00:01");
+    list.SetText(3, UrlColumn::File, folder.path() + "/example.jp/done.html");
 
     for (QString filter : ListFileDialogFilter().split(QStringLiteral(";;"))) {
         const std::string path = folder.File("URL01." + SuffixForListFilter(filter).toStdString());
@@ -56,14 +56,15 @@ TEST(ListFileDialogsTest, SavedUnderEitherFilterLoadsBackTheSameList) {
         ASSERT_EQ(back.RowCount(), list.RowCount());
         const bool listFormat = IsListFormatName(path);
         for (int row = 0; row < list.RowCount(); ++row) {
-            EXPECT_EQ(back.Text(row, ColUrl), list.Text(row, ColUrl));
+            EXPECT_EQ(back.Text(row, UrlColumn::Url), list.Text(row, UrlColumn::Url));
             if (!listFormat) {
-                EXPECT_EQ(back.GetState(row), StateNew);
+                EXPECT_EQ(back.GetState(row), UrlState::New);
                 continue;
             }
             EXPECT_EQ(back.GetState(row), list.GetState(row));
-            for (int column = 0; column < ColumnCount; ++column) {
-                EXPECT_EQ(back.Text(row, column), list.Text(row, column)) << row << "/" << column;
+            for (int column = 0; column < kColumnCount; ++column) {
+                EXPECT_EQ(back.Text(row, ColumnAt(column)), list.Text(row, ColumnAt(column)))
+                    << row << "/" << column;
             }
         }
     }

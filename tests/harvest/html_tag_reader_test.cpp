@@ -55,14 +55,14 @@ TEST(FindAttributeTest, ReadsValuesTheWayPagesWriteThem) {
 }
 
 // Every tag the reader hands out for `bytes`, with its attribute text.
-std::vector<std::pair<int, std::string>> ReadTags(const std::string& bytes, bool bodyFirst,
-                                                  bool* bodyFound = nullptr) {
+std::vector<std::pair<HtmlTagKind, std::string>> ReadTags(const std::string& bytes, bool bodyFirst,
+                                                          bool* bodyFound = nullptr) {
     test::TempFolder folder;
     std::string path = folder.Write("page.html", bytes);
     int fd = ::open(path.c_str(), O_RDONLY);
     EXPECT_GE(fd, 0);
     CHtmlTagReader reader(fd);
-    std::vector<std::pair<int, std::string>> tags;
+    std::vector<std::pair<HtmlTagKind, std::string>> tags;
     if (bodyFirst) {
         bool found = reader.FindBody();
         if (bodyFound != nullptr) {
@@ -74,7 +74,7 @@ std::vector<std::pair<int, std::string>> ReadTags(const std::string& bytes, bool
         }
     }
     std::string_view attributes;
-    while (HtmlTagKind kind = reader.NextTag(attributes)) {
+    for (HtmlTagKind kind; (kind = reader.NextTag(attributes)) != HtmlTagKind::None;) {
         tags.emplace_back(kind, std::string(attributes));
     }
     EXPECT_FALSE(reader.ReadFailed());
@@ -88,16 +88,18 @@ TEST(HtmlTagReaderTest, KnowsTheTagsOfTheTableInAnyCase) {
         "<area href=g><link href=h><script src=i><input src=j><body background=k><a>"
         "<imgx src=l>< img src=m><iframesrc=n>",
         false);
-    std::vector<std::pair<int, std::string>> expected = {
-        {TagImg, "SRC=a"},   {TagAnchor, "href=b"},  {TagFrame, "src=c"},
-        {TagFrame, "src=d"}, {TagMeta, "content=e"}, {TagEmbed, "src=f"},
+    std::vector<std::pair<HtmlTagKind, std::string>> expected = {
+        {HtmlTagKind::Img, "SRC=a"},      {HtmlTagKind::Anchor, "href=b"},
+        {HtmlTagKind::Frame, "src=c"},    {HtmlTagKind::Frame, "src=d"},
+        {HtmlTagKind::Meta, "content=e"}, {HtmlTagKind::Embed, "src=f"},
     };
     EXPECT_EQ(tags, expected);
 }
 
 TEST(HtmlTagReaderTest, FoldsLineBreaksIntoBlanksAndEndsTextAtTheFirstCloser) {
     auto tags = ReadTags("<img\r\n\tsrc=\"a.jpg\"\r\n alt='x > y'>", false);
-    std::vector<std::pair<int, std::string>> expected = {{TagImg, "  src=\"a.jpg\"   alt='x "}};
+    std::vector<std::pair<HtmlTagKind, std::string>> expected = {
+        {HtmlTagKind::Img, "  src=\"a.jpg\"   alt='x "}};
     EXPECT_EQ(tags, expected);
 }
 

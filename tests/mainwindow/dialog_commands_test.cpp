@@ -114,10 +114,10 @@ TEST_F(DialogCommandsTest, EachCommandsMainPath) {
          [](DialogCommandsTest& t) { t.commandDialogs.referer = "http://r/top.html"; },
          [](DialogCommandsTest& t, CMainDialog& w) {
              EXPECT_EQ(t.commandDialogs.clipboardSeen, "http://clip/board.jpg\nmore");
-             EXPECT_EQ(w.List().Text(0, ColReferer), "http://r/top.html");
-             EXPECT_EQ(w.List().Text(1, ColReferer), "http://r/top.html");
-             EXPECT_EQ(w.List().GetState(1), StateRetry);
-             EXPECT_NE(w.List().Text(2, ColReferer), "http://r/top.html");
+             EXPECT_EQ(w.List().Text(0, UrlColumn::Referer), "http://r/top.html");
+             EXPECT_EQ(w.List().Text(1, UrlColumn::Referer), "http://r/top.html");
+             EXPECT_EQ(w.List().GetState(1), UrlState::Retry);
+             EXPECT_NE(w.List().Text(2, UrlColumn::Referer), "http://r/top.html");
          }},
         {"create", ID_CREATE_URLS,
          [](DialogCommandsTest& t) {
@@ -170,7 +170,7 @@ TEST_F(DialogCommandsTest, EachCommandsMainPath) {
          [](DialogCommandsTest& t) { t.prompts.answers = {true}; },
          [](DialogCommandsTest& t, CMainDialog& w) {
              EXPECT_FALSE(std::filesystem::exists(t.storage.File("1.jpg")));
-             EXPECT_EQ(w.List().Text(0, ColFile), "");
+             EXPECT_EQ(w.List().Text(0, UrlColumn::File), "");
              EXPECT_TRUE(std::filesystem::exists(t.storage.File("3.jpg")));
              EXPECT_EQ(t.prompts.questions, Strings{kAskDeleteSavedFiles});
              EXPECT_EQ(t.prompts.messages, Strings{kDeleteSavedFilesDone});
@@ -178,7 +178,7 @@ TEST_F(DialogCommandsTest, EachCommandsMainPath) {
         {"delete saved files declined", ID_DELETE_SAVED_FILES, nullptr,
          [](DialogCommandsTest& t, CMainDialog& w) {
              EXPECT_TRUE(std::filesystem::exists(t.storage.File("1.jpg")));
-             EXPECT_NE(w.List().Text(0, ColFile), "");
+             EXPECT_NE(w.List().Text(0, UrlColumn::File), "");
              EXPECT_TRUE(t.prompts.messages.empty());
          }},
         {"remove empty folders", ID_REMOVE_EMPTY_FOLDERS,
@@ -220,9 +220,9 @@ TEST_F(DialogCommandsTest, EachCommandsMainPath) {
         sweptFolders.clear();
         Open();
         AddRows(start);
-        dialog->List().SetState(1, StateFailed);
-        dialog->List().SetText(0, ColFile, storage.Write("1.jpg", "one"));
-        dialog->List().SetText(2, ColFile, storage.Write("3.jpg", "three"));
+        dialog->List().SetState(1, UrlState::Failed);
+        dialog->List().SetText(0, UrlColumn::File, storage.Write("1.jpg", "one"));
+        dialog->List().SetText(2, UrlColumn::File, storage.Write("3.jpg", "three"));
         dialog->Select({0, 1});
         QGuiApplication::clipboard()->setText("http://clip/board.jpg\nmore");
         if (c.arrange) {
@@ -259,8 +259,8 @@ TEST_F(DialogCommandsTest, RefusedWhileBusyAndWhatStillWorks) {
         test::Reply::Raw("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nhe").Hold().Send("ld"));
     CMainDialog& w = Open();
     AddRows({server.Url("/held.bin"), "http://a/1.jpg"});
-    w.List().SetState(1, StateFailed);
-    w.List().SetText(1, ColStatus, "ｴﾗｰ(404)");
+    w.List().SetState(1, UrlState::Failed);
+    w.List().SetText(1, UrlColumn::Status, "ｴﾗｰ(404)");
     w.ExecuteCommand(ID_DOWNLOAD_START);
     ASSERT_TRUE(w.Busy());
     commandDialogs.editSettings = [](CAppSettings& s) { s.timeoutSeconds = 5; };
@@ -288,8 +288,8 @@ TEST_F(DialogCommandsTest, RefusedWhileBusyAndWhatStillWorks) {
         w.ExecuteCommand(id);
     }
     EXPECT_EQ(commandDialogs.calls, (Strings{"referer", "open", "open", "about"}));
-    EXPECT_EQ(w.List().Text(1, ColReferer), "http://r/");
-    EXPECT_EQ(w.List().GetState(1), StateRetry) << "a failed row is tried again";
+    EXPECT_EQ(w.List().Text(1, UrlColumn::Referer), "http://r/");
+    EXPECT_EQ(w.List().GetState(1), UrlState::Retry) << "a failed row is tried again";
     EXPECT_EQ(Urls(), before);
     EXPECT_TRUE(w.Busy());
     settings.konjouCount = 0;

@@ -78,7 +78,7 @@ class MainDialogTest : public ::testing::Test {
     std::vector<std::string> Urls() const {
         std::vector<std::string> urls;
         for (int i = 0; i < dialog->List().RowCount(); ++i) {
-            urls.push_back(dialog->List().Text(i, ColUrl));
+            urls.push_back(dialog->List().Text(i, UrlColumn::Url));
         }
         return urls;
     }

@@ -190,14 +190,14 @@ TEST_F(MainWindowTest, EachCommandsMainPath) {
          {0, 2},
          start,
          [](CMainDialog& w) {
-             EXPECT_EQ(w.List().GetState(0), StateDisabled);
-             EXPECT_EQ(w.List().GetState(1), StateDone);
-             EXPECT_EQ(w.List().GetState(2), StateDisabled);
+             EXPECT_EQ(w.List().GetState(0), UrlState::Disabled);
+             EXPECT_EQ(w.List().GetState(1), UrlState::Done);
+             EXPECT_EQ(w.List().GetState(2), UrlState::Disabled);
          }},
         {ID_ENABLE_ROWS,
          {1},
          start,
-         [](CMainDialog& w) { EXPECT_EQ(w.List().GetState(1), StateNew); }},
+         [](CMainDialog& w) { EXPECT_EQ(w.List().GetState(1), UrlState::New); }},
         // Rows to download first, alternating between hosts; the done row last.
         {ID_SHUFFLE_SORT,
          {},
@@ -216,7 +216,7 @@ TEST_F(MainWindowTest, EachCommandsMainPath) {
         std::filesystem::remove(work.File("KURENURL.INI"));
         Open();
         AddRows(start);
-        dialog->List().SetState(1, StateDone);
+        dialog->List().SetState(1, UrlState::Done);
         dialog->Select(c.selection);
         dialog->ExecuteCommand(c.id);
         EXPECT_EQ(Urls(), c.urls);
@@ -335,7 +335,7 @@ TEST_F(MainWindowTest, ADropRemovesDoneRowsWhenSetAndTheyCannotBeRestored) {
     settings.envFlags2 |= Env2DropRemovesDone;
     CMainDialog& w = Open();
     AddRows({"http://a/1.jpg", "http://a/2.jpg"});
-    w.List().SetState(0, StateDone);
+    w.List().SetState(0, UrlState::Done);
     ASSERT_TRUE(w.DropText("http://b/3.jpg", true));
     EXPECT_FALSE(w.DropsAccepted()) << "until the follow-up has run";
     EXPECT_FALSE(w.DropText("http://b/4.jpg", true)) << "a second drop waits";
@@ -375,7 +375,7 @@ TEST_F(MainWindowTest, HeaderClickSortsThroughTheStoreAlternatingDirection) {
     CMainDialog& w = Open();
     AddRows({"http://b/2.jpg", "http://a/1.jpg", "http://c/3.jpg"});
     QHeaderView* header = w.View().header();
-    int x = header->sectionViewportPosition(ColUrl) + 5;
+    int x = header->sectionViewportPosition(ColumnIndex(UrlColumn::Url)) + 5;
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, 5));
     EXPECT_EQ(Urls(), (Strings{"http://a/1.jpg", "http://b/2.jpg", "http://c/3.jpg"}));
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, 5));

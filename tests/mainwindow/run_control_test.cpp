@@ -77,10 +77,10 @@ TEST_F(RunControlTest, AWholeRunFromTheStartButtonToTheReport) {
     EXPECT_FALSE(w.Busy());
     EXPECT_TRUE(w.StartButton().isEnabled());
     for (int row = 0; row < 4; ++row) {
-        EXPECT_EQ(w.List().GetState(row), StateDone) << row;
-        EXPECT_EQ(w.List().Text(row, ColStatus).rfind("終了", 0), 0u)
-            << w.List().Text(row, ColStatus);
-        std::string file = w.List().Text(row, ColFile);
+        EXPECT_EQ(w.List().GetState(row), UrlState::Done) << row;
+        EXPECT_EQ(w.List().Text(row, UrlColumn::Status).rfind("終了", 0), 0u)
+            << w.List().Text(row, UrlColumn::Status);
+        std::string file = w.List().Text(row, UrlColumn::File);
         ASSERT_TRUE(std::filesystem::exists(file)) << file;
         EXPECT_EQ(std::filesystem::file_size(file), 2000u);
     }
@@ -129,13 +129,13 @@ TEST_F(RunControlTest, RefusedCommandsLeaveTheListAloneWhileBusy) {
     CMainDialog& w = Open();
     ServeHeld(3);
     w.List().AddUrl("http://127.0.0.1:1/extra.jpg");
-    w.List().SetState(3, StateDisabled);
+    w.List().SetState(3, UrlState::Disabled);
     w.ExecuteCommand(ID_DOWNLOAD_START);
     ASSERT_TRUE(w.Busy());
     QGuiApplication::clipboard()->setText("http://n/new.jpg");
     w.Select({0, 3});
     Strings before = Urls();
-    int states[4];
+    UrlState states[4];
     for (int i = 0; i < 4; ++i) {
         states[i] = w.List().GetState(i);
     }
@@ -188,12 +188,12 @@ TEST_F(RunControlTest, CommandsAllowedWhileBusyKeepRowIndices) {
     server.ReleaseHolds();
     ASSERT_TRUE(WaitIdle());
     for (int row = 0; row < 3; ++row) {
-        EXPECT_EQ(w.List().Text(row, ColUrl), urls[row]);
-        EXPECT_EQ(w.List().GetState(row), StateDone) << row;
-        std::string file = w.List().Text(row, ColFile);
+        EXPECT_EQ(w.List().Text(row, UrlColumn::Url), urls[row]);
+        EXPECT_EQ(w.List().GetState(row), UrlState::Done) << row;
+        std::string file = w.List().Text(row, UrlColumn::File);
         EXPECT_NE(file.find("held" + std::to_string(row) + ".bin"), std::string::npos) << file;
     }
-    EXPECT_EQ(w.List().Text(3, ColUrl), "http://late/1.jpg");
+    EXPECT_EQ(w.List().Text(3, UrlColumn::Url), "http://late/1.jpg");
 }
 
 TEST_F(RunControlTest, FailingRowsGetFurtherPassesButNotFor404) {
@@ -207,7 +207,7 @@ TEST_F(RunControlTest, FailingRowsGetFurtherPassesButNotFor404) {
     EXPECT_EQ(w.RunControl().RunsStarted(), 3);
     EXPECT_EQ(settings.konjouCount, 0);
     EXPECT_TRUE(w.Commands().Action(ID_KONJOU_0)->isChecked());
-    EXPECT_EQ(w.List().GetState(0), StateFailed);
+    EXPECT_EQ(w.List().GetState(0), UrlState::Failed);
 
     settings.konjouCount = 2;
     w.List().ClearAll();
@@ -343,8 +343,8 @@ class MessageOnlyManager : public IRunManager {
     void StartRun() override {}
     void StartHtmlFetch(const std::string&) override {
         messages_->push_back(message_);
-        messages_->push_back({"never shown", RunMessageOk});
-        PostCommand(window_, ID_SHOW_MESSAGE);
+        messages_->push_back({"never shown", RunMessageKind::Ok});
+        PostRunEvent(window_, RunEvent::MessageQueued);
     }
     CWorkerStopList CollectWorkers() override { return {}; }
     bool RunStopped() const override { return false; }
@@ -359,25 +359,25 @@ class MessageOnlyManager : public IRunManager {
 
 TEST_F(RunControlTest, RunMessagesAndTheirFollowUps) {
     struct Case {
-        int kind;
+        RunMessageKind kind;
         bool yes;
         size_t questions;
         size_t dialogs;  // extraction dialog openings after the first fetch
         Strings rows;
     };
     const std::vector<Case> cases = {
-        {RunMessageOk, true, 0, 0, {}},
-        {RunMessageOpenOptions, true, 1, 1, {}},
-        {RunMessageOpenOptions, false, 1, 0, {}},
-        {RunMessageRetry, true, 1, 1, {}},
-        {RunMessageAddPageUrl, true, 1, 0, {"http://p/page.html"}},
-        {RunMessageAddPageUrl, false, 1, 0, {}},
+        {RunMessageKind::Ok, true, 0, 0, {}},
+        {RunMessageKind::OpenOptions, true, 1, 1, {}},
+        {RunMessageKind::OpenOptions, false, 1, 0, {}},
+        {RunMessageKind::Retry, true, 1, 1, {}},
+        {RunMessageKind::AddPageUrl, true, 1, 0, {"http://p/page.html"}},
+        {RunMessageKind::AddPageUrl, false, 1, 0, {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.kind);
+        SCOPED_TRACE(static_cast<int>(c.kind));
         prompts = test::FakePrompts();
         prompts.answers = {c.yes};
-        RunMessage message{"message " + std::to_string(c.kind), c.kind};
+        RunMessage message{"message " + std::to_string(static_cast<int>(c.kind)), c.kind};
         MainDialogContext context = Context();
         context.makeManager = [message](QWidget* window, std::vector<RunMessage>* messages,
                                         RunTexts) {

@@ -30,8 +30,8 @@ TEST_F(UrlListModelTest, ShowsTheStoreWithoutACopyThroughEveryOperation) {
     AddNumbered(20);
     EXPECT_EQ(model.rowCount(), 20);
     EXPECT_EQ(model.columnCount(), 6);
-    EXPECT_EQ(model.data(model.index(4, ColUrl), Qt::DisplayRole).toString(),
-              QString::fromStdString(list.Text(4, ColUrl)));
+    EXPECT_EQ(model.data(model.index(4, ColumnIndex(UrlColumn::Url)), Qt::DisplayRole).toString(),
+              QString::fromStdString(list.Text(4, UrlColumn::Url)));
     EXPECT_EQ(model.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(),
               QString::fromUtf8("ﾀﾞｳﾝﾛｰﾄﾞﾌｧｲﾙ"));
 
@@ -40,9 +40,9 @@ TEST_F(UrlListModelTest, ShowsTheStoreWithoutACopyThroughEveryOperation) {
     list.DeleteSelected({0, 1, 5, 7, 8, 9});
     list.UndoDelete();
     list.ShuffleSort();
-    int ascending = 1;
-    list.SortByColumn(ColUrl, ascending);
-    list.SetEnabled({2, 3}, StateDisabled);
+    bool ascending = true;
+    list.SortByColumn(UrlColumn::Url, ascending);
+    list.SetEnabled({2, 3}, UrlState::Disabled);
     list.ClearAll();
     list.UndoDelete();
     QCoreApplication::processEvents();
@@ -53,23 +53,25 @@ TEST_F(UrlListModelTest, EachStateHasItsOwnImage) {
     AddNumbered(5);
     std::vector<qint64> keys;
     for (int state = 0; state < 5; ++state) {
-        list.SetState(state, state);
+        list.SetState(state, static_cast<UrlState>(state));
         QPixmap image =
-            model.data(model.index(state, ColStatus), Qt::DecorationRole).value<QPixmap>();
+            model.data(model.index(state, ColumnIndex(UrlColumn::Status)), Qt::DecorationRole)
+                .value<QPixmap>();
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(image.size(), QSize(12, 12));
         EXPECT_EQ(std::count(keys.begin(), keys.end(), image.toImage().cacheKey()), 0);
         keys.push_back(image.toImage().cacheKey());
     }
-    EXPECT_FALSE(model.data(model.index(0, ColUrl), Qt::DecorationRole).isValid());
+    EXPECT_FALSE(
+        model.data(model.index(0, ColumnIndex(UrlColumn::Url)), Qt::DecorationRole).isValid());
 }
 
 TEST_F(UrlListModelTest, ManyChangedRowsBecomeOneDataChanged) {
     AddNumbered(1000);
     QSignalSpy spy(&model, &QAbstractItemModel::dataChanged);
     for (int row = 10; row < 900; ++row) {
-        list.SetState(row, StateDone);
-        list.SetText(row, ColStatus, "終了");
+        list.SetState(row, UrlState::Done);
+        list.SetText(row, UrlColumn::Status, "終了");
     }
     EXPECT_EQ(spy.count(), 0) << "reported when the event loop runs";
     QCoreApplication::processEvents();
@@ -78,7 +80,7 @@ TEST_F(UrlListModelTest, ManyChangedRowsBecomeOneDataChanged) {
     EXPECT_EQ(spy[0][1].toModelIndex().row(), 899);
 
     // Changes held back then a removal: reported before the rows go, within range.
-    list.SetState(999, StateFailed);
+    list.SetState(999, UrlState::Failed);
     list.DeleteSelected({999});
     EXPECT_EQ(spy.count(), 2);
     EXPECT_EQ(spy[1][0].toModelIndex().row(), 999);
@@ -89,16 +91,16 @@ TEST_F(UrlListModelTest, ManyChangedRowsBecomeOneDataChanged) {
 TEST_F(UrlListModelTest, ABatchOfTheStoreIsOneNoticeAndOneDataChanged) {
     std::vector<CUrlRow> rows(100000);
     for (size_t i = 0; i < rows.size(); ++i) {
-        rows[i].columns[ColUrl] = "http://h/" + std::to_string(i);
+        rows[i].Field(UrlColumn::Url) = "http://h/" + std::to_string(i);
     }
     list.InsertRows(0, std::move(rows));
     QSignalSpy spy(&model, &QAbstractItemModel::dataChanged);
     {
         CUrlListBatch batch(list);
         for (int row = 0; row < list.RowCount(); ++row) {
-            list.SetState(row, StateRetry);
-            list.SetText(row, ColStatus, "待機");
-            list.SetText(row, ColTime, "12:00");
+            list.SetState(row, UrlState::Retry);
+            list.SetText(row, UrlColumn::Status, "待機");
+            list.SetText(row, UrlColumn::Time, "12:00");
         }
     }
     QCoreApplication::processEvents();
@@ -110,12 +112,12 @@ TEST_F(UrlListModelTest, PersistentIndicesFollowTheirRowsThroughASort) {
     list.AddUrl("http://b/2.jpg");
     list.AddUrl("http://a/1.jpg");
     list.AddUrl("http://c/3.jpg");
-    QPersistentModelIndex a(model.index(1, ColUrl));
-    QPersistentModelIndex c(model.index(2, ColShort));
-    int ascending = 1;
-    list.SortByColumn(ColUrl, ascending);
+    QPersistentModelIndex a(model.index(1, ColumnIndex(UrlColumn::Url)));
+    QPersistentModelIndex c(model.index(2, ColumnIndex(UrlColumn::Short)));
+    bool ascending = true;
+    list.SortByColumn(UrlColumn::Url, ascending);
     EXPECT_EQ(a.row(), 0);
-    EXPECT_EQ(a.column(), ColUrl);
+    EXPECT_EQ(a.column(), ColumnIndex(UrlColumn::Url));
     EXPECT_EQ(c.row(), 2);
     EXPECT_EQ(a.data().toString(), QStringLiteral("http://a/1.jpg"));
 }

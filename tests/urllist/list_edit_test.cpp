@@ -62,7 +62,7 @@ class ListEditTest : public ::testing::Test {
     std::vector<std::string> Urls() const {
         std::vector<std::string> urls;
         for (int i = 0; i < list.RowCount(); ++i) {
-            urls.push_back(list.Text(i, ColUrl));
+            urls.push_back(list.Text(i, UrlColumn::Url));
         }
         return urls;
     }
@@ -82,8 +82,8 @@ class ListEditTest : public ::testing::Test {
 
 TEST_F(ListEditTest, DeleteAndUndoPutTheRowsBackAtTheEndLastFirst) {
     AddNumbered(10);
-    list.SetState(4, StateDone);
-    list.SetText(4, ColTime, "12:00-12:01");
+    list.SetState(4, UrlState::Done);
+    list.SetText(4, UrlColumn::Time, "12:00-12:01");
     recorder.log.clear();
     list.DeleteSelected({1, 4});
     EXPECT_EQ(recorder.log, (std::vector<std::string>{"remove 4-4", "remove 1-1", "undo on"}));
@@ -95,8 +95,8 @@ TEST_F(ListEditTest, DeleteAndUndoPutTheRowsBackAtTheEndLastFirst) {
     ASSERT_EQ(recorder.log, (std::vector<std::string>{"insert 8-9", "undo off"}));
     EXPECT_FALSE(list.CanUndo());
     ASSERT_EQ(Urls(), Numbered({1, 3, 4, 6, 7, 8, 9, 10, 5, 2}));
-    EXPECT_EQ(list.GetState(8), StateDone);
-    EXPECT_EQ(list.Text(8, ColTime), "12:00-12:01");
+    EXPECT_EQ(list.GetState(8), UrlState::Done);
+    EXPECT_EQ(list.Text(8, UrlColumn::Time), "12:00-12:01");
     EXPECT_EQ(recorder.log.back(), "undo off");
 }
 
@@ -113,15 +113,15 @@ TEST_F(ListEditTest, ClearAllComesBackReversed) {
 
 TEST_F(ListEditTest, UndoRestoresTextsThatHoldTabs) {
     list.AddFromText("http://h/a\tb\n");
-    list.SetText(0, ColReferer, "r\t1");
+    list.SetText(0, UrlColumn::Referer, "r\t1");
     list.ClearAll();
     EXPECT_EQ(list.UndoStrings(),
               std::vector<std::string>{"0\t-\t\t\ta\tb / h\thttp://h/a\tb\tr\t1\t"});
     list.UndoDelete();
     ASSERT_EQ(list.RowCount(), 1);
-    EXPECT_EQ(list.Text(0, ColUrl), "http://h/a\tb");
-    EXPECT_EQ(list.Text(0, ColShort), "a\tb / h");
-    EXPECT_EQ(list.Text(0, ColReferer), "r\t1");
+    EXPECT_EQ(list.Text(0, UrlColumn::Url), "http://h/a\tb");
+    EXPECT_EQ(list.Text(0, UrlColumn::Short), "a\tb / h");
+    EXPECT_EQ(list.Text(0, UrlColumn::Referer), "r\t1");
 }
 
 TEST_F(ListEditTest, DeleteTypeOperationThatRemovesNothingDropsTheUndoBuffer) {
@@ -143,7 +143,7 @@ TEST_F(ListEditTest, RemoveDuplicatesKeepsFirstAndRecordsInCompareOrder) {
                           "http://h/a", "http://h/c", "http://h/b"}) {
         list.AddUrl(u);
     }
-    list.SetState(2, StateDone);
+    list.SetState(2, UrlState::Done);
     EXPECT_EQ(list.RemoveDuplicates(), 4);
     EXPECT_EQ(Urls(),
               (std::vector<std::string>{"http://h/a", "http://h/b", "http://h/A", "http://h/c"}));
@@ -158,8 +158,8 @@ TEST_F(ListEditTest, RemoveDuplicatesKeepsFirstAndRecordsInCompareOrder) {
     ASSERT_EQ(Urls(),
               (std::vector<std::string>{"http://h/a", "http://h/b", "http://h/A", "http://h/c",
                                         "http://h/a", "http://h/a", "http://h/b", "http://h/b"}));
-    EXPECT_EQ(list.GetState(4), StateNew);
-    EXPECT_EQ(list.GetState(5), StateDone);
+    EXPECT_EQ(list.GetState(4), UrlState::New);
+    EXPECT_EQ(list.GetState(5), UrlState::Done);
 }
 
 TEST_F(ListEditTest, SelectCopyAndPaste) {
@@ -182,50 +182,50 @@ TEST_F(ListEditTest, SelectCopyAndPaste) {
 
 TEST_F(ListEditTest, EnableDisableAndReferer) {
     AddNumbered(4);
-    list.SetState(0, StateDone);
-    list.SetText(0, ColStatus, "終了");
-    list.SetState(1, StateFailed);
-    list.SetText(1, ColStatus, "ｴﾗｰ(404)");
+    list.SetState(0, UrlState::Done);
+    list.SetText(0, UrlColumn::Status, "終了");
+    list.SetState(1, UrlState::Failed);
+    list.SetText(1, UrlColumn::Status, "ｴﾗｰ(404)");
     recorder.log.clear();
-    list.SetEnabled({0, 1}, StateDisabled);
+    list.SetEnabled({0, 1}, UrlState::Disabled);
     EXPECT_EQ(recorder.log, std::vector<std::string>{"change 0-1"});
-    EXPECT_EQ(list.GetState(0), StateDisabled);
-    EXPECT_EQ(list.Text(0, ColStatus), "-");
-    list.SetEnabled({0}, StateNew);
-    EXPECT_EQ(list.GetState(0), StateNew);
+    EXPECT_EQ(list.GetState(0), UrlState::Disabled);
+    EXPECT_EQ(list.Text(0, UrlColumn::Status), "-");
+    list.SetEnabled({0}, UrlState::New);
+    EXPECT_EQ(list.GetState(0), UrlState::New);
     EXPECT_TRUE(list.IsEligible(0));
 
-    list.SetState(2, StateFailed);
-    list.SetState(3, StateDone);
+    list.SetState(2, UrlState::Failed);
+    list.SetState(3, UrlState::Done);
     list.SetReferer({2, 3}, "http://ref/");
-    EXPECT_EQ(list.GetState(2), StateRetry);
-    EXPECT_EQ(list.GetState(3), StateDone);
-    EXPECT_EQ(list.Text(2, ColReferer), "http://ref/");
-    EXPECT_EQ(list.Text(3, ColReferer), "http://ref/");
+    EXPECT_EQ(list.GetState(2), UrlState::Retry);
+    EXPECT_EQ(list.GetState(3), UrlState::Done);
+    EXPECT_EQ(list.Text(2, UrlColumn::Referer), "http://ref/");
+    EXPECT_EQ(list.Text(3, UrlColumn::Referer), "http://ref/");
 }
 
 TEST_F(ListEditTest, SortByColumnFlipsItsDirection) {
     const char* urls[] = {"http://h/b", "http://h/a", "http://h/\xE3\x81\x82", "http://h/C"};
-    int states[] = {StateDone, StateNew, StateFailed, StateDone};
+    UrlState states[] = {UrlState::Done, UrlState::New, UrlState::Failed, UrlState::Done};
     for (int i = 0; i < 4; ++i) {
         list.AddUrl(urls[i]);
         list.SetState(i, states[i]);
     }
-    int flag = 1;
-    list.SortByColumn(ColStatus, flag);
-    EXPECT_EQ(flag, 0);
+    bool ascending = true;
+    list.SortByColumn(UrlColumn::Status, ascending);
+    EXPECT_FALSE(ascending);
     EXPECT_EQ(Urls(), (std::vector<std::string>{"http://h/b", "http://h/C", "http://h/\xE3\x81\x82",
                                                 "http://h/a"}));
-    list.SortByColumn(ColStatus, flag);
-    EXPECT_EQ(flag, 1);
+    list.SortByColumn(UrlColumn::Status, ascending);
+    EXPECT_TRUE(ascending);
     // Equal status texts keep their order.
     EXPECT_EQ(Urls(), (std::vector<std::string>{"http://h/a", "http://h/\xE3\x81\x82", "http://h/b",
                                                 "http://h/C"}));
     // Unsigned bytes: upper case, then lower case, then multi-byte characters.
-    list.SortByColumn(ColUrl, settings.columnSortAscending[ColUrl]);
+    list.SortByColumn(UrlColumn::Url, settings.columnSortAscending[ColumnIndex(UrlColumn::Url)]);
     EXPECT_EQ(Urls(), (std::vector<std::string>{"http://h/C", "http://h/a", "http://h/b",
                                                 "http://h/\xE3\x81\x82"}));
-    list.SortByColumn(ColUrl, settings.columnSortAscending[ColUrl]);
+    list.SortByColumn(UrlColumn::Url, settings.columnSortAscending[ColumnIndex(UrlColumn::Url)]);
     EXPECT_EQ(Urls(), (std::vector<std::string>{"http://h/\xE3\x81\x82", "http://h/b", "http://h/a",
                                                 "http://h/C"}));
     ASSERT_FALSE(recorder.log.empty());
@@ -258,14 +258,14 @@ TEST_F(ListEditTest, SortTiesBeyondEightEqualBytes) {
             list.AddUrl("http://h/" + std::to_string(i), c.referers[i]);
         }
         ASSERT_EQ(list.RowCount(), static_cast<int>(c.referers.size()));
-        int flag = 1;
-        list.SortByColumn(ColReferer, flag);
+        bool ascending = true;
+        list.SortByColumn(UrlColumn::Referer, ascending);
         std::vector<std::string> expected;
         for (int index : c.ascending) {
             expected.push_back("http://h/" + std::to_string(index));
         }
         EXPECT_EQ(Urls(), expected) << c.referers[0];
-        list.SortByColumn(ColReferer, flag);
+        list.SortByColumn(UrlColumn::Referer, ascending);
         std::vector<std::string> descending(expected.rbegin(), expected.rend());
         if (c.referers[0] == c.referers[1]) {
             descending = expected;  // equal texts keep their order both ways
@@ -279,15 +279,15 @@ TEST_F(ListEditTest, ShuffleSortInterleavesHostsInOrderOfFirstAppearance) {
                           "http://b/2", "http://c/1", "http://b/done"}) {
         list.AddUrl(u);
     }
-    list.SetState(2, StateDisabled);
-    list.SetState(7, StateDone);
+    list.SetState(2, UrlState::Disabled);
+    list.SetState(7, UrlState::Done);
     list.ShuffleSort();
     EXPECT_EQ(Urls(), (std::vector<std::string>{"http://a/1", "http://b/1", "http://c/1",
                                                 "http://a/2", "http://b/2", "http://a/3",
                                                 "http://x/off", "http://b/done"}));
     // A row failed with 404 is not eligible and goes to the end as well.
-    list.SetState(0, StateFailed);
-    list.SetText(0, ColStatus, "ｴﾗｰ(404)");
+    list.SetState(0, UrlState::Failed);
+    list.SetText(0, UrlColumn::Status, "ｴﾗｰ(404)");
     list.ShuffleSort();
     EXPECT_EQ(Urls()[0], "http://b/1");
     EXPECT_EQ(Urls()[5], "http://a/1");
@@ -295,8 +295,8 @@ TEST_F(ListEditTest, ShuffleSortInterleavesHostsInOrderOfFirstAppearance) {
 
 TEST_F(ListEditTest, RemoveDoneRowsIsNotUndoable) {
     AddNumbered(5);
-    list.SetState(1, StateDone);
-    list.SetState(3, StateDone);
+    list.SetState(1, UrlState::Done);
+    list.SetState(3, UrlState::Done);
     EXPECT_EQ(list.RemoveDoneRows(), 2);
     EXPECT_EQ(Urls(), Numbered({1, 3, 5}));
     EXPECT_FALSE(list.CanUndo());
@@ -313,7 +313,7 @@ TEST_F(ListEditTest, ScatteredDeletionsAreOneReset) {
     EXPECT_EQ(recorder.log, (std::vector<std::string>{"reset", "undo on"}));
     ASSERT_EQ(list.RowCount(), 20);
     ASSERT_FALSE(list.UndoStrings().empty());
-    EXPECT_EQ(list.Text(0, ColUrl), "http://h/2");
+    EXPECT_EQ(list.Text(0, UrlColumn::Url), "http://h/2");
     EXPECT_EQ(list.UndoStrings().front().substr(0, 13), "0\t-\t\t\t39 / h\t");
 }
 
@@ -327,22 +327,22 @@ TEST_F(ListEditTest, DeleteSavedFilesOnlyInsideOurFolders) {
     std::string sneaky = storage.path() + "/h/../../" +
                          std::filesystem::path(outside.path()).filename().string() + "/keep.txt";
     AddNumbered(5);
-    list.SetText(0, ColFile, saved);
-    list.SetText(1, ColFile, storage.File("h/gone.jpg"));
-    list.SetText(2, ColFile, foreign);
-    list.SetText(3, ColFile, sneaky);
+    list.SetText(0, UrlColumn::File, saved);
+    list.SetText(1, UrlColumn::File, storage.File("h/gone.jpg"));
+    list.SetText(2, UrlColumn::File, foreign);
+    list.SetText(3, UrlColumn::File, sneaky);
     DeleteFilesResult result = list.DeleteSavedFiles({0, 1, 2, 3, 4});
     EXPECT_EQ(result.failures, 2);
     EXPECT_EQ(result.message, "いくつかのファイルの削除に失敗しました。");
     EXPECT_FALSE(std::filesystem::exists(saved));
     EXPECT_TRUE(std::filesystem::exists(foreign));
     ASSERT_EQ(list.RowCount(), 5);
-    EXPECT_EQ(list.Text(0, ColFile), "");
-    EXPECT_EQ(list.Text(1, ColFile), "");
-    EXPECT_EQ(list.Text(2, ColFile), foreign);
+    EXPECT_EQ(list.Text(0, UrlColumn::File), "");
+    EXPECT_EQ(list.Text(1, UrlColumn::File), "");
+    EXPECT_EQ(list.Text(2, UrlColumn::File), foreign);
 
     std::string again = storage.Write("b.jpg", "x");
-    list.SetText(4, ColFile, again);
+    list.SetText(4, UrlColumn::File, again);
     result = list.DeleteSavedFiles({4});
     EXPECT_EQ(result.failures, 0);
     EXPECT_EQ(result.message, "正常に終了しました。");
@@ -353,16 +353,16 @@ TEST_F(ListEditTest, DraggedFilesThatMovedAwayLeaveTheRow) {
     AddNumbered(3);
     std::string a = storage.Write("a.jpg", "x");
     std::string b = storage.Write("b.jpg", "x");
-    list.SetText(0, ColFile, a);
-    list.SetText(1, ColFile, b);
-    list.SetText(2, ColFile, storage.File("missing.jpg"));
+    list.SetText(0, UrlColumn::File, a);
+    list.SetText(1, UrlColumn::File, b);
+    list.SetText(2, UrlColumn::File, storage.File("missing.jpg"));
     std::vector<DraggedFile> files = list.FilesToDrag({0, 1, 2});
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(files[1].path, b);
     std::filesystem::rename(a, storage.File("moved.jpg"));
     list.FilesDragged(files);
-    EXPECT_EQ(list.Text(0, ColFile), "");
-    EXPECT_EQ(list.Text(1, ColFile), b);
+    EXPECT_EQ(list.Text(0, UrlColumn::File), "");
+    EXPECT_EQ(list.Text(1, UrlColumn::File), b);
 }
 
 }  // namespace

@@ -30,12 +30,12 @@ class ListFilesTest : public test::RowStoreTest {
         const char* statuses[] = {"-", "ｴﾗｰ(500)", "ｴﾗｰ(404)", "-", "終了(1.00K)"};
         for (int state = 0; state <= 4; ++state) {
             int row = target.AddUrl("http://h" + std::to_string(state) + "/a/f.jpg?x=1#frag");
-            target.SetState(row, state);
-            target.SetText(row, ColStatus, statuses[state]);
-            target.SetText(row, ColTime, state == 4 ? "10:00:00-10:00:02" : "");
-            target.SetText(row, ColFile, state == 4 ? "/dl/h4/a/f.jpg" : "");
+            target.SetState(row, static_cast<UrlState>(state));
+            target.SetText(row, UrlColumn::Status, statuses[state]);
+            target.SetText(row, UrlColumn::Time, state == 4 ? "10:00:00-10:00:02" : "");
+            target.SetText(row, UrlColumn::File, state == 4 ? "/dl/h4/a/f.jpg" : "");
         }
-        target.SetText(2, ColReferer, "");
+        target.SetText(2, UrlColumn::Referer, "");
     }
 
     test::TempFolder folder{"kuren-urllist"};
@@ -45,8 +45,8 @@ TEST_F(ListFilesTest, ListFormatBytes) {
     list.AddUrl("http://h/a.jpg");
     list.AddUrl("http://h/b/");
     list.AddUrl("http://h/c");
-    list.SetState(2, StateDone);
-    list.SetText(2, ColFile, "/dl/h/c");
+    list.SetState(2, UrlState::Done);
+    list.SetText(2, UrlColumn::File, "/dl/h/c");
     std::string text = ListFormatText(list);
     ASSERT_EQ(text.substr(0, 18), "[ALL]\r\nURLNUM=3\r\n[");
     std::string records = text.substr(17);
@@ -68,16 +68,16 @@ TEST_F(ListFilesTest, ListFormatBytes) {
         {"\r\n[URL]\r\nURL=http://evil/", "  [URL]  URL=http://evil/"},
     };
     for (const Case& c : cases) {
-        list.SetText(0, ColReferer, c.referer);
+        list.SetText(0, UrlColumn::Referer, c.referer);
         for (const std::string& written : {ListFormatText(list), AutosaveText(list)}) {
             EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 2 + 21);
             CUrlList back(settings, options);
             CListFileReader reader(written);
             ASSERT_EQ(ReadRecords(reader, back, 0), 3);
             ASSERT_EQ(back.RowCount(), 3);
-            EXPECT_EQ(back.Text(0, ColReferer), c.readBack);
-            EXPECT_EQ(back.Text(0, ColFile), "");
-            EXPECT_EQ(back.Text(1, ColUrl), "http://h/b/");
+            EXPECT_EQ(back.Text(0, UrlColumn::Referer), c.readBack);
+            EXPECT_EQ(back.Text(0, UrlColumn::File), "");
+            EXPECT_EQ(back.Text(1, UrlColumn::Url), "http://h/b/");
         }
     }
 }
@@ -105,8 +105,9 @@ TEST_F(ListFilesTest, SaveAndLoadRoundTrips) {
     ASSERT_EQ(back.RowCount(), 5);
     for (int row = 0; row < 5; ++row) {
         EXPECT_EQ(back.GetState(row), list.GetState(row)) << row;
-        for (int column = 0; column < ColumnCount; ++column) {
-            EXPECT_EQ(back.Text(row, column), list.Text(row, column)) << row << "/" << column;
+        for (int column = 0; column < kColumnCount; ++column) {
+            EXPECT_EQ(back.Text(row, ColumnAt(column)), list.Text(row, ColumnAt(column)))
+                << row << "/" << column;
         }
     }
     EXPECT_FALSE(back.IsEligible(2));  // empty mark and "ｴﾗｰ(404)" reads back as failed
@@ -114,8 +115,8 @@ TEST_F(ListFilesTest, SaveAndLoadRoundTrips) {
     CUrlList fromText(settings, options);
     EXPECT_EQ(LoadListFiles(fromText, {folder.File("a.txt")}).added, 5);
     ASSERT_EQ(fromText.RowCount(), 5);
-    EXPECT_EQ(fromText.Text(4, ColUrl), list.Text(4, ColUrl));
-    EXPECT_EQ(fromText.GetState(4), StateNew);
+    EXPECT_EQ(fromText.Text(4, UrlColumn::Url), list.Text(4, UrlColumn::Url));
+    EXPECT_EQ(fromText.GetState(4), UrlState::New);
 }
 
 TEST_F(ListFilesTest, EmptyListWritesNothingAndWriteErrorsAreReported) {
@@ -176,9 +177,9 @@ TEST_F(ListFilesTest, RecordMissingTimeSwallowsTheNextRecord) {
                        Record("-", "", "http://h/3");
     EXPECT_EQ(Read(text), 2);
     ASSERT_EQ(Urls(), (std::vector<std::string>{"http://h/2", "http://h/3"}));
-    EXPECT_EQ(list.Text(0, ColStatus), "ｴﾗｰ(500)");
-    EXPECT_EQ(list.GetState(0), StateFailed);
-    EXPECT_EQ(list.Text(0, ColReferer), "http://r/");
+    EXPECT_EQ(list.Text(0, UrlColumn::Status), "ｴﾗｰ(500)");
+    EXPECT_EQ(list.GetState(0), UrlState::Failed);
+    EXPECT_EQ(list.Text(0, UrlColumn::Referer), "http://r/");
 }
 
 TEST_F(ListFilesTest, RefererAndFileBelongToTheirRecord) {
@@ -186,36 +187,36 @@ TEST_F(ListFilesTest, RefererAndFileBelongToTheirRecord) {
     std::string text = "URLNUM=2\n" + noReferer + Record("-", "", "http://h/2", "http://r/", "/f");
     ASSERT_EQ(Read(text), 2);
     ASSERT_EQ(list.RowCount(), 2);
-    EXPECT_EQ(list.Text(0, ColReferer), "");
-    EXPECT_EQ(list.Text(0, ColFile), "");
-    EXPECT_EQ(list.Text(1, ColReferer), "http://r/");
-    EXPECT_EQ(list.Text(1, ColFile), "/f");
+    EXPECT_EQ(list.Text(0, UrlColumn::Referer), "");
+    EXPECT_EQ(list.Text(0, UrlColumn::File), "");
+    EXPECT_EQ(list.Text(1, UrlColumn::Referer), "http://r/");
+    EXPECT_EQ(list.Text(1, UrlColumn::File), "/f");
     // An invalid URL ends the file; its row stays with what it has.
     list.ClearAll();
     text = "URLNUM=3\n" + Record("再", "再", "ftp://h/x") + Record("-", "", "http://h/2");
     ASSERT_EQ(Read(text), 1);
     ASSERT_EQ(list.RowCount(), 1);
-    EXPECT_EQ(list.Text(0, ColUrl), "ftp://h/x");
-    EXPECT_EQ(list.Text(0, ColShort), "");
-    EXPECT_EQ(list.GetState(0), StateRetry);
+    EXPECT_EQ(list.Text(0, UrlColumn::Url), "ftp://h/x");
+    EXPECT_EQ(list.Text(0, UrlColumn::Short), "");
+    EXPECT_EQ(list.GetState(0), UrlState::Retry);
 }
 
 TEST_F(ListFilesTest, WindowsEraFileLoadsWithStatesAndTexts) {
     LoadListResult result =
         LoadListFiles(list, {std::string(KUREN_TEST_DATA) + "/windows_era.dlu"});
     ASSERT_EQ(result.added, 4);
-    EXPECT_EQ(list.Text(0, ColStatus), "終了(12.34K)");
-    EXPECT_EQ(list.GetState(0), StateDone);
-    EXPECT_EQ(list.Text(0, ColUrl), "http://host/画像/a01.jpg");
-    EXPECT_EQ(list.Text(0, ColShort), "a01.jpg / host");
-    EXPECT_EQ(list.Text(0, ColReferer), "http://host/画像/");
-    EXPECT_EQ(list.Text(0, ColFile), "/home/u/dl/host/画像/a01.jpg");
-    EXPECT_EQ(list.Text(0, ColTime), "12:00:01-12:00:05");
-    EXPECT_EQ(list.GetState(1), StateRetry);
-    EXPECT_EQ(list.Text(1, ColStatus), "ｴﾗｰ(500)");
-    EXPECT_EQ(list.GetState(2), StateDisabled);
-    EXPECT_EQ(list.GetState(3), StateFailed);
-    EXPECT_EQ(list.Text(3, ColStatus), "ｴﾗｰ(404)");
+    EXPECT_EQ(list.Text(0, UrlColumn::Status), "終了(12.34K)");
+    EXPECT_EQ(list.GetState(0), UrlState::Done);
+    EXPECT_EQ(list.Text(0, UrlColumn::Url), "http://host/画像/a01.jpg");
+    EXPECT_EQ(list.Text(0, UrlColumn::Short), "a01.jpg / host");
+    EXPECT_EQ(list.Text(0, UrlColumn::Referer), "http://host/画像/");
+    EXPECT_EQ(list.Text(0, UrlColumn::File), "/home/u/dl/host/画像/a01.jpg");
+    EXPECT_EQ(list.Text(0, UrlColumn::Time), "12:00:01-12:00:05");
+    EXPECT_EQ(list.GetState(1), UrlState::Retry);
+    EXPECT_EQ(list.Text(1, UrlColumn::Status), "ｴﾗｰ(500)");
+    EXPECT_EQ(list.GetState(2), UrlState::Disabled);
+    EXPECT_EQ(list.GetState(3), UrlState::Failed);
+    EXPECT_EQ(list.Text(3, UrlColumn::Status), "ｴﾗｰ(404)");
     EXPECT_FALSE(list.IsEligible(3));
     // Written back as UTF-8.
     EXPECT_NE(ListFormatText(list).find("FUNC=済\n"), std::string::npos);
@@ -281,8 +282,8 @@ TEST_F(ListFilesTest, AutosaveReplacesTheFileWhole) {
     back.AddUrl("http://h/already");
     EXPECT_EQ(LoadAutosave(back, folder.path()), 5);
     ASSERT_EQ(back.RowCount(), 6);
-    EXPECT_EQ(back.Text(5, ColUrl), list.Text(4, ColUrl));
-    EXPECT_EQ(back.GetState(5), StateDone);
+    EXPECT_EQ(back.Text(5, UrlColumn::Url), list.Text(4, UrlColumn::Url));
+    EXPECT_EQ(back.GetState(5), UrlState::Done);
 
     settings.autosaveList = 0;
     list.AddUrl("http://h/not-saved");

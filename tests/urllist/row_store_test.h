@@ -18,7 +18,7 @@ class RowStoreTest : public ::testing::Test {
     std::vector<std::string> Urls() const {
         std::vector<std::string> urls;
         for (int i = 0; i < list.RowCount(); ++i) {
-            urls.push_back(list.Text(i, ColUrl));
+            urls.push_back(list.Text(i, UrlColumn::Url));
         }
         return urls;
     }

@@ -49,31 +49,31 @@ TEST_F(UrlListBatchTest, ChangesInsideABatchBecomeOneRangeAtItsEnd) {
     {
         CUrlListBatch outer(list);
         for (int row = 2; row < 8; ++row) {
-            list.SetState(row, StateDone);
-            list.SetText(row, ColStatus, "終了");
+            list.SetState(row, UrlState::Done);
+            list.SetText(row, UrlColumn::Status, "終了");
         }
         {
             CUrlListBatch inner(list);
-            list.SetText(9, ColTime, "12:00");
+            list.SetText(9, UrlColumn::Time, "12:00");
         }
         EXPECT_TRUE(changes.log.empty()) << "the inner batch end does not flush";
     }
     EXPECT_EQ(changes.log, std::vector<std::string>{"change 2-9"});
-    list.SetState(0, StateFailed);
+    list.SetState(0, UrlState::Failed);
     EXPECT_EQ(changes.log.back(), "change 0-0") << "outside a batch every change is told";
 }
 
 TEST_F(UrlListBatchTest, StructuralChangesFlushTheHeldBackRangeFirst) {
     {
         CUrlListBatch batch(list);
-        list.SetState(8, StateDone);
-        list.SetState(9, StateDone);
+        list.SetState(8, UrlState::Done);
+        list.SetState(9, UrlState::Done);
         list.DeleteSelected({9});
-        list.SetState(1, StateRetry);
+        list.SetState(1, UrlState::Retry);
         list.AddUrl("http://h/new.jpg");
-        list.SetState(0, StateRetry);
+        list.SetState(0, UrlState::Retry);
         list.ShuffleSort();
-        list.SetState(3, StateRetry);
+        list.SetState(3, UrlState::Retry);
         list.ClearAll();
     }
     EXPECT_EQ(changes.log,

@@ -29,16 +29,16 @@ TEST_F(UrlListTest, AddUrlFillsTheRow) {
     for (const auto& c : cases) {
         int row = list.AddUrl(c.url);
         ASSERT_EQ(row, list.RowCount() - 1) << c.url;
-        EXPECT_EQ(list.Text(row, ColStatus), "-");
-        EXPECT_EQ(list.Text(row, ColTime), "");
-        EXPECT_EQ(list.Text(row, ColFile), "");
-        EXPECT_EQ(list.Text(row, ColUrl), c.stored);
-        EXPECT_EQ(list.Text(row, ColShort), c.shortDisplay) << c.url;
-        EXPECT_EQ(list.Text(row, ColReferer), c.referer) << c.url;
-        EXPECT_EQ(list.GetState(row), StateNew);
+        EXPECT_EQ(list.Text(row, UrlColumn::Status), "-");
+        EXPECT_EQ(list.Text(row, UrlColumn::Time), "");
+        EXPECT_EQ(list.Text(row, UrlColumn::File), "");
+        EXPECT_EQ(list.Text(row, UrlColumn::Url), c.stored);
+        EXPECT_EQ(list.Text(row, UrlColumn::Short), c.shortDisplay) << c.url;
+        EXPECT_EQ(list.Text(row, UrlColumn::Referer), c.referer) << c.url;
+        EXPECT_EQ(list.GetState(row), UrlState::New);
     }
     int row = list.AddUrl("http://host/x.jpg", "http://ref/");
-    EXPECT_EQ(list.Text(row, ColReferer), "http://ref/");
+    EXPECT_EQ(list.Text(row, UrlColumn::Referer), "http://ref/");
 }
 
 TEST_F(UrlListTest, InvalidUrlsAreNotAdded) {
@@ -86,32 +86,32 @@ TEST_F(UrlListTest, DecodeUrlTable) {
 
 TEST_F(UrlListTest, EligibilityFollowsStateAndStatus) {
     struct Case {
-        int state;
+        UrlState state;
         std::string status;
         bool eligible;
     } cases[] = {
-        {StateNew, "-", true},
-        {StateRetry, "ｴﾗｰ(404)", true},
-        {StateFailed, "ｴﾗｰ(404)", false},
-        {StateFailed, "ｴﾗｰ(403)", false},
-        {StateFailed, "ｴﾗｰ(500)", true},
-        {StateFailed, "ｴﾗｰ(404) ", true},
-        {StateDisabled, "-", false},
-        {StateDone, "終了", false},
+        {UrlState::New, "-", true},
+        {UrlState::Retry, "ｴﾗｰ(404)", true},
+        {UrlState::Failed, "ｴﾗｰ(404)", false},
+        {UrlState::Failed, "ｴﾗｰ(403)", false},
+        {UrlState::Failed, "ｴﾗｰ(500)", true},
+        {UrlState::Failed, "ｴﾗｰ(404) ", true},
+        {UrlState::Disabled, "-", false},
+        {UrlState::Done, "終了", false},
     };
     for (const auto& c : cases) {
         int row = list.AddUrl("http://h/a");
         list.SetState(row, c.state);
-        list.SetText(row, ColStatus, c.status);
-        EXPECT_EQ(list.IsEligible(row), c.eligible) << c.state << " " << c.status;
+        list.SetText(row, UrlColumn::Status, c.status);
+        EXPECT_EQ(list.IsEligible(row), c.eligible) << static_cast<int>(c.state) << " " << c.status;
     }
-    list.SetState(0, 7);
-    EXPECT_EQ(list.GetState(0), StateNew);
-    EXPECT_EQ(CUrlList::StateMark(1), "再");
-    EXPECT_EQ(CUrlList::StateMark(3), "無効");
-    EXPECT_EQ(CUrlList::StateMark(4), "済");
-    EXPECT_EQ(CUrlList::StateMark(0), "");
-    EXPECT_EQ(CUrlList::StateMark(2), "");
+    list.SetState(0, static_cast<UrlState>(7));
+    EXPECT_EQ(list.GetState(0), UrlState::New);
+    EXPECT_EQ(CUrlList::StateMark(UrlState::Retry), "再");
+    EXPECT_EQ(CUrlList::StateMark(UrlState::Disabled), "無効");
+    EXPECT_EQ(CUrlList::StateMark(UrlState::Done), "済");
+    EXPECT_EQ(CUrlList::StateMark(UrlState::New), "");
+    EXPECT_EQ(CUrlList::StateMark(UrlState::Failed), "");
 }
 
 TEST_F(UrlListTest, AddFromTextFindsOneUrlPerLineAndPass) {
@@ -157,15 +157,15 @@ TEST_F(UrlListTest, AddHarvestedFiltersAndRemovesDuplicates) {
     EXPECT_TRUE(harvested.empty());
     ASSERT_EQ(Urls(), (std::vector<std::string>{"http://h/old1.jpg", "http://h/keep.jpg",
                                                 "http://h/new2.jpg", "http://h/b c3.jpg"}));
-    EXPECT_EQ(list.Text(2, ColReferer), "http://h/page.html");
-    EXPECT_EQ(list.Text(3, ColReferer), "http://h/p2/");
+    EXPECT_EQ(list.Text(2, UrlColumn::Referer), "http://h/page.html");
+    EXPECT_EQ(list.Text(3, UrlColumn::Referer), "http://h/p2/");
     EXPECT_FALSE(list.CanUndo());
 
     options.typeFlags &= ~TypeDigitInName;
     harvested = {"r\thttp://h/nodigit.jpg"};
     EXPECT_EQ(list.AddHarvested(harvested), 1);
     ASSERT_EQ(list.RowCount(), 5);
-    EXPECT_EQ(list.Text(4, ColUrl), "http://h/nodigit.jpg");
+    EXPECT_EQ(list.Text(4, UrlColumn::Url), "http://h/nodigit.jpg");
 }
 
 TEST_F(UrlListTest, ClipboardUrlTakesTheFirstLine) {

@@ -27,13 +27,11 @@ constexpr int64_t kResumeMinimum = 4096;
 // with every start of the program); a taken name is skipped rather than emptied.
 constexpr int kNameAttempts = 64;
 
-constexpr char kOpenErrorText[] = "ﾌｧｲﾙｵｰﾌﾟﾝｴﾗｰ";
-
 [[noreturn]] void ThrowOpenError() {
-    throw TransferError(kOpenErrorText);
+    throw TransferError(TransferOutcome::FileOpenError);
 }
 [[noreturn]] void ThrowWriteError() {
-    throw TransferError("ﾃﾞｨｽｸﾗｲﾄｴﾗｰ");
+    throw TransferError(TransferOutcome::DiskWriteError);
 }
 
 int CreateExclusive(int folder, const std::string& name) {
@@ -128,9 +126,9 @@ void CSavedFile::Reset() {
     row_ = -1;
 }
 
-void CSavedFile::FailOpen(const std::string& statusText) {
+void CSavedFile::FailOpen(TransferOutcome outcome, std::string detail) {
     Reset();
-    throw TransferError(statusText);
+    throw TransferError(outcome, std::move(detail));
 }
 
 bool CSavedFile::Claim(const std::string& name) {
@@ -158,13 +156,13 @@ bool CSavedFile::OpenForJob(const CUrlParts& urlParts, bool htmlFetch,
     }
     struct stat folder {};
     if (folderFd_ < 0 || ::fstat(folderFd_, &folder) != 0) {
-        FailOpen(kOpenErrorText);
+        FailOpen(TransferOutcome::FileOpenError);
     }
     folderKey_ = FileClaimKey(folder, "");
     // The temporary folder holds the pages of HTML fetch runs, the working folder the
     // program's own files: whatever way a URL reaches them.
     if (!htmlFetch && IsFolder(folder, tempFolder)) {
-        FailOpen(kOpenErrorText);
+        FailOpen(TransferOutcome::FileOpenError);
     }
 
     if (htmlFetch || urlParts.fileName.empty() || urlParts.path.find('?') != std::string::npos) {
@@ -179,10 +177,10 @@ bool CSavedFile::OpenForJob(const CUrlParts& urlParts, bool htmlFetch,
 
     name_ = SafeFileName(urlParts.fileName);
     if (IsPartFileName(name_) || (IsOwnFileName(name_) && IsFolder(folder, guard.workingFolder))) {
-        FailOpen(kOpenErrorText);
+        FailOpen(TransferOutcome::FileOpenError);
     }
     if (!Claim(name_)) {
-        FailOpen(FormatText(kStatusSameFileFormat, name_.c_str()));
+        FailOpen(TransferOutcome::SameFile, name_);
     }
     // Only a plain file we may write is continued or replaced: never a link, a folder, a
     // device, or a read-only file (checked by mode, so running as root changes nothing).
@@ -203,7 +201,7 @@ bool CSavedFile::OpenForJob(const CUrlParts& urlParts, bool htmlFetch,
         if (fd >= 0) {
             ::close(fd);
         }
-        FailOpen(kOpenErrorText);
+        FailOpen(TransferOutcome::FileOpenError);
     }
     if (st.st_size < kResumeMinimum) {
         ::close(fd);
@@ -217,7 +215,7 @@ bool CSavedFile::OpenForJob(const CUrlParts& urlParts, bool htmlFetch,
         ::lseek(fd, 0, SEEK_END) == st.st_size;
     if (!ready) {
         ::close(fd);
-        FailOpen(kOpenErrorText);
+        FailOpen(TransferOutcome::FileOpenError);
     }
     plan_ = Plan::Continue;
     fd_ = fd;
@@ -245,7 +243,7 @@ void CSavedFile::CreateGenerated() {
         }
     }
     if (fd < 0) {
-        FailOpen(kOpenErrorText);
+        FailOpen(TransferOutcome::FileOpenError);
     }
     specialName = name_;
     created_ = true;
@@ -267,7 +265,7 @@ void CSavedFile::CreatePartFile() {
     }
     if (fd < 0) {
         partName_.clear();
-        FailOpen(kOpenErrorText);
+        FailOpen(TransferOutcome::FileOpenError);
     }
     created_ = true;
     fd_ = fd;
@@ -286,7 +284,7 @@ void CSavedFile::BeginWrite(int64_t contentLength) {
         case Plan::Create: {
             const int fd = CreateExclusive(folderFd_, name_);
             if (fd < 0) {
-                FailOpen(kOpenErrorText);
+                FailOpen(TransferOutcome::FileOpenError);
             }
             created_ = true;
             fd_ = fd;
@@ -304,7 +302,7 @@ void CSavedFile::BeginWrite(int64_t contentLength) {
         case Plan::None:
             break;
     }
-    FailOpen(kOpenErrorText);
+    FailOpen(TransferOutcome::FileOpenError);
 }
 
 size_t CSavedFile::WriteChunk(const char* bytes, size_t count) {
@@ -380,7 +378,7 @@ void CSavedFile::RemoveFile() {
     CloseFolder();
 }
 
-void CSavedFile::ApplyTypeExtension(std::string& statusText, std::string_view contentType) {
+void CSavedFile::ApplyTypeExtension(std::string& notes, std::string_view contentType) {
     if (specialName.empty()) {
         return;
     }
@@ -397,9 +395,7 @@ void CSavedFile::ApplyTypeExtension(std::string& statusText, std::string_view co
             specialName += extension;
         }
     }
-    statusText += "*(ﾌｧｲﾙ名:";
-    statusText += specialName;
-    statusText += ")";
+    notes += FormatText(kNoteFileNameFormat, specialName.c_str());
 }
 
 }  // namespace kuren

@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include "engine/transfer_outcome.h"
 #include "platform/clock.h"
 #include "urllist/url_parts.h"
 
@@ -72,7 +73,7 @@ class CSavedFile {
     // `tempFolder` under a generated name; otherwise the file goes below `storageFolder` in
     // host and directory folders. Returns true when an earlier partial file (at least 4096
     // bytes) is open to be continued, false when the download starts from nothing. Throws
-    // TransferError("ﾌｧｲﾙｵｰﾌﾟﾝｴﾗｰ") for a place that cannot or must not be written, and the
+    // TransferError(FileOpenError) for a place that cannot or must not be written, and the
     // same-file status when another row of the run has the file; `path` is then empty.
     bool OpenForJob(const CUrlParts& urlParts, bool htmlFetch, const std::string& storageFolder,
                     const std::string& tempFolder, const SaveGuard& guard = {});
@@ -81,13 +82,13 @@ class CSavedFile {
     int64_t RangeStart() const { return existingSize - overlap_; }
 
     // The answer head was accepted: creates the new file, or the part file beside the one it
-    // is to replace; a partial file is already open. Throws TransferError("ﾌｧｲﾙｵｰﾌﾟﾝｴﾗｰ"),
+    // is to replace; a partial file is already open. Throws TransferError(FileOpenError),
     // or ResumeMismatch when a resumed range of `contentLength` (-1: unknown) cannot even
     // hold the overlap.
     void BeginWrite(int64_t contentLength = -1);
 
     // Appends `count` bytes; bytes of the overlap are compared instead. Returns the number
-    // appended. Throws TransferError("ﾃﾞｨｽｸﾗｲﾄｴﾗｰ"), or ResumeMismatch.
+    // appended. Throws TransferError(DiskWriteError), or ResumeMismatch.
     size_t WriteChunk(const char* bytes, size_t count);
 
     // After ResumeMismatch: the URL is downloaded again from its start, and the partial file
@@ -108,9 +109,9 @@ class CSavedFile {
     void RemoveFile();
 
     // After a URL that used a generated name: adds the extension for `contentType` to the file
-    // (when the rename succeeds) and appends "*(ﾌｧｲﾙ名:NAME)" to `statusText`. Does nothing
+    // (when the rename succeeds) and appends the note "*(ﾌｧｲﾙ名:NAME)" to `notes`. Does nothing
     // when no generated name was used.
-    void ApplyTypeExtension(std::string& statusText, std::string_view contentType);
+    void ApplyTypeExtension(std::string& notes, std::string_view contentType);
 
   private:
     // How the file of the current URL is written.
@@ -123,7 +124,7 @@ class CSavedFile {
     };
 
     void Reset();
-    [[noreturn]] void FailOpen(const std::string& statusText);
+    [[noreturn]] void FailOpen(TransferOutcome outcome, std::string detail = {});
     void CloseFolder();
     void RemovePartFile();
     void CreateGenerated();

@@ -21,7 +21,7 @@ int HexValue(char c) {
 }
 
 [[noreturn]] void Malformed() {
-    throw TransferError(kReceiveErrorText);
+    throw TransferError(TransferOutcome::ReceiveError);
 }
 
 }  // namespace

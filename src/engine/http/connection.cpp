@@ -47,9 +47,9 @@ CConnection::~CConnection() {
     Close();
 }
 
-void CConnection::Fail(const char* text, int error) {
+void CConnection::Fail(TransferOutcome outcome, int error) {
     lastSocketError_ = error;
-    throw TransferError(text);
+    throw TransferError(outcome);
 }
 
 void CConnection::Connect(const std::string& host, int port, int timeoutSeconds) {
@@ -59,7 +59,7 @@ void CConnection::Connect(const std::string& host, int port, int timeoutSeconds)
     StartReceiveWait(timeoutSeconds);
     socketHandle_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (socketHandle_ < 0) {
-        Fail(kSocketErrorText, errno);
+        Fail(TransferOutcome::SocketError, errno);
     }
     // The look-up and the connection share one allowance.
     int slices = timeoutSeconds * kSlicesPerSecond;
@@ -67,18 +67,18 @@ void CConnection::Connect(const std::string& host, int port, int timeoutSeconds)
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
     if (host.empty() || port < 1 || port > 65535) {
-        Fail(kConnectErrorText, 0);
+        Fail(TransferOutcome::ConnectError, 0);
     }
     if (inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1) {
         address.sin_addr = LookUp(host, slices);
     }
     if (!SetNonBlocking(socketHandle_, true)) {
-        Fail(kIoctlErrorText, errno);
+        Fail(TransferOutcome::IoctlError, errno);
     }
     if (connect(socketHandle_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         lastSocketError_ = errno;
         if (errno != EINPROGRESS && errno != EINTR) {
-            Fail(kConnectErrorText, errno);
+            Fail(TransferOutcome::ConnectError, errno);
         }
     }
     // A refused or failed attempt is not told apart from an unanswered one: the rest of the
@@ -89,10 +89,10 @@ void CConnection::Connect(const std::string& host, int port, int timeoutSeconds)
         int ready = attemptFailed ? poll(nullptr, 0, kSliceMilliseconds)
                                   : WaitSlice(socketHandle_, POLLOUT, revents);
         if (ready < 0 && errno != EINTR) {
-            Fail(kConnectErrorText, errno);
+            Fail(TransferOutcome::ConnectError, errno);
         }
         if (cancelRequested_.load()) {
-            Fail(kCancelText, lastSocketError_);
+            Fail(TransferOutcome::Cancelled, lastSocketError_);
         }
         if (!attemptFailed && ready > 0) {
             int error = 0;
@@ -102,7 +102,7 @@ void CConnection::Connect(const std::string& host, int port, int timeoutSeconds)
             }
             if (error == 0 && (revents & POLLOUT) != 0) {
                 if (!SetNonBlocking(socketHandle_, false)) {
-                    Fail(kIoctlErrorText, errno);
+                    Fail(TransferOutcome::IoctlError, errno);
                 }
                 return;
             }
@@ -111,7 +111,7 @@ void CConnection::Connect(const std::string& host, int port, int timeoutSeconds)
             continue;  // the slice was not waited out; this one starts the wait
         }
         if (--slices <= 0) {
-            Fail(kTimeoutText, lastSocketError_);
+            Fail(TransferOutcome::Timeout, lastSocketError_);
         }
     }
 }
@@ -121,14 +121,14 @@ in_addr CConnection::LookUp(const std::string& host, int& slices) {
     CNameLookup lookup(host, resolver_);
     while (!lookup.Wait(std::chrono::milliseconds(kSliceMilliseconds))) {
         if (cancelRequested_.load()) {
-            Fail(kCancelText, 0);
+            Fail(TransferOutcome::Cancelled, 0);
         }
         if (--slices <= 0) {
-            Fail(kTimeoutText, 0);
+            Fail(TransferOutcome::Timeout, 0);
         }
     }
     if (!lookup.resolved()) {
-        Fail(kConnectErrorText, 0);
+        Fail(TransferOutcome::ConnectError, 0);
     }
     return lookup.address();
 }
@@ -150,7 +150,7 @@ bool CConnection::SendAll(std::string_view text) {
             if (lastSocketError_ == ECONNRESET || lastSocketError_ == EPIPE) {
                 return false;
             }
-            throw TransferError(kSendErrorText);
+            throw TransferError(TransferOutcome::SendError);
         }
         position += sent;
         remaining -= static_cast<size_t>(sent);
@@ -165,12 +165,12 @@ void CConnection::StartReceiveWait(int timeoutSeconds) {
 
 int CConnection::WaitAndReceive() {
     if (socketHandle_ < 0) {
-        Fail(kReceiveErrorText, EBADF);
+        Fail(TransferOutcome::ReceiveError, EBADF);
     }
     // While data keeps arriving, take it without a readiness wait first: on a fast link the
     // wait would double the system calls per chunk. The wait runs only when nothing is there.
     if (cancelRequested_.load()) {
-        Fail(kCancelText, lastSocketError_);
+        Fail(TransferOutcome::Cancelled, lastSocketError_);
     }
     if (tls_) {
         return ReceiveTls();
@@ -180,7 +180,7 @@ int CConnection::WaitAndReceive() {
         return TakeReceived(ready0);
     }
     for (;;) {
-        WaitReady(POLLIN, kReceiveErrorText);
+        WaitReady(POLLIN, TransferOutcome::ReceiveError);
         ssize_t received = recv(socketHandle_, receiveBuffer_, kReceiveBufferSize, 0);
         if (received < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
             continue;
@@ -189,23 +189,23 @@ int CConnection::WaitAndReceive() {
     }
 }
 
-void CConnection::WaitReady(short events, const char* failText, bool bounded) {
+void CConnection::WaitReady(short events, TransferOutcome failure, bool bounded) {
     for (;;) {
         short revents = 0;
         int ready = WaitSlice(socketHandle_, events, revents);
         int error = errno;
         if (cancelRequested_.load()) {
-            Fail(kCancelText, lastSocketError_);
+            Fail(TransferOutcome::Cancelled, lastSocketError_);
         }
         if (ready < 0) {
-            Fail(failText, error);
+            Fail(failure, error);
         }
         if (ready > 0) {
             slicesLeft_ = fullAllowance_;
             return;
         }
         if (bounded && --slicesLeft_ <= 0) {
-            Fail(kTimeoutText, lastSocketError_);
+            Fail(TransferOutcome::Timeout, lastSocketError_);
         }
     }
 }
@@ -213,34 +213,34 @@ void CConnection::WaitReady(short events, const char* failText, bool bounded) {
 void CConnection::StartTls(const std::string& serverName, const std::string& caFile,
                            int timeoutSeconds) {
     if (socketHandle_ < 0) {
-        Fail(kTlsErrorText, EBADF);
+        Fail(TransferOutcome::TlsError, EBADF);
     }
     // The session runs over a non-blocking socket so that every wait is a sliced one.
     if (!SetNonBlocking(socketHandle_, true)) {
-        Fail(kIoctlErrorText, errno);
+        Fail(TransferOutcome::IoctlError, errno);
     }
     tls_ = CTlsStream::Begin(socketHandle_, serverName, caFile);
     if (!tls_) {
-        Fail(kTlsErrorText, 0);
+        Fail(TransferOutcome::TlsError, 0);
     }
     StartReceiveWait(timeoutSeconds);
     for (;;) {
         if (cancelRequested_.load()) {
-            Fail(kCancelText, lastSocketError_);
+            Fail(TransferOutcome::Cancelled, lastSocketError_);
         }
         switch (tls_->Handshake()) {
             case TlsStep::Done:
                 return;
             case TlsStep::WantRead:
-                WaitReady(POLLIN, kTlsErrorText);
+                WaitReady(POLLIN, TransferOutcome::TlsError);
                 break;
             case TlsStep::WantWrite:
-                WaitReady(POLLOUT, kTlsErrorText);
+                WaitReady(POLLOUT, TransferOutcome::TlsError);
                 break;
             case TlsStep::CertificateFailed:
-                Fail(kCertificateErrorText, 0);
+                Fail(TransferOutcome::CertificateError, 0);
             default:
-                Fail(kTlsErrorText, tls_->socketError());
+                Fail(TransferOutcome::TlsError, tls_->socketError());
         }
     }
 }
@@ -259,10 +259,10 @@ bool CConnection::SendTls(std::string_view text) {
                 position += written;
                 break;
             case TlsStep::WantRead:
-                WaitReady(POLLIN, kSendErrorText, false);
+                WaitReady(POLLIN, TransferOutcome::SendError, false);
                 break;
             case TlsStep::WantWrite:
-                WaitReady(POLLOUT, kSendErrorText, false);
+                WaitReady(POLLOUT, TransferOutcome::SendError, false);
                 break;
             case TlsStep::Reset:
             case TlsStep::Closed:
@@ -270,9 +270,9 @@ bool CConnection::SendTls(std::string_view text) {
                 lastSocketError_ = tls_->socketError();
                 return false;
             case TlsStep::SocketFailed:
-                Fail(kSendErrorText, tls_->socketError());
+                Fail(TransferOutcome::SendError, tls_->socketError());
             default:
-                Fail(kTlsErrorText, 0);
+                Fail(TransferOutcome::TlsError, 0);
         }
     }
     return true;
@@ -294,15 +294,15 @@ int CConnection::ReceiveTls() {
                 lastSocketError_ = tls_->socketError();
                 return kReset;
             case TlsStep::WantRead:
-                WaitReady(POLLIN, kReceiveErrorText);
+                WaitReady(POLLIN, TransferOutcome::ReceiveError);
                 break;
             case TlsStep::WantWrite:
-                WaitReady(POLLOUT, kReceiveErrorText);
+                WaitReady(POLLOUT, TransferOutcome::ReceiveError);
                 break;
             case TlsStep::SocketFailed:
-                Fail(kReceiveErrorText, tls_->socketError());
+                Fail(TransferOutcome::ReceiveError, tls_->socketError());
             default:
-                Fail(kTlsErrorText, 0);
+                Fail(TransferOutcome::TlsError, 0);
         }
     }
 }
@@ -318,7 +318,7 @@ int CConnection::TakeReceived(ssize_t received) {
     if (errno == ECONNRESET) {
         return kReset;
     }
-    throw TransferError(kReceiveErrorText);
+    throw TransferError(TransferOutcome::ReceiveError);
 }
 
 void CConnection::Close() {

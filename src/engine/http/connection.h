@@ -10,24 +10,16 @@
 #include <string_view>
 
 #include "engine/http/name_lookup.h"
+#include "engine/transfer_outcome.h"
 
 namespace kuren {
 
 class CTlsStream;
 
-// Status words of the socket level, shown to the user exactly as written.
-inline constexpr const char* kSocketErrorText = "socketｴﾗｰ";
-inline constexpr const char* kConnectErrorText = "接続ｴﾗｰ";
-inline constexpr const char* kIoctlErrorText = "ioctlｴﾗｰ";
-inline constexpr const char* kTimeoutText = "ﾀｲﾑｱｳﾄ";
-inline constexpr const char* kCancelText = "ｷｬﾝｾﾙ";
-inline constexpr const char* kSendErrorText = "送信ｴﾗｰ";
-inline constexpr const char* kReceiveErrorText = "受信ｴﾗｰ";
-
 // One TCP connection of a worker: connect with a bounded wait, for https turn it into a
 // verified TLS session, send a request, receive in chunks into one fixed buffer, close. Only
 // this class and the session it owns know about TLS: above it, http and https look the same. Every
-// failure is thrown as a TransferError carrying one of the words above. All waits are cut into 0.2
+// failure is thrown as a TransferError carrying its outcome. All waits are cut into 0.2
 // s slices; the cancel flag (owned by the worker's connection object, set from other threads) is
 // read once per slice. Driven by one thread at a time; not copyable.
 class CConnection {
@@ -86,7 +78,7 @@ class CConnection {
     int lastSocketError() const { return lastSocketError_; }
 
   private:
-    [[noreturn]] void Fail(const char* text, int error);
+    [[noreturn]] void Fail(TransferOutcome outcome, int error);
     // The address of a host name, taking wait slices from slices.
     in_addr LookUp(const std::string& host, int& slices);
     // The result of one recv: data or an orderly close restarts the silence allowance.
@@ -94,7 +86,7 @@ class CConnection {
     // Waits slice by slice until fd is ready for events; each ready slice restores the
     // silence allowance. Throws "ｷｬﾝｾﾙ", failText when the wait fails, or "ﾀｲﾑｱｳﾄ" once the
     // allowance is used up (never when bounded is false).
-    void WaitReady(short events, const char* failText, bool bounded = true);
+    void WaitReady(short events, TransferOutcome failure, bool bounded = true);
     bool SendTls(std::string_view text);
     int ReceiveTls();
 

@@ -74,23 +74,23 @@ ExchangeResult Exchange(RequestKind kind, const CRequestJob& job, int64_t existi
         SteadyMilliseconds() + int64_t{kHeadTimeoutFactor} * 1000 * settings.timeoutSeconds;
     int interimAnswers = 0;
     if (!connection.SendAll(request)) {
-        return ExchangePeerDropped;
+        return ExchangeResult::PeerDropped;
     }
     for (;;) {
         int received = connection.WaitAndReceive();
         if (received == CConnection::kReset) {
-            return ExchangePeerDropped;
+            return ExchangeResult::PeerDropped;
         }
         if (received == 0) {
             if (body && body->Truncated()) {
-                throw TransferError(kReceiveErrorText);
+                throw TransferError(TransferOutcome::ReceiveError);
             }
-            return ExchangeEnded;
+            return ExchangeResult::Ended;
         }
         const char* chunk = connection.receiveBuffer();
         if (body) {
             if (body->Deliver(chunk, static_cast<size_t>(received))) {
-                return ExchangeEnded;
+                return ExchangeResult::Ended;
             }
             continue;
         }
@@ -99,7 +99,7 @@ ExchangeResult Exchange(RequestKind kind, const CRequestJob& job, int64_t existi
         // One chunk may end an interim answer and hold more answers after it.
         while (reader->Feed(data, count) && IsInterimResponse(response)) {
             if (++interimAnswers > kMaximumInterimAnswers) {
-                throw TransferError("");
+                throw TransferError(TransferOutcome::HttpError);
             }
             data = reader->leftoverStart();
             count = reader->leftoverCount();
@@ -107,7 +107,7 @@ ExchangeResult Exchange(RequestKind kind, const CRequestJob& job, int64_t existi
         }
         if (!reader->headDone()) {
             if (SteadyMilliseconds() > headDeadline) {
-                throw TransferError(kTimeoutText);
+                throw TransferError(TransferOutcome::Timeout);
             }
             continue;
         }
@@ -115,20 +115,20 @@ ExchangeResult Exchange(RequestKind kind, const CRequestJob& job, int64_t existi
         size_t leftoverCount = reader->leftoverCount();
         reader.reset();
         if (!IsAcceptableResponse(kind, response, existingSize)) {
-            throw TransferError("");
+            throw TransferError(TransferOutcome::HttpError);
         }
         // A body whose end cannot be told is never taken as complete.
         if (response.badContentLength) {
-            throw TransferError(kReceiveErrorText);
+            throw TransferError(TransferOutcome::ReceiveError);
         }
         if (kind == RequestKind::Head) {
             response.rangeEnd = response.contentLength;
-            return ExchangeEnded;
+            return ExchangeResult::Ended;
         }
         sink.StartProgress(existingSize, response.contentLength);
         body.emplace(sink, response.chunked, response.contentLength);
         if (body->Deliver(leftover, leftoverCount)) {
-            return ExchangeEnded;
+            return ExchangeResult::Ended;
         }
     }
 }

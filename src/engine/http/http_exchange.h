@@ -22,9 +22,9 @@ class IBodySink {
     ~IBodySink() = default;
 };
 
-enum ExchangeResult : int {
-    ExchangeEnded = 0,        // the server closed, or a HEAD head / the whole body is in
-    ExchangePeerDropped = 1,  // the peer reset the connection while sending or receiving
+enum class ExchangeResult {
+    Ended,        // the server closed, or a HEAD head / the whole body is in
+    PeerDropped,  // the peer reset the connection while sending or receiving
 };
 
 // One request/response pair on a connected CConnection: builds and sends the request, reads

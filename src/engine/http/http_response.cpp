@@ -237,7 +237,7 @@ bool CResponseHeadReader::Feed(const char* chunk, size_t count) {
     if (end == std::string_view::npos) {
         if (take < count) {
             Release();
-            throw TransferError("");
+            throw TransferError(TransferOutcome::HttpError);
         }
         return false;
     }

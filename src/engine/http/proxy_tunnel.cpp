@@ -25,12 +25,12 @@ void OpenTunnel(CConnection& connection, const std::string& target, const CAppSe
     CResponseHeadReader reader(answer);
     connection.StartReceiveWait(settings.timeoutSeconds);
     if (!connection.SendAll(BuildConnectRequest(target, settings))) {
-        throw TransferError(kStatusPeerDropped);
+        throw TransferError(TransferOutcome::PeerDropped);
     }
     for (;;) {
         const int received = connection.WaitAndReceive();
         if (received <= 0) {
-            throw TransferError(kStatusPeerDropped);
+            throw TransferError(TransferOutcome::PeerDropped);
         }
         if (reader.Feed(connection.receiveBuffer(), static_cast<size_t>(received))) {
             break;
@@ -38,11 +38,11 @@ void OpenTunnel(CConnection& connection, const std::string& target, const CAppSe
     }
     if (answer.statusCode.empty() || answer.statusCode[0] != '2') {
         response.statusCode = answer.statusCode;
-        throw TransferError("");
+        throw TransferError(TransferOutcome::HttpError);
     }
     // The origin speaks only after our hello: anything more from the proxy is not TLS.
     if (reader.leftoverCount() > 0) {
-        throw TransferError(kTlsErrorText);
+        throw TransferError(TransferOutcome::TlsError);
     }
 }
 

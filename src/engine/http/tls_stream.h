@@ -10,10 +10,6 @@ namespace kuren {
 
 struct CTlsStreamIo;
 
-// Status words of the TLS level, shown to the user exactly as written.
-inline constexpr const char* kCertificateErrorText = "証明書ｴﾗｰ";
-inline constexpr const char* kTlsErrorText = "SSLｴﾗｰ";
-
 // What one step of a TLS session came to. The caller waits for readiness on Want*.
 enum class TlsStep {
     Done,                 // handshake finished / bytes moved

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "engine/transfer_outcome.h"
 #include "urllist/url_parts.h"
 
 namespace kuren {
@@ -33,43 +35,20 @@ struct CDownloadJob {
                                                const CAppSettings& settings);
 };
 
-// What became of one URL. The status text says the same in the row's words; counts, konjou
-// passes and the report go by this.
-enum class TransferOutcome {
-    Done,              // "終了"
-    AlreadyThere,      // "終了*(既に存在)"
-    Partial,           // "途中終了(...)": the file stays for a later resume
-    HttpError,         // "ｴﾗｰ(...)": the answer's status code was not accepted
-    NoResume,          // "ﾚｼﾞｭｰﾑ未ｻﾎﾟｰﾄ"
-    LocationSkipped,   // "ﾛｹｰｼｮﾝ回避(...)"
-    TooManyRedirects,  // "ﾘﾀﾞｲﾚｸﾄ過多"
-    PeerDropped,       // "強制切断"
-    FileError,  // "ﾌｧｲﾙｵｰﾌﾟﾝｴﾗｰ", "ﾃﾞｨｽｸﾗｲﾄｴﾗｰ", "ﾌｧｲﾙ名重複(...)"
-    ConnectError,  // "socketｴﾗｰ", "接続ｴﾗｰ", "ioctlｴﾗｰ"
-    Timeout,       // "ﾀｲﾑｱｳﾄ"
-    Cancelled,     // "ｷｬﾝｾﾙ"
-    SendError,     // "送信ｴﾗｰ"
-    ReceiveError,  // "受信ｴﾗｰ", also a TLS close without close-notify before the length
-    Certificate,   // "証明書ｴﾗｰ"
-    Tls,           // "SSLｴﾗｰ"
-};
-
-// Done and AlreadyThere: the row is finished.
-bool IsSuccess(TransferOutcome outcome);
-
-// The outcome a failure's status text stands for (ReceiveError for a text it does not know).
-TransferOutcome OutcomeOfErrorText(const std::string& statusText);
-
 // The outcome of one URL, created when it starts and handed to the window thread at its end.
 struct CTransferResult {
     int row = -1;
     std::shared_ptr<HtmlFetchContext> htmlContext;
-    int failed = 0;
-    int stopped = 0;
-    TransferOutcome outcome = TransferOutcome::HttpError;
-    std::string httpCode;  // with HttpError: the code the server answered ("" when no head)
-    std::string statusText;
+    bool failed = false;
+    bool stopped = false;
+    // None only for a URL stopped while it was being redirected: its row shows the note alone.
+    std::optional<TransferStatus> status;
+    std::string notes;      // what the row adds after the status word: a redirect, a file name
     std::string savedPath;  // empty when no file remains
+
+    bool Succeeded() const { return status && IsSuccess(status->outcome); }
+    // The row's text: the status word with its detail, then the notes.
+    std::string StatusText() const { return (status ? kuren::StatusText(*status) : "") + notes; }
 };
 
 }  // namespace kuren

@@ -68,22 +68,22 @@ void ExtractLinks(CTransferWorker& worker, HtmlFetchContext& context,
     }
 }
 
-int HtmlPageStep(CTransferWorker& worker, int outcome) {
+UrlOutcome HtmlPageStep(CTransferWorker& worker, UrlOutcome outcome) {
     HtmlFetchContext& context = *worker.job().htmlContext;
     const bool text = IsTextContentType(worker.response().contentType);
     // Only a page that was fetched has a body to search: failures and redirects leave none.
-    const bool fetched = outcome == OutcomeFinished;
+    const bool fetched = outcome == UrlOutcome::Finished;
     try {
-        if (context.firstPage != 0) {
+        if (context.firstPage) {
             if (!text) {
                 if (fetched) {
-                    context.parsable = 0;
+                    context.parsable = false;
                 }
             } else if (fetched) {
                 ExtractLinks(worker, context, &context.frameList);
                 context.pendingFrame = 0;
             }
-            context.firstPage = 0;
+            context.firstPage = false;
         } else if (text && fetched) {
             ExtractLinks(worker, context, nullptr);
         }
@@ -91,14 +91,14 @@ int HtmlPageStep(CTransferWorker& worker, int outcome) {
         // A page that cannot be searched adds nothing; the run goes on.
     }
     // A redirect is followed first; the frame pages still due come after its target.
-    if (outcome == OutcomeNextUrl) {
+    if (outcome == UrlOutcome::NextUrl) {
         return outcome;
     }
     // Every pending frame page is fetched, also the one after a page that is not text.
     if (context.pendingFrame < context.frameList.size()) {
         worker.nextUrl = context.frameList[context.pendingFrame];
         ++context.pendingFrame;
-        return OutcomeNextUrl;
+        return UrlOutcome::NextUrl;
     }
     return outcome;
 }
@@ -107,15 +107,15 @@ void HandleHtmlFetchResult(const CTransferResult& result, CUrlList& list,
                            std::vector<RunMessage>& messages) {
     HtmlFetchContext& context = *result.htmlContext;
     // A run stopped by the user ends on "ｷｬﾝｾﾙ" even when a next page was already chosen.
-    const bool failed = result.failed != 0 || (result.stopped != 0 && !IsSuccess(result.outcome));
+    const bool failed = result.failed || (result.stopped && !result.Succeeded());
     if (failed) {
-        messages.push_back(
-            {FormatText(kHtmlFetchErrorFormat, result.statusText.c_str()), RunMessageRetry});
+        messages.push_back({FormatText(kHtmlFetchErrorFormat, result.StatusText().c_str()),
+                            RunMessageKind::Retry});
     } else if (context.results.empty()) {
-        if (context.parsable != 0) {
-            messages.push_back({kHtmlFetchNothingFound, RunMessageOpenOptions});
+        if (context.parsable) {
+            messages.push_back({kHtmlFetchNothingFound, RunMessageKind::OpenOptions});
         } else {
-            messages.push_back({kHtmlFetchNotParsable, RunMessageAddPageUrl});
+            messages.push_back({kHtmlFetchNotParsable, RunMessageKind::AddPageUrl});
         }
     }
     list.AddHarvested(context.results);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/run/download_job.h"
+#include "engine/run/transfer_worker.h"
 #include "settings/extract_options.h"
 
 namespace kuren {
@@ -14,17 +15,17 @@ class CTransferWorker;
 class CUrlList;
 
 // Follow-up kinds of a run message: what the main window offers after showing it.
-enum RunMessageKind : int {
-    RunMessageOk = 0,           // OK button only
-    RunMessageOpenOptions = 1,  // Yes opens the extraction options
-    RunMessageRetry = 2,        // Yes reopens the extraction dialog with the same URL
-    RunMessageAddPageUrl = 3,   // Yes adds the page URL itself to the list
+enum class RunMessageKind {
+    Ok,           // OK button only
+    OpenOptions,  // Yes opens the extraction options
+    Retry,        // Yes reopens the extraction dialog with the same URL
+    AddPageUrl,   // Yes adds the page URL itself to the list
 };
 
-// One record of the run message queue, shown by the main window after ID_SHOW_MESSAGE.
+// One record of the run message queue, shown by the main window after RunEvent::MessageQueued.
 struct RunMessage {
     std::string text;
-    int kind = RunMessageOk;
+    RunMessageKind kind = RunMessageKind::Ok;
 };
 
 inline constexpr const char kHtmlFetchStatus[] = "HTMLからURLを抽出しています";
@@ -40,11 +41,11 @@ inline constexpr const char kHtmlFetchNotParsable[] =
 struct HtmlFetchContext {
     static constexpr size_t kNoFrame = static_cast<size_t>(-1);
 
-    int firstPage = 1;                   // 1 until the entered page has been handled
+    bool firstPage = true;               // until the entered page has been handled
     std::vector<std::string> frameList;  // frame pages of the entered page
     size_t pendingFrame = kNoFrame;      // index of the next frame page to fetch
     std::vector<std::string> results;    // "Referer<TAB>URL"
-    int parsable = 1;                    // 0: the entered page was fetched but is not text
+    bool parsable = true;                // false: the entered page was fetched but is not text
     CExtractOptions options;             // the extraction options as the run started
 };
 
@@ -61,8 +62,8 @@ void ExtractLinks(CTransferWorker& worker, HtmlFetchContext& context,
                   std::vector<std::string>* frames);
 
 // The page step for every job of the run (worker thread): extracts the page, then chooses the
-// next frame page, if any, by setting the worker's nextUrl and returning OutcomeNextUrl.
-int HtmlPageStep(CTransferWorker& worker, int outcome);
+// next frame page, if any, by setting the worker's nextUrl and returning UrlOutcome::NextUrl.
+UrlOutcome HtmlPageStep(CTransferWorker& worker, UrlOutcome outcome);
 
 // The run's last result on the window thread: queues the message for the main window and adds
 // the extracted entries to the list.

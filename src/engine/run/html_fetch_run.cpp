@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "engine/run/command_ids.h"
+#include "engine/run/run_events.h"
 #include "urllist/url_list.h"
 
 namespace kuren {
@@ -37,16 +37,16 @@ void CHtmlFetchRun::StartHtmlFetch(std::string_view pageUrl) {
     StartWorkers();
 }
 
-void CHtmlFetchRun::HandleManagerCommand(int id) {
-    if (id == ID_WORKER_STARTED) {
+void CHtmlFetchRun::HandleManagerEvent(RunEvent event) {
+    if (event == RunEvent::WorkerStarted) {
         run_.ApplyStarted(list_, {});  // the page belongs to no row
-    } else if (id == ID_WORKER_DONE) {
+    } else if (event == RunEvent::WorkerDone) {
         auto done = run_.ApplyDone(list_, {}, {});
         if (done.htmlResult) {
             HandleHtmlFetchResult(*done.htmlResult, list_, *messages_);
         }
         if ((done.htmlResult || done.runEnded) && !Ended()) {
-            EndRun(options_.mainWindowPoster, ID_SHOW_MESSAGE);
+            EndRun(options_.mainWindowPoster, RunEvent::MessageQueued);
         }
     }
 }

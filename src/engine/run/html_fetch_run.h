@@ -19,7 +19,7 @@ struct CAppSettings;
 // One HTML fetch run without a window: one worker fetches the entered page into the temporary
 // folder, searches it and the pages of its frames, and the result is applied on the thread
 // that owns the row store. A window wraps it by giving its own posters and calling
-// HandleManagerCommand / HandlePanelCommand when they arrive; without them RunToEnd drives it.
+// HandleManagerEvent / HandlePanelEvent when they arrive; without them RunToEnd drives it.
 class CHtmlFetchRun final : public CRunDriver {
   public:
     struct Options {
@@ -28,7 +28,7 @@ class CHtmlFetchRun final : public CRunDriver {
         // Posters of a window; without them the run queues commands for RunToEnd.
         Poster* managerPoster = nullptr;
         Poster* panelPoster = nullptr;
-        Poster* mainWindowPoster = nullptr;  // receives ID_SHOW_MESSAGE
+        Poster* mainWindowPoster = nullptr;  // receives RunEvent::MessageQueued
         // The main window's run message queue; the run keeps its own when none is given.
         std::vector<RunMessage>* messages = nullptr;
         std::function<void(const std::string&)> onStatusBar;
@@ -43,8 +43,8 @@ class CHtmlFetchRun final : public CRunDriver {
     void StartHtmlFetch(std::string_view pageUrl);
 
     // On the thread that owns the rows.
-    void HandleManagerCommand(int id) override;
-    void HandlePanelCommand(int id) { CRunDriver::HandlePanelCommand(0, id); }
+    void HandleManagerEvent(RunEvent event) override;
+    void HandlePanelEvent(RunEvent event) { CRunDriver::HandlePanelEvent(0, event); }
 
     const std::vector<RunMessage>& Messages() const { return *messages_; }
     // The one worker; null before the start.

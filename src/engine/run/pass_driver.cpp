@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "engine/files/storage_path.h"
-#include "engine/run/command_ids.h"
+#include "engine/run/run_events.h"
 #include "urllist/url_list.h"
 
 namespace kuren {
@@ -53,18 +53,18 @@ CPassDriver::StartOutcome CPassDriver::StartRun() {
     return outcome;
 }
 
-void CPassDriver::HandleManagerCommand(int id) {
-    if (id == ID_WORKER_STARTED) {
+void CPassDriver::HandleManagerEvent(RunEvent event) {
+    if (event == RunEvent::WorkerStarted) {
         if (run_.ApplyStarted(list_, options_.clockText()) && options_.onTitle) {
             options_.onTitle(run_.TitleText());
         }
-    } else if (id == ID_WORKER_DONE) {
+    } else if (event == RunEvent::WorkerDone) {
         auto done = run_.ApplyDone(list_, options_.mover, options_.clockText());
         if (!done.htmlResult) {
             RefreshStatusBar();
         }
         if (done.runEnded) {
-            EndRun(options_.mainWindowPoster, ID_RUN_ENDED);
+            EndRun(options_.mainWindowPoster, RunEvent::RunEnded);
         }
     }
 }

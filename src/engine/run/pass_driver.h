@@ -15,7 +15,7 @@ struct CAppSettings;
 // One download pass without a window: the core of the download manager. It checks the
 // storage folder, builds the job list, starts the workers and applies their results to the
 // rows on the thread that owns the row store. A window wraps it by giving its own posters
-// and calling HandleManagerCommand / HandlePanelCommand when they arrive.
+// and calling HandleManagerEvent / HandlePanelEvent when they arrive.
 class CPassDriver final : public CRunDriver {
   public:
     struct Options {
@@ -28,7 +28,7 @@ class CPassDriver final : public CRunDriver {
         // Posters of a window; without them the driver queues commands for RunToEnd.
         Poster* managerPoster = nullptr;
         std::function<Poster*(int worker)> panelPoster;
-        Poster* mainWindowPoster = nullptr;  // receives ID_RUN_ENDED
+        Poster* mainWindowPoster = nullptr;  // receives RunEvent::RunEnded
         // Told about the window texts as they change.
         std::function<void(const std::string&)> onTitle;
         std::function<void(const std::string&)> onStatusBar;
@@ -44,8 +44,8 @@ class CPassDriver final : public CRunDriver {
 
     StartOutcome StartRun();
 
-    // On the thread that owns the rows; panel commands go to CRunDriver::HandlePanelCommand.
-    void HandleManagerCommand(int id) override;
+    // On the thread that owns the rows; panel commands go to CRunDriver::HandlePanelEvent.
+    void HandleManagerEvent(RunEvent event) override;
 
     // New settings for the jobs and requests that follow.
     void UpdateSettings(const CAppSettings& settings) { shared_.Set(settings); }

@@ -2,35 +2,35 @@
 
 #include <utility>
 
-#include "engine/run/command_ids.h"
 #include "engine/run/download_job.h"
+#include "engine/run/run_events.h"
 #include "settings/app_settings.h"
 
 namespace kuren {
 
-void CCommandQueue::Push(Command command) {
+void CRunEventQueue::Push(Entry entry) {
     {
         std::lock_guard<std::mutex> lock(lock_);
-        commands_.push_back(command);
+        entries_.push_back(entry);
     }
     ready_.notify_one();
 }
 
-CCommandQueue::Command CCommandQueue::Take() {
+CRunEventQueue::Entry CRunEventQueue::Take() {
     std::unique_lock<std::mutex> lock(lock_);
-    ready_.wait(lock, [this] { return !commands_.empty(); });
-    Command command = commands_.front();
-    commands_.pop_front();
-    return command;
+    ready_.wait(lock, [this] { return !entries_.empty(); });
+    Entry entry = entries_.front();
+    entries_.pop_front();
+    return entry;
 }
 
 class CRunDriver::QueuePoster final : public Poster {
   public:
-    QueuePoster(CCommandQueue& queue, int target) : queue_(queue), target_(target) {}
-    void Post(int commandId) override { queue_.Push({target_, commandId}); }
+    QueuePoster(CRunEventQueue& queue, int target) : queue_(queue), target_(target) {}
+    void Post(RunEvent event) override { queue_.Push({target_, event}); }
 
   private:
-    CCommandQueue& queue_;
+    CRunEventQueue& queue_;
     int target_;
 };
 
@@ -84,28 +84,28 @@ void CRunDriver::StartWorkers() {
     }
 }
 
-void CRunDriver::EndRun(Poster* mainWindow, int commandId) {
+void CRunDriver::EndRun(Poster* mainWindow, RunEvent event) {
     ended_ = true;
     if (mainWindow != nullptr) {
-        mainWindow->Post(commandId);
+        mainWindow->Post(event);
     }
 }
 
-void CRunDriver::HandlePanelCommand(int worker, int id) {
+void CRunDriver::HandlePanelEvent(int worker, RunEvent event) {
     if (worker < 0 || worker >= WorkerCount()) {
         return;
     }
     PanelFigures& figures = figures_[static_cast<size_t>(worker)];
     CTransferWorker& source = *workers_[static_cast<size_t>(worker)];
-    switch (id) {
-        case ID_PANEL_PROGRESS:
+    switch (event) {
+        case RunEvent::PanelProgress:
             ++refreshCount_;
             ComputeFigures(figures, source.progress().Snapshot());
             break;
-        case ID_PANEL_RESET:
+        case RunEvent::PanelReset:
             ResetFigures(figures);
             break;
-        case ID_PANEL_STATUS:
+        case RunEvent::PanelStatus:
             if (auto line = source.statusLines().TakeNext()) {
                 figures.statusLine = std::move(*line);
             }
@@ -120,11 +120,11 @@ void CRunDriver::RunToEnd() {
         return;
     }
     while (!ended_) {
-        CCommandQueue::Command command = queue_.Take();
-        if (command.target < 0) {
-            HandleManagerCommand(command.id);
+        const CRunEventQueue::Entry entry = queue_.Take();
+        if (entry.target < 0) {
+            HandleManagerEvent(entry.event);
         } else {
-            HandlePanelCommand(command.target, command.id);
+            HandlePanelEvent(entry.target, entry.event);
         }
     }
     for (auto& worker : workers_) {
@@ -137,7 +137,7 @@ std::vector<CTransferWorker*> CRunDriver::CollectWorkers() {
     if (run_.liveWorkers.load() <= 0) {
         return running;
     }
-    run_.runStopped = 1;
+    run_.runStopped = true;
     for (auto& worker : workers_) {
         if (worker->IsRunning() && running.size() < 5) {
             running.push_back(worker.get());

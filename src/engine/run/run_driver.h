@@ -11,6 +11,7 @@
 #include "engine/run/html_fetch_context.h"
 #include "engine/run/poster.h"
 #include "engine/run/progress_figures.h"
+#include "engine/run/run_events.h"
 #include "engine/run/run_state.h"
 #include "engine/run/transfer_settings.h"
 #include "engine/run/transfer_worker.h"
@@ -20,21 +21,21 @@ namespace kuren {
 class CUrlList;
 struct CAppSettings;
 
-// Commands posted from any thread, taken one by one on the thread that runs the pass.
-// Target -1 is the download manager, 0.. the panel of that worker.
-class CCommandQueue {
+// Run events posted from any thread, taken one by one on the thread that runs the pass.
+// Target -1 is the run owner, 0.. the panel of that worker.
+class CRunEventQueue {
   public:
-    struct Command {
+    struct Entry {
         int target = -1;
-        int id = 0;
+        RunEvent event = RunEvent::WorkerDone;
     };
-    void Push(Command command);
-    Command Take();  // waits for the next command
+    void Push(Entry entry);
+    Entry Take();  // waits for the next event
 
   private:
     std::mutex lock_;
     std::condition_variable ready_;
-    std::deque<Command> commands_;
+    std::deque<Entry> entries_;
 };
 
 // What a run without a window has in any case: its workers, their panel figures and the
@@ -48,13 +49,13 @@ class CRunDriver {
     CRunDriver& operator=(const CRunDriver&) = delete;
 
     // On the thread that owns the rows.
-    virtual void HandleManagerCommand(int id) = 0;
-    void HandlePanelCommand(int worker, int id);
+    virtual void HandleManagerEvent(RunEvent event) = 0;
+    void HandlePanelEvent(int worker, RunEvent event);
     // Handles queued commands until the run has ended (own posters only).
     void RunToEnd();
 
     bool Ended() const { return ended_; }
-    bool Stopped() const { return run_.runStopped.load() != 0; }
+    bool Stopped() const { return run_.runStopped.load(); }
     // Prepares stopping every worker: marks the run stopped and returns the running workers
     // (at most five); nothing when none is left.
     std::vector<CTransferWorker*> CollectWorkers();
@@ -81,7 +82,7 @@ class CRunDriver {
     // All workers exist before the first starts, so the live count is right from the start.
     void StartWorkers();
     // The run has ended: tells the main window when there is one.
-    void EndRun(Poster* mainWindow, int commandId);
+    void EndRun(Poster* mainWindow, RunEvent event);
 
     CUrlList& list_;
     const CAppSettings& settings_;
@@ -93,7 +94,7 @@ class CRunDriver {
 
     Poster* windowManagerPoster_;
     std::function<void(const std::string&)> onStatusBar_;
-    CCommandQueue queue_;
+    CRunEventQueue queue_;
     std::unique_ptr<QueuePoster> ownManagerPoster_;
     std::vector<std::unique_ptr<QueuePoster>> ownPanelPosters_;
     std::vector<std::unique_ptr<CTransferWorker>> workers_;

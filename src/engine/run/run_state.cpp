@@ -21,13 +21,13 @@ std::string CRunState::BuildJobList(CUrlList& list, const std::function<void()>&
     std::unordered_map<std::string, int> claims;
     std::unordered_map<std::string, std::string> folderKeys;
     for (int row = 0; row < list.RowCount(); ++row) {
-        list.SetText(row, ColTime, "");
+        list.SetText(row, UrlColumn::Time, "");
         if (!list.IsEligible(row)) {
             ClaimFinishedFile(list, row, claims, folderKeys);
             continue;
         }
-        const std::string& url = list.Text(row, ColUrl);
-        const std::string& referer = list.Text(row, ColReferer);
+        const std::string& url = list.Text(row, UrlColumn::Url);
+        const std::string& referer = list.Text(row, UrlColumn::Referer);
         JobEntry entry;
         entry.row = row;
         entry.urlOffset = pool.size();
@@ -41,9 +41,10 @@ std::string CRunState::BuildJobList(CUrlList& list, const std::function<void()>&
             entry.referer = it->second;
         }
         entries.push_back(entry);
-        const int state = list.GetState(row);
-        list.SetState(row, state == StateRetry || state == StateFailed ? StateRetry : StateNew);
-        list.SetText(row, ColStatus, kRowWaiting);
+        const UrlState state = list.GetState(row);
+        list.SetState(row, state == UrlState::Retry || state == UrlState::Failed ? UrlState::Retry
+                                                                                 : UrlState::New);
+        list.SetText(row, UrlColumn::Status, kRowWaiting);
     }
     if (entries.empty()) {
         return "有効なURLがありません。";
@@ -60,8 +61,8 @@ std::string CRunState::BuildJobList(CUrlList& list, const std::function<void()>&
 void CRunState::ClaimFinishedFile(const CUrlList& list, int row,
                                   std::unordered_map<std::string, int>& claims,
                                   std::unordered_map<std::string, std::string>& folderKeys) {
-    const std::string& path = list.Text(row, ColFile);
-    if (list.GetState(row) != StateDone || path.empty()) {
+    const std::string& path = list.Text(row, UrlColumn::File);
+    if (list.GetState(row) != UrlState::Done || path.empty()) {
         return;
     }
     std::string key = FileClaimKeyOfPath(path, folderKeys);
@@ -138,8 +139,8 @@ bool CRunState::ApplyStarted(CUrlList& list, const std::string& timeText) {
     if (row < 0 || row >= list.RowCount()) {
         return false;
     }
-    list.SetText(row, ColTime, timeText);
-    list.SetText(row, ColStatus, kRowRunning);
+    list.SetText(row, UrlColumn::Time, timeText);
+    list.SetText(row, UrlColumn::Status, kRowRunning);
     return true;
 }
 
@@ -169,8 +170,8 @@ CRunState::DoneOutcome CRunState::ApplyDone(CUrlList& list, const FileMover& mov
     if (liveWorkers.load() <= 0 && nothingWaits && !runEndPosted_) {
         runEndPosted_ = true;
         outcome.runEnded = true;
-        if (result && result->stopped != 0) {
-            runStopped = 1;
+        if (result && result->stopped) {
+            runStopped = true;
         }
     }
     return outcome;
@@ -179,20 +180,20 @@ CRunState::DoneOutcome CRunState::ApplyDone(CUrlList& list, const FileMover& mov
 void CRunState::UpdateRow(CUrlList& list, const CTransferResult& result, const FileMover& mover,
                           const std::string& timeText) {
     const int row = result.row;
-    list.SetText(row, ColTime, timeText + " ← " + list.Text(row, ColTime));
-    list.SetText(row, ColStatus, result.statusText);
-    if (IsSuccess(result.outcome)) {
-        list.SetState(row, StateDone);
+    list.SetText(row, UrlColumn::Time, timeText + " ← " + list.Text(row, UrlColumn::Time));
+    list.SetText(row, UrlColumn::Status, result.StatusText());
+    if (result.Succeeded()) {
+        list.SetState(row, UrlState::Done);
         ++successCount_;
     } else {
-        list.SetState(row, StateFailed);
+        list.SetState(row, UrlState::Failed);
         ++failureCount_;
     }
     if (!result.savedPath.empty()) {
         movingRow_ = row;
         const bool moved = list.Settings().Has(EnvMoveFiles) && mover && mover(result.savedPath);
         if (!moved) {
-            list.SetText(row, ColFile, result.savedPath);
+            list.SetText(row, UrlColumn::File, result.savedPath);
         }
     }
 }

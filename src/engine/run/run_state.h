@@ -60,13 +60,13 @@ class CRunState final : public IFileClaims {
     // The first row to claim a file keeps it for the pass (a row may claim its own again).
     bool ClaimFile(const std::string& key, int row) override;
 
-    // Window side: ID_WORKER_STARTED. Returns true when a row was marked as running (the
+    // Window side: RunEvent::WorkerStarted. Returns true when a row was marked as running (the
     // title then changes).
     bool ApplyStarted(CUrlList& list, const std::string& timeText);
 
-    // Window side: ID_WORKER_DONE.
+    // Window side: RunEvent::WorkerDone.
     struct DoneOutcome {
-        bool runEnded = false;  // post ID_RUN_ENDED now
+        bool runEnded = false;  // post RunEvent::RunEnded now
         // A result of an HTML fetch run, left to its own handling; rows are not touched.
         std::unique_ptr<CTransferResult> htmlResult;
     };
@@ -88,7 +88,7 @@ class CRunState final : public IFileClaims {
     std::optional<std::string> statusOverride;
 
     std::atomic<int> liveWorkers{0};
-    std::atomic<int> runStopped{0};
+    std::atomic<bool> runStopped{false};
 
   private:
     static void ClaimFinishedFile(const CUrlList& list, int row,

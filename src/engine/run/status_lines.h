@@ -8,7 +8,7 @@
 namespace kuren {
 
 // The status lines a worker hands to its panel, each ended by a line feed. The worker appends
-// one line per posted ID_PANEL_STATUS and the panel takes one per message, so none is lost
+// one line per posted RunEvent::PanelStatus and the panel takes one per message, so none is lost
 // and they appear in order.
 class CStatusLineQueue {
   public:

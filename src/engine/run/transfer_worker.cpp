@@ -7,7 +7,7 @@
 
 #include "engine/http/proxy_tunnel.h"
 #include "engine/http/route.h"
-#include "engine/run/command_ids.h"
+#include "engine/run/run_events.h"
 #include "engine/run/run_state.h"
 #include "engine/run/transfer_settings.h"
 #include "engine/transfer_error.h"
@@ -64,23 +64,23 @@ void CTransferWorker::WorkerMain() {
             break;
         }
     }
-    setup_.panel->Post(ID_PANEL_CLOSE);
+    setup_.panel->Post(RunEvent::PanelClose);
     if (setup_.run != nullptr) {
         setup_.run->liveWorkers.fetch_sub(1);
     }
     running_ = false;
-    // Exactly one ID_WORKER_DONE follows every result queued as finished: this one follows
+    // Exactly one RunEvent::WorkerDone follows every result queued as finished: this one follows
     // the last, after the count went down, so the window sees the pass end.
-    setup_.manager->Post(ID_WORKER_DONE);
+    setup_.manager->Post(RunEvent::WorkerDone);
 }
 
-bool CTransferWorker::AfterUrl(int outcome) {
+bool CTransferWorker::AfterUrl(UrlOutcome outcome) {
     if (cancelRequested_ || stopAfterCurrent_) {
         // Takes precedence over a redirect: the URL is reported with its redirect note.
         EndUrl(outcome, true);
         return false;
     }
-    if (outcome == OutcomeNextUrl) {
+    if (outcome == UrlOutcome::NextUrl) {
         if (!followingRedirect_) {
             redirectTrail_.clear();  // a further page of an HTML fetch run is no redirect
         }
@@ -99,7 +99,7 @@ bool CTransferWorker::AfterUrl(int outcome) {
     if (!job_) {
         return false;
     }
-    setup_.manager->Post(ID_WORKER_DONE);
+    setup_.manager->Post(RunEvent::WorkerDone);
     return true;
 }
 
@@ -122,7 +122,7 @@ void CTransferWorker::StartUrl() {
         result_ = std::make_unique<CTransferResult>();
         result_->row = job_->row;
     }
-    setup_.manager->Post(ID_WORKER_STARTED);
+    setup_.manager->Post(RunEvent::WorkerStarted);
     nextUrl.clear();
     response_.Reset();
     file_.specialName.clear();
@@ -148,14 +148,15 @@ bool CTransferWorker::WaitStartDelay(int milliseconds) {
 }
 
 void CTransferWorker::TransferUrl() {
-    setup_.panel->Post(ID_PANEL_RESET);
+    setup_.panel->Post(RunEvent::PanelReset);
     resumeCandidate_ = false;
+    transferFailed_ = false;
     lastKind_ = RequestKind::PlainGet;
     try {
         auto settings = setup_.settings->Get();
         // A URL that does not split has no host to reach and no place for a file.
         if (!job_->urlParts.ok()) {
-            throw TransferError(kStatusConnectError);
+            throw TransferError(TransferOutcome::ConnectError);
         }
         const SaveGuard guard{setup_.workingFolder, setup_.run, job_->row};
         resumeCandidate_ = file_.OpenForJob(job_->urlParts, job_->htmlContext != nullptr,
@@ -172,17 +173,16 @@ void CTransferWorker::TransferUrl() {
             RunExchanges(*settings);
         }
     } catch (const TransferError& error) {
-        if (!error.statusText().empty()) {
-            SetStatus(OutcomeOfErrorText(error.statusText()), error.statusText());
-        } else if (response_.statusCode == "200") {
-            SetStatus(TransferOutcome::NoResume, kStatusNoResume);
+        transferFailed_ = true;
+        if (error.outcome() == TransferOutcome::HttpError) {
+            SetRefusedAnswer();
         } else {
-            SetStatus(TransferOutcome::HttpError,
-                      FormatText(kStatusErrorFormat, response_.statusCode.c_str()));
+            SetStatus(error.outcome(), error.detail());
         }
     } catch (const std::exception&) {
         // Nothing but TransferError is expected here; a worker must not die of anything else.
-        SetStatus(TransferOutcome::ReceiveError, kReceiveErrorText);
+        transferFailed_ = true;
+        SetStatus(TransferOutcome::ReceiveError);
     }
     connection_->Close();
     file_.CloseIfOpen();
@@ -197,16 +197,16 @@ void CTransferWorker::RunExchanges(const CAppSettings& settings) {
         PostStatusLine("ﾚｼﾞｭｰﾑ準備)");
         lastKind_ = RequestKind::Head;
         if (Exchange(RequestKind::Head, request, file_.existingSize, settings, *connection_,
-                     response_, *this) == ExchangePeerDropped) {
+                     response_, *this) == ExchangeResult::PeerDropped) {
             connection_->Close();
-            throw TransferError(kStatusPeerDropped);
+            throw TransferError(TransferOutcome::PeerDropped);
         }
         // A server that closed before answering the HEAD gave nothing to continue from.
         if (response_.statusCode.empty()) {
-            throw TransferError("");
+            throw TransferError(TransferOutcome::HttpError);
         }
         if (file_.CoversLength(response_.contentLength)) {
-            throw TransferError(kStatusAlreadyThere);
+            throw TransferError(TransferOutcome::AlreadyThere);
         }
         connection_->Close();
     }
@@ -215,15 +215,15 @@ void CTransferWorker::RunExchanges(const CAppSettings& settings) {
     PostStatusLine("受信)");
     lastKind_ = resumeCandidate_ ? RequestKind::RangedGet : RequestKind::PlainGet;
     if (Exchange(lastKind_, request, file_.RangeStart(), settings, *connection_, response_,
-                 *this) == ExchangePeerDropped) {
+                 *this) == ExchangeResult::PeerDropped) {
         connection_->Close();
-        throw TransferError(kStatusPeerDropped);
+        throw TransferError(TransferOutcome::PeerDropped);
     }
     // Without close-notify a cut cannot be told from the end: short of the announced length
     // it is a failed receive, never a finished file.
     if (connection_->closedWithoutNotify() && response_.contentLength >= 0 &&
         progress_.responseReceived.load() < response_.contentLength) {
-        throw TransferError(kReceiveErrorText);
+        throw TransferError(TransferOutcome::ReceiveError);
     }
 }
 
@@ -238,10 +238,16 @@ void CTransferWorker::OpenConnection(const CAppSettings& settings) {
     connection_->StartTls(job_->serverName, settings.caFile, settings.timeoutSeconds);
 }
 
-void CTransferWorker::SetStatus(TransferOutcome outcome, std::string text) {
-    result_->outcome = outcome;
-    result_->httpCode = outcome == TransferOutcome::HttpError ? response_.statusCode : "";
-    result_->statusText = std::move(text);
+void CTransferWorker::SetStatus(TransferOutcome outcome, std::string detail) {
+    result_->status = TransferStatus{outcome, std::move(detail)};
+}
+
+void CTransferWorker::SetRefusedAnswer() {
+    if (response_.statusCode == "200") {
+        SetStatus(TransferOutcome::NoResume);
+    } else {
+        SetStatus(TransferOutcome::HttpError, response_.statusCode);
+    }
 }
 
 void CTransferWorker::StartProgress(int64_t existingSize, int64_t contentLength) {
@@ -300,15 +306,14 @@ void CTransferWorker::WriteBody(const char* data, size_t count) {
     const bool due = progress_.postCounter >= progress_.postEvery &&
                      now - lastRefreshMilliseconds_ >= kMinRefreshMilliseconds;
     if (due || received == progress_.expectedTotal.load(std::memory_order_relaxed)) {
-        setup_.panel->Post(ID_PANEL_PROGRESS);
+        setup_.panel->Post(RunEvent::PanelProgress);
         progress_.postCounter = 0;
         lastRefreshMilliseconds_ = now;
     }
     progress_.postCounter += 1;
 }
 
-int CTransferWorker::FinishUrl() {
-    std::string& status = result_->statusText;
+UrlOutcome CTransferWorker::FinishUrl() {
     followingRedirect_ = false;
     if (!response_.statusCode.empty() && response_.statusCode[0] == '3') {
         auto settings = setup_.settings->Get();
@@ -320,42 +325,37 @@ int CTransferWorker::FinishUrl() {
                                   std::find(redirectTrail_.begin(), redirectTrail_.end(),
                                             target.url) != redirectTrail_.end();
                 if (seen || redirectTrail_.size() >= kMaximumRedirects) {
-                    SetStatus(TransferOutcome::TooManyRedirects, kStatusTooManyRedirects);
-                    return Finalize(OutcomeFailed, false);
+                    SetStatus(TransferOutcome::TooManyRedirects);
+                    return Finalize(UrlOutcome::Failed, false);
                 }
                 redirectTrail_.push_back(job_->urlParts.url);
                 followingRedirect_ = true;
                 nextUrl = target.url;
-                return Finalize(OutcomeNextUrl, true);
+                return Finalize(UrlOutcome::NextUrl, true);
             }
         }
-        SetStatus(
-            TransferOutcome::LocationSkipped,
-            FormatText(kStatusLocationSkippedFormat, QuoteServerText(response_.location).c_str()));
-        return Finalize(OutcomeFailed, false);
+        SetStatus(TransferOutcome::LocationSkipped, QuoteServerText(response_.location));
+        return Finalize(UrlOutcome::Failed, false);
     }
-    if (!status.empty()) {
-        return Finalize(OutcomeFailed, false);
+    if (transferFailed_) {
+        return Finalize(UrlOutcome::Failed, false);
     }
     const char* expected = lastKind_ == RequestKind::RangedGet ? "206" : "200";
     if (response_.statusCode != expected) {
-        SetStatus(TransferOutcome::HttpError,
-                  FormatText(kStatusErrorFormat, response_.statusCode.c_str()));
-        return Finalize(OutcomeFailed, false);
+        SetStatus(TransferOutcome::HttpError, response_.statusCode);
+        return Finalize(UrlOutcome::Failed, false);
     }
     const int64_t received = progress_.received.load();
     const int64_t expectedTotal = progress_.expectedTotal.load();
     if (response_.contentLength > 0 && received < expectedTotal) {
-        SetStatus(TransferOutcome::Partial,
-                  FormatText(kStatusPartialFormat, static_cast<double>(received) * 0.001,
-                             static_cast<double>(expectedTotal) * 0.001));
-        return Finalize(OutcomeFinished, false);
+        SetStatus(TransferOutcome::Partial, PartialDetail(received, expectedTotal));
+        return Finalize(UrlOutcome::Finished, false);
     }
-    SetStatus(TransferOutcome::Done, kStatusDone);
-    return Finalize(OutcomeFinished, false);
+    SetStatus(TransferOutcome::Done);
+    return Finalize(UrlOutcome::Finished, false);
 }
 
-int CTransferWorker::Finalize(int outcome, bool redirectMark) {
+UrlOutcome CTransferWorker::Finalize(UrlOutcome outcome, bool redirectMark) {
     const bool nothingKept = progress_.received.load() == 0 && file_.existingSize == 0;
     if (job_->htmlContext) {
         if (setup_.pageStep) {
@@ -365,30 +365,30 @@ int CTransferWorker::Finalize(int outcome, bool redirectMark) {
         return outcome;
     }
     // A download that replaces a file takes its place only when complete.
-    if (!file_.Settle(outcome == OutcomeFinished && IsSuccess(result_->outcome))) {
-        SetStatus(TransferOutcome::FileError, kStatusDiskWriteError);
-        outcome = OutcomeFailed;
+    if (!file_.Settle(outcome == UrlOutcome::Finished && result_->Succeeded())) {
+        SetStatus(TransferOutcome::DiskWriteError);
+        outcome = UrlOutcome::Failed;
     }
-    if (outcome == OutcomeFailed && nothingKept) {
+    if (outcome == UrlOutcome::Failed && nothingKept) {
         file_.RemoveFile();
         return outcome;
     }
     if (redirectMark) {
-        result_->statusText +=
+        result_->notes +=
             FormatText(kNoteLocationFormat, QuoteServerText(job_->urlParts.url).c_str());
         if (nothingKept) {
             file_.RemoveFile();
         }
     }
-    file_.ApplyTypeExtension(result_->statusText, response_.contentType);
+    file_.ApplyTypeExtension(result_->notes, response_.contentType);
     return outcome;
 }
 
-void CTransferWorker::EndUrl(int outcome, bool stopped) {
-    result_->failed = outcome == OutcomeFailed ? 1 : 0;
+void CTransferWorker::EndUrl(UrlOutcome outcome, bool stopped) {
+    result_->failed = outcome == UrlOutcome::Failed;
     result_->htmlContext = job_->htmlContext;
     result_->savedPath = file_.path;
-    result_->stopped = stopped ? 1 : 0;
+    result_->stopped = stopped;
     if (setup_.run != nullptr) {
         setup_.run->QueueFinished(std::move(result_));
     }
@@ -399,7 +399,7 @@ void CTransferWorker::PostStatusLine(std::string_view prefix) {
     std::string line(prefix);
     line += job_->displayName;
     statusLines_.Append(line);
-    setup_.panel->Post(ID_PANEL_STATUS);
+    setup_.panel->Post(RunEvent::PanelStatus);
 }
 
 std::vector<CWorkerStopList::Target> StopTargetsOf(const std::vector<CTransferWorker*>& workers) {

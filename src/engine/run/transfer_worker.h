@@ -27,21 +27,21 @@ class CRunState;
 class CTransferSettings;
 class CTransferWorker;
 
-// Outcomes of FinishUrl.
-enum UrlOutcome : int {
-    OutcomeFinished = 0,  // the status text decides success
-    OutcomeFailed = 1,
-    OutcomeNextUrl = 2,  // fetch nextUrl for the same row
+// What follows a URL in its worker, as FinishUrl decides it.
+enum class UrlOutcome {
+    Finished,  // the transfer outcome decides success
+    Failed,
+    NextUrl,  // fetch nextUrl for the same row
 };
 
 // The page step of an HTML fetch run: called for every job that carries a context, after the
-// status text is decided; may set the worker's nextUrl and return OutcomeNextUrl.
-using PageStep = std::function<int(CTransferWorker& worker, int outcome)>;
+// status is decided; may set the worker's nextUrl and return UrlOutcome::NextUrl.
+using PageStep = std::function<UrlOutcome(CTransferWorker& worker, UrlOutcome outcome)>;
 
 struct WorkerSetup {
     CRunState* run = nullptr;
     const CTransferSettings* settings = nullptr;
-    Poster* manager = nullptr;         // receives ID_WORKER_STARTED and ID_WORKER_DONE
+    Poster* manager = nullptr;         // receives RunEvent::WorkerStarted and RunEvent::WorkerDone
     Poster* panel = nullptr;           // receives the ID_PANEL_* commands
     std::string tempFolder;            // pages of an HTML fetch run
     std::string workingFolder;         // holds the program's own files, never written
@@ -84,11 +84,11 @@ class CTransferWorker final : private IBodySink {
     void WorkerMain();
     void StartUrl();
     void TransferUrl();
-    int FinishUrl();
+    UrlOutcome FinishUrl();
     // What follows a URL: stop, follow nextUrl, or report it and take the next job. False
     // when the worker is to end.
-    bool AfterUrl(int outcome);
-    void EndUrl(int outcome, bool stopped);
+    bool AfterUrl(UrlOutcome outcome);
+    void EndUrl(UrlOutcome outcome, bool stopped);
     const CTransferResult& result() const { return *result_; }
 
   private:
@@ -98,9 +98,12 @@ class CTransferWorker final : private IBodySink {
     void RunExchanges(const CAppSettings& settings);
     // Connects along the job's route: through the proxy's tunnel and into TLS for https.
     void OpenConnection(const CAppSettings& settings);
-    // Sets the row's text and what it stands for.
-    void SetStatus(TransferOutcome outcome, std::string text);
-    int Finalize(int outcome, bool redirectMark);
+    // Sets what became of the URL; the row's text is made from it.
+    void SetStatus(TransferOutcome outcome, std::string detail = {});
+    // An answer the exchange refused: a whole answer where a continuation was asked for, or an
+    // error code.
+    void SetRefusedAnswer();
+    UrlOutcome Finalize(UrlOutcome outcome, bool redirectMark);
     void PostStatusLine(std::string_view prefix);
     bool WaitStartDelay(int milliseconds);
     std::unique_ptr<CDownloadJob> TakeNextJob();
@@ -111,6 +114,7 @@ class CTransferWorker final : private IBodySink {
     CSavedFile file_;
     HttpResponseInfo response_;
     bool resumeCandidate_ = false;
+    bool transferFailed_ = false;  // TransferUrl ended with an error: the status is set
     RequestKind lastKind_ = RequestKind::PlainGet;
     // Redirects followed for the current row: the URLs left, oldest first.
     static constexpr size_t kMaximumRedirects = 20;

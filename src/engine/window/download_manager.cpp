@@ -88,9 +88,9 @@ CDownloadManager::StartOutcome CDownloadManager::StartRun() {
     StartOutcome outcome = pass_->StartRun();
     if (!outcome.started) {
         if (options_.messages != nullptr) {
-            options_.messages->push_back({outcome.message, RunMessageOk});
+            options_.messages->push_back({outcome.message, RunMessageKind::Ok});
         }
-        TellMainWindow(ID_SHOW_MESSAGE);
+        TellMainWindow(RunEvent::MessageQueued);
     }
     return outcome;
 }
@@ -171,7 +171,7 @@ Poster* CDownloadManager::AddPanel(int index) {
     panel->show();
     setFixedSize(panel->geometry().right() + 1, panel->geometry().bottom() + 1);
 
-    panel->SetCommandHandler([this, index](int id) { HandlePanelCommand(index, id); });
+    panel->SetEventHandler([this, index](RunEvent event) { HandlePanelEvent(index, event); });
     connect(panel, &CDownloadPanel::cancelRequested, this, [this, index] {
         if (driver_ && index < driver_->WorkerCount()) {
             driver_->worker(index).RequestCancel();
@@ -187,30 +187,30 @@ Poster* CDownloadManager::AddPanel(int index) {
     return panelPosters_.back().get();
 }
 
-void CDownloadManager::HandlePanelCommand(int index, int id) {
+void CDownloadManager::HandlePanelEvent(int index, RunEvent event) {
     if (!driver_) {
         return;
     }
     CDownloadPanel* panel = panels_[static_cast<size_t>(index)];
-    if (id == ID_PANEL_CLOSE) {
+    if (event == RunEvent::PanelClose) {
         // Its place stays empty; the window does not shrink.
         panel->hide();
         return;
     }
-    driver_->HandlePanelCommand(index, id);
+    driver_->HandlePanelEvent(index, event);
     panel->ShowFigures(driver_->figures(index));
 }
 
 bool CDownloadManager::event(QEvent* event) {
-    if (event->type() != CCommandEvent::EventType()) {
+    if (event->type() != CRunEventEvent::EventType()) {
         return QWidget::event(event);
     }
-    const int id = static_cast<CCommandEvent*>(event)->Id();
-    if (id == ID_RUN_ENDED || id == ID_SHOW_MESSAGE) {
-        heldRunEnd_ = id;
+    const RunEvent runEvent = static_cast<CRunEventEvent*>(event)->Event();
+    if (runEvent == RunEvent::RunEnded || runEvent == RunEvent::MessageQueued) {
+        heldRunEnd_ = runEvent;
         ForwardRunEndWhenFree();
     } else if (driver_) {
-        driver_->HandleManagerCommand(id);
+        driver_->HandleManagerEvent(runEvent);
     }
     return true;
 }
@@ -236,7 +236,7 @@ bool CDownloadManager::MoveLater(const std::string& savedPath) {
 
 void CDownloadManager::MoveFinished(int row, const QString& savedPath, bool moved) {
     if (!moved && row >= 0 && row < list_.RowCount()) {
-        list_.SetText(row, ColFile, savedPath.toStdString());
+        list_.SetText(row, UrlColumn::File, savedPath.toStdString());
     }
     ForwardRunEndWhenFree();
 }
@@ -249,19 +249,19 @@ void CDownloadManager::ReleaseStopList() {
 // The main window destroys this window when it hears of the end, so the end waits for the
 // moves still running and for anyone still waiting on the workers.
 void CDownloadManager::ForwardRunEndWhenFree() {
-    if (heldRunEnd_ == 0 || mover_.Pending() > 0 || stopLists_ > 0) {
+    if (!heldRunEnd_ || mover_.Pending() > 0 || stopLists_ > 0) {
         return;
     }
-    const int id = std::exchange(heldRunEnd_, 0);
+    const RunEvent end = *std::exchange(heldRunEnd_, std::nullopt);
     if (!panels_.empty()) {
         WriteWindowKeys();
     }
-    TellMainWindow(id);
+    TellMainWindow(end);
 }
 
-void CDownloadManager::TellMainWindow(int id) {
+void CDownloadManager::TellMainWindow(RunEvent event) {
     if (mainWindow_ != nullptr) {
-        PostCommand(mainWindow_, id);
+        PostRunEvent(mainWindow_, event);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,15 +29,15 @@ struct CExtractOptions;
 // The download window: a small tool window holding one progress panel per connection, and the
 // owner of one run (a download pass or an HTML fetch run) with all the posters its workers
 // post through. Workers post to this window and to the panels; the window applies the
-// commands to the rows and tells the main window, by a CCommandEvent posted to the QObject
-// given at construction, when the run has ended: ID_RUN_ENDED after a pass, ID_SHOW_MESSAGE
-// after an HTML fetch run or a pass that could not start. Texts for the main window go out
-// through the signals titleChanged and statusBarChanged, emitted on the window thread, the
-// first ones from inside StartRun / StartHtmlFetch: connect them before starting.
+// events to the rows and tells the main window, by a run event posted to the QObject
+// given at construction, when the run has ended: RunEvent::RunEnded after a pass,
+// RunEvent::MessageQueued after an HTML fetch run or a pass that could not start. Texts for the
+// main window go out through the signals titleChanged and statusBarChanged, emitted on the window
+// thread, the first ones from inside StartRun / StartHtmlFetch: connect them before starting.
 //
-// Lifetime: create one per pass, destroy it after the main window got ID_RUN_ENDED or
-// ID_SHOW_MESSAGE. The end of the run is held back while finished files are still being moved
-// and while a CWorkerStopList from CollectWorkers exists, so that rows are still addressed
+// Lifetime: create one per pass, destroy it after the main window got RunEvent::RunEnded or
+// RunEvent::MessageQueued. The end of the run is held back while finished files are still being
+// moved and while a CWorkerStopList from CollectWorkers exists, so that rows are still addressed
 // correctly and nobody waits on destroyed workers. Destroying it earlier cancels and joins the
 // workers first, so no post ever reaches a deleted object.
 //
@@ -68,7 +69,7 @@ class CDownloadManager final : public QWidget {
     ~CDownloadManager() override;
 
     // Starts a download pass over the eligible rows. When it cannot start, the message is
-    // queued as a run message (OK only) and ID_SHOW_MESSAGE posted to the main window; the
+    // queued as a run message (OK only) and RunEvent::MessageQueued posted to the main window; the
     // outcome says so too, and carries the notice to show when the storage folder was chosen.
     StartOutcome StartRun();
     // Starts an HTML fetch run for one page with these extraction options. Once per object,
@@ -104,11 +105,11 @@ class CDownloadManager final : public QWidget {
 
   private:
     Poster* AddPanel(int index);
-    void HandlePanelCommand(int index, int id);
+    void HandlePanelEvent(int index, RunEvent event);
     bool MoveLater(const std::string& savedPath);
     void MoveFinished(int row, const QString& savedPath, bool moved);
     void ForwardRunEndWhenFree();
-    void TellMainWindow(int id);
+    void TellMainWindow(RunEvent event);
     void ReleaseStopList();
     void WriteWindowKeys();
 
@@ -128,8 +129,9 @@ class CDownloadManager final : public QWidget {
     std::unique_ptr<CRunDriver> driver_;
     CPassDriver* pass_ = nullptr;
 
-    int heldRunEnd_ = 0;  // ID_RUN_ENDED or ID_SHOW_MESSAGE waiting to go out
-    int stopLists_ = 0;   // CWorkerStopLists not yet released
+    // RunEvent::RunEnded or RunEvent::MessageQueued waiting to go out.
+    std::optional<RunEvent> heldRunEnd_;
+    int stopLists_ = 0;  // CWorkerStopLists not yet released
     bool keysWritten_ = false;
 };
 

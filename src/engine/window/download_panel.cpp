@@ -71,9 +71,9 @@ bool CDownloadPanel::StopAfterCurrent() const {
 }
 
 bool CDownloadPanel::event(QEvent* event) {
-    if (event->type() == CCommandEvent::EventType()) {
+    if (event->type() == CRunEventEvent::EventType()) {
         if (handler_) {
-            handler_(static_cast<CCommandEvent*>(event)->Id());
+            handler_(static_cast<CRunEventEvent*>(event)->Event());
         }
         return true;
     }

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/run/progress_figures.h"
+#include "engine/run/run_events.h"
 
 class QLabel;
 class QProgressBar;
@@ -14,7 +15,7 @@ namespace kuren {
 
 // The progress panel of one connection: status line, bar with percentage and remaining time,
 // received / total line, a cancel button and the 予約 toggle. It shows the figures it is given
-// and never reads a worker; the commands posted to it go to the handler the download window
+// and never reads a worker; the run events posted to it go to the handler the download window
 // sets, which answers with ShowFigures.
 class CDownloadPanel final : public QWidget {
     Q_OBJECT
@@ -25,8 +26,8 @@ class CDownloadPanel final : public QWidget {
     // Writes the texts into the controls, then the bar position (0 to 10000, truncated).
     void ShowFigures(const PanelFigures& figures);
 
-    // Receives every command id posted to this panel, on the window thread.
-    void SetCommandHandler(std::function<void(int commandId)> handler) {
+    // Receives every run event posted to this panel, on the window thread.
+    void SetEventHandler(std::function<void(RunEvent event)> handler) {
         handler_ = std::move(handler);
     }
 
@@ -58,7 +59,7 @@ class CDownloadPanel final : public QWidget {
     QLabel* bytes_;
     QPushButton* cancel_;
     QPushButton* stopAfter_;
-    std::function<void(int)> handler_;
+    std::function<void(RunEvent)> handler_;
 };
 
 }  // namespace kuren

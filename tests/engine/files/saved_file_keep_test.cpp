@@ -10,6 +10,7 @@
 #include "engine/files/saved_file.h"
 #include "engine/run/run_state.h"
 #include "engine/transfer_error.h"
+#include "engine/transfer_error_text.h"
 #include "saved_test_folder.h"
 
 namespace kuren {
@@ -27,7 +28,7 @@ class SavedFileKeepTest : public testing::SavedFilesTest {
                             guard);
             return {};
         } catch (const TransferError& e) {
-            return e.statusText();
+            return testing::ThrownText(e);
         }
     }
 

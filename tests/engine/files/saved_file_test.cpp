@@ -1,4 +1,5 @@
 #include "engine/files/saved_file.h"
+#include "engine/transfer_error_text.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -34,7 +35,7 @@ class SavedFileTest : public testing::SavedFilesTest {
             }
             return {};
         } catch (const TransferError& e) {
-            return e.statusText();
+            return testing::ThrownText(e);
         }
     }
 
@@ -303,7 +304,7 @@ TEST_F(SavedFileTest, MissingStorageFolderIsAnOpenErrorAndIsNotCreated) {
         file.OpenForJob(CUrlParts::Split("http://h/x.zip"), false, missing, temp);
         ADD_FAILURE() << "opened";
     } catch (const TransferError& e) {
-        EXPECT_EQ(e.statusText(), "ﾌｧｲﾙｵｰﾌﾟﾝｴﾗｰ");
+        EXPECT_EQ(e.outcome(), TransferOutcome::FileOpenError);
     }
     EXPECT_FALSE(fs::exists(missing));
     EXPECT_EQ(file.path, "");
@@ -372,7 +373,7 @@ TEST_F(SavedFileTest, WriteFailuresAreDiskWriteErrors) {
             file.WriteChunk(bytes, count);
             return std::string();
         } catch (const TransferError& e) {
-            return e.statusText();
+            return testing::ThrownText(e);
         }
     };
     EXPECT_EQ(writeError("x", 1), "ﾃﾞｨｽｸﾗｲﾄｴﾗｰ");  // nothing open

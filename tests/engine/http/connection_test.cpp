@@ -1,4 +1,5 @@
 #include "engine/http/connection.h"
+#include "engine/transfer_error_text.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ std::string StatusOf(Call&& call) {
     try {
         call();
     } catch (const TransferError& error) {
-        return error.statusText();
+        return testing::ThrownText(error);
     }
     return "";
 }

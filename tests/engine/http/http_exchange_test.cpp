@@ -1,5 +1,6 @@
 #include "engine/http/http_exchange.h"
 #include "engine/http/route.h"
+#include "engine/transfer_error_text.h"
 
 #include <gtest/gtest.h>
 
@@ -50,12 +51,12 @@ struct ExchangeRun {
     ExchangeResult Run(RequestKind kind) {
         std::string host = server.hostPort();
         connection.Connect("127.0.0.1", server.port(), settings.timeoutSeconds);
-        ExchangeResult result = ExchangeEnded;
+        ExchangeResult result = ExchangeResult::Ended;
         try {
             result = Exchange(kind, CRequestJob{host, path, ""}, existingSize, settings, connection,
                               response, sink);
         } catch (const TransferError& error) {
-            thrown = error.statusText();
+            thrown = testing::ThrownText(error);
         }
         connection.Close();
         return result;
@@ -72,7 +73,7 @@ TEST(HttpExchangeTest, PlainGetDeliversBodyIncludingBytesThatCameWithTheHead) {
             .Pause(50)
             .Send(body.substr(10)));
     ExchangeRun run(server);
-    EXPECT_EQ(run.Run(RequestKind::PlainGet), ExchangeEnded);
+    EXPECT_EQ(run.Run(RequestKind::PlainGet), ExchangeResult::Ended);
     EXPECT_EQ(run.thrown, "(none)");
     EXPECT_EQ(run.sink.body, body);
     ASSERT_EQ(run.sink.starts.size(), 1u);
@@ -88,7 +89,7 @@ TEST(HttpExchangeTest, HeadSplitOverTwoReceivesIsCollected) {
     server.Enqueue(
         Reply::SplitHead("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n", 20, 100, "body"));
     ExchangeRun run(server);
-    EXPECT_EQ(run.Run(RequestKind::PlainGet), ExchangeEnded);
+    EXPECT_EQ(run.Run(RequestKind::PlainGet), ExchangeResult::Ended);
     EXPECT_EQ(run.sink.body, "body");
     EXPECT_EQ(run.response.contentLength, 4);
 }
@@ -98,7 +99,7 @@ TEST(HttpExchangeTest, HeadWithETagLearnsTheLengthAndStopsReading) {
     server.Serve("/f", Resource::Generated(3000, "\"v1\""));
     ExchangeRun run(server);
     run.existingSize = 4096;
-    EXPECT_EQ(run.Run(RequestKind::Head), ExchangeEnded);
+    EXPECT_EQ(run.Run(RequestKind::Head), ExchangeResult::Ended);
     EXPECT_EQ(run.thrown, "(none)");
     EXPECT_EQ(run.response.etag, "\"v1\"");
     EXPECT_EQ(run.response.rangeEnd, 3000);
@@ -122,8 +123,8 @@ TEST(HttpExchangeTest, RangedGetAppendsOnlyAnHonestContinuation) {
         const char* status;
     } cases[] = {
         {"/honest", "(none)", "206"},
-        {"/shifted", "", "206"},
-        {"/noranges", "", "200"},
+        {"/shifted", "refused", "206"},
+        {"/noranges", "refused", "200"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -132,7 +133,7 @@ TEST(HttpExchangeTest, RangedGetAppendsOnlyAnHonestContinuation) {
         run.existingSize = 4096;
         run.response.etag = "\"v1\"";
         run.response.rangeEnd = 10000;
-        EXPECT_EQ(run.Run(RequestKind::RangedGet), ExchangeEnded);
+        EXPECT_EQ(run.Run(RequestKind::RangedGet), ExchangeResult::Ended);
         EXPECT_EQ(run.thrown, c.thrown);
         EXPECT_EQ(run.response.statusCode, c.status);
         if (std::string(c.thrown) == "(none)") {
@@ -169,7 +170,7 @@ TEST(HttpExchangeTest, UnacceptableAnswersThrowTheEmptyText) {
         ExchangeRun run(server);
         run.path = c.path;
         run.Run(c.kind);
-        EXPECT_EQ(run.thrown, "");
+        EXPECT_EQ(run.thrown, "refused");
         EXPECT_EQ(run.response.statusCode, c.status);
         EXPECT_TRUE(run.sink.body.empty());
     }
@@ -185,7 +186,7 @@ TEST(HttpExchangeTest, ChunkedBodyReachesTheSinkWithoutFraming) {
                                      "3\r\nabc\r\n0\r\n\r\n")
                               .Silence());
     ExchangeRun run(server);
-    EXPECT_EQ(run.Run(RequestKind::PlainGet), ExchangeEnded);
+    EXPECT_EQ(run.Run(RequestKind::PlainGet), ExchangeResult::Ended);
     EXPECT_EQ(run.thrown, "(none)");
     EXPECT_EQ(run.sink.body, test::PatternText(0, 200000));
     ASSERT_EQ(run.sink.starts.size(), 1u);
@@ -203,7 +204,7 @@ TEST(HttpExchangeTest, ChunkedBodyReachesTheSinkWithoutFraming) {
     ExchangeRun kept(server);
     kept.path = "/kept";
     kept.settings.timeoutSeconds = 30;  // a wait for the close would show as "ﾀｲﾑｱｳﾄ"
-    EXPECT_EQ(kept.Run(RequestKind::PlainGet), ExchangeEnded);
+    EXPECT_EQ(kept.Run(RequestKind::PlainGet), ExchangeResult::Ended);
     EXPECT_EQ(kept.thrown, "(none)");
     EXPECT_EQ(kept.sink.body, "abc");
 }
@@ -221,18 +222,18 @@ TEST(HttpExchangeTest, DropsAndEarlyCloses) {
 
     ExchangeRun half(server);
     half.path = "/half";
-    EXPECT_EQ(half.Run(RequestKind::PlainGet), ExchangeEnded);
+    EXPECT_EQ(half.Run(RequestKind::PlainGet), ExchangeResult::Ended);
     EXPECT_EQ(half.sink.body, test::PatternText(0, 30000));
     EXPECT_EQ(half.response.contentLength, 100000);
 
     ExchangeRun dropped(server);
     dropped.path = "/reset";
-    EXPECT_EQ(dropped.Run(RequestKind::PlainGet), ExchangePeerDropped);
+    EXPECT_EQ(dropped.Run(RequestKind::PlainGet), ExchangeResult::PeerDropped);
     EXPECT_EQ(dropped.thrown, "(none)");
 
     ExchangeRun noHead(server);
     noHead.path = "/nohead";
-    EXPECT_EQ(noHead.Run(RequestKind::PlainGet), ExchangeEnded);
+    EXPECT_EQ(noHead.Run(RequestKind::PlainGet), ExchangeResult::Ended);
     EXPECT_EQ(noHead.thrown, "(none)");
     EXPECT_EQ(noHead.response.statusCode, "");
     EXPECT_TRUE(noHead.sink.starts.empty());
@@ -242,7 +243,7 @@ TEST(HttpExchangeTest, DropsAndEarlyCloses) {
     ExchangeRun headDropped(server);
     headDropped.path = "/headreset";
     headDropped.existingSize = 4096;
-    EXPECT_EQ(headDropped.Run(RequestKind::Head), ExchangePeerDropped);
+    EXPECT_EQ(headDropped.Run(RequestKind::Head), ExchangeResult::PeerDropped);
     EXPECT_EQ(headDropped.thrown, "(none)");
     EXPECT_EQ(headDropped.response.rangeEnd, -1);
 
@@ -269,7 +270,7 @@ TEST(HttpExchangeTest, ProxyReceivesTheAbsoluteFormRequestLine) {
     RecordingSink sink;
     EXPECT_EQ(Exchange(RequestKind::PlainGet, CRequestJob{parts.host, route.requestTarget, ""}, 0,
                        settings, connection, response, sink),
-              ExchangeEnded);
+              ExchangeResult::Ended);
     EXPECT_EQ(sink.body, "via proxy");
     EXPECT_EQ(proxy.Request(0).raw,
               "GET http://www.example.jp:8080/f HTTP/1.0\r\nUser-Agent: KUREN/1.7 (Kuren)\r\n"
@@ -296,7 +297,7 @@ TEST(HttpExchangeTest, BodyEndsWhenContentLengthBytesHaveArrived) {
         ExchangeRun run(server);
         run.path = c.path;
         run.settings.timeoutSeconds = 20;  // a wait for the close would show as "ﾀｲﾑｱｳﾄ"
-        EXPECT_EQ(run.Run(RequestKind::PlainGet), ExchangeEnded);
+        EXPECT_EQ(run.Run(RequestKind::PlainGet), ExchangeResult::Ended);
         EXPECT_EQ(run.thrown, "(none)");
         EXPECT_EQ(run.sink.body, c.body);
     }
@@ -339,7 +340,7 @@ TEST(HttpExchangeTest, InterimAnswersAreSkipped) {
         SCOPED_TRACE(path);
         ExchangeRun run(server);
         run.path = path;
-        EXPECT_EQ(run.Run(RequestKind::PlainGet), ExchangeEnded);
+        EXPECT_EQ(run.Run(RequestKind::PlainGet), ExchangeResult::Ended);
         EXPECT_EQ(run.thrown, "(none)");
         EXPECT_EQ(run.response.statusCode, "200");
         EXPECT_EQ(run.sink.body, "body");
@@ -347,7 +348,7 @@ TEST(HttpExchangeTest, InterimAnswersAreSkipped) {
     ExchangeRun head(server);
     head.path = "/head";
     head.existingSize = 4096;
-    EXPECT_EQ(head.Run(RequestKind::Head), ExchangeEnded);
+    EXPECT_EQ(head.Run(RequestKind::Head), ExchangeResult::Ended);
     EXPECT_EQ(head.thrown, "(none)");
     EXPECT_EQ(head.response.rangeEnd, 9000);
 }
@@ -366,7 +367,7 @@ TEST(HttpExchangeTest, PartialAnswerWithoutLengthTakesItFromContentRange) {
     run.response.etag = "\"v1\"";
     run.response.rangeEnd = 10000;
     run.response.contentLength = 10000;
-    EXPECT_EQ(run.Run(RequestKind::RangedGet), ExchangeEnded);
+    EXPECT_EQ(run.Run(RequestKind::RangedGet), ExchangeResult::Ended);
     EXPECT_EQ(run.thrown, "(none)");
     ASSERT_EQ(run.sink.starts.size(), 1u);
     EXPECT_EQ(run.sink.starts[0], (std::pair<int64_t, int64_t>{4096, 100}));

@@ -1,4 +1,5 @@
 #include "engine/http/http_response.h"
+#include "engine/transfer_error_text.h"
 
 #include <gtest/gtest.h>
 
@@ -263,7 +264,7 @@ TEST(HttpResponseTest, HeadReaderGrowsByTheRuleAndRefusesEndlessHeads) {
         }
         FAIL() << "an endless head was accepted";
     } catch (const TransferError& error) {
-        EXPECT_EQ(error.statusText(), "");
+        EXPECT_EQ(error.outcome(), TransferOutcome::HttpError);
     }
 }
 
@@ -302,7 +303,7 @@ TEST(HttpResponseTest, HeadReaderLimitCountsHeadBytesNotChunks) {
             fed += small.size();
         }
     } catch (const TransferError& error) {
-        EXPECT_EQ(error.statusText(), "");
+        EXPECT_EQ(error.outcome(), TransferOutcome::HttpError);
         refused = true;
     }
     EXPECT_TRUE(refused);
@@ -369,7 +370,7 @@ TEST(HttpResponseTest, ChunkedDecoderRefusesBadFraming) {
             Dechunk({wire});
             FAIL() << "accepted";
         } catch (const TransferError& error) {
-            EXPECT_EQ(error.statusText(), "受信ｴﾗｰ");
+            EXPECT_EQ(error.outcome(), TransferOutcome::ReceiveError);
         }
     }
 }

@@ -62,15 +62,15 @@ TEST_F(TlsTest, OutcomesOverHttps) {
     struct Case {
         const char* path;
         const char* status;
-        int state;
+        UrlState state;
         const char* content;  // nullptr: no file remains
     };
     const Case cases[] = {
-        {"/ok.bin", "終了", StateDone, "secret body"},
-        {"/missing.bin", "ｴﾗｰ(404)", StateFailed, nullptr},
-        {"/cut.bin", "途中終了(5.00/10.00Kb)", StateFailed, "*"},
-        {"/torn.bin", "受信ｴﾗｰ", StateFailed, "0123456789"},
-        {"/torn-nolength.bin", "終了", StateDone, "0123456789"},
+        {"/ok.bin", "終了", UrlState::Done, "secret body"},
+        {"/missing.bin", "ｴﾗｰ(404)", UrlState::Failed, nullptr},
+        {"/cut.bin", "途中終了(5.00/10.00Kb)", UrlState::Failed, "*"},
+        {"/torn.bin", "受信ｴﾗｰ", UrlState::Failed, "0123456789"},
+        {"/torn-nolength.bin", "終了", UrlState::Done, "0123456789"},
     };
     for (const Case& c : cases) {
         AddRow(secure.Url(c.path));
@@ -123,7 +123,7 @@ TEST_F(TlsTest, CertificatesThatDoNotVerifyAndServersThatDoNotSpeakTls) {
     ASSERT_EQ(secure.RequestCount(), 1u);
     EXPECT_EQ(secure.Request(0).tlsServerName, "localhost");
     for (int row : {rowExpired, rowWrongName, rowPlain}) {
-        EXPECT_EQ(list.GetState(row), StateFailed);
+        EXPECT_EQ(list.GetState(row), UrlState::Failed);
         EXPECT_EQ(SavedPath(row), "");
     }
     EXPECT_EQ(expired.RequestCount(), 0u);
@@ -232,30 +232,6 @@ TEST_F(TlsTest, HandshakeWaitsAreCancelledAndTimedOut) {
     settings.timeoutSeconds = 1;
     RunPass();
     EXPECT_EQ(Status(row), "ﾀｲﾑｱｳﾄ");
-}
-
-TEST(TransferOutcomeTest, FailureTextsStandForTheirOutcomes) {
-    const std::pair<const char*, TransferOutcome> cases[] = {
-        {"証明書ｴﾗｰ", TransferOutcome::Certificate},
-        {"SSLｴﾗｰ", TransferOutcome::Tls},
-        {"ﾀｲﾑｱｳﾄ", TransferOutcome::Timeout},
-        {"ｷｬﾝｾﾙ", TransferOutcome::Cancelled},
-        {"受信ｴﾗｰ", TransferOutcome::ReceiveError},
-        {"接続ｴﾗｰ", TransferOutcome::ConnectError},
-        {"強制切断", TransferOutcome::PeerDropped},
-        {"終了*(既に存在)", TransferOutcome::AlreadyThere},
-        {"ﾌｧｲﾙ名重複(a.jpg)", TransferOutcome::FileError},
-        {"ﾘﾀﾞｲﾚｸﾄ過多", TransferOutcome::TooManyRedirects},
-    };
-    for (const auto& [text, outcome] : cases) {
-        EXPECT_EQ(OutcomeOfErrorText(text), outcome) << text;
-    }
-    EXPECT_TRUE(IsSuccess(TransferOutcome::Done));
-    EXPECT_TRUE(IsSuccess(TransferOutcome::AlreadyThere));
-    for (TransferOutcome failure : {TransferOutcome::Partial, TransferOutcome::HttpError,
-                                    TransferOutcome::Certificate, TransferOutcome::Tls}) {
-        EXPECT_FALSE(IsSuccess(failure));
-    }
 }
 
 TEST(TlsRouteTest, HttpsRoutes) {

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/run/command_ids.h"
 #include "engine/run/html_fetch_context.h"
 #include "engine/run/html_fetch_run.h"
+#include "engine/run/run_events.h"
 #include "engine/run/run_fixture.h"
 #include "support/test_server.h"
 #include "urllist/url_list.h"
@@ -62,13 +62,13 @@ class HtmlFetchRunTest : public testing::RunTest {
         }
         run->RunToEnd();
         EXPECT_TRUE(run->Ended());
-        EXPECT_EQ(mainWindow.ids(), std::vector<int>{ID_SHOW_MESSAGE});
+        EXPECT_EQ(mainWindow.ids(), std::vector<RunEvent>{RunEvent::MessageQueued});
     }
 
     std::vector<Row> Rows() const {
         std::vector<Row> rows;
         for (int i = 0; i < list.RowCount(); ++i) {
-            rows.push_back({list.Text(i, ColUrl), list.Text(i, ColReferer)});
+            rows.push_back({list.Text(i, UrlColumn::Url), list.Text(i, UrlColumn::Referer)});
         }
         return rows;
     }
@@ -112,7 +112,7 @@ TEST_F(HtmlFetchRunTest, PagesFramesAndMessages) {
         std::vector<const char*> requested;  // paths in order; each with the page as Referer
         std::vector<std::pair<const char*, const char*>> rows;  // URL path, Referer (path or URL)
         std::string message;                                    // empty when none is queued
-        int kind;
+        RunMessageKind kind;
         uint32_t typeFlags = TypeLinks | TypeImageGroup;
     };
     const Case cases[] = {
@@ -121,26 +121,34 @@ TEST_F(HtmlFetchRunTest, PagesFramesAndMessages) {
          {"/frames.htm", "/pic.gif", "/menu.htm"},
          {{"/a1.jpg", "/frames.htm"}, {"/b1.jpg", "/menu.htm"}},
          "",
-         0},
+         RunMessageKind::Ok},
         // The target of a redirect is searched, its frames are not followed.
-        {"/moved", {"/moved", "/t/target.htm"}, {{"/t/c1.jpg", "/t/target.htm"}}, "", 0},
-        {"/photo.jpg", {"/photo.jpg"}, {}, kHtmlFetchNotParsable, RunMessageAddPageUrl},
-        {"/plain.txt", {"/plain.txt"}, {{"/d1.jpg", "/plain.txt"}}, "", 0},
-        {"/located.htm", {"/located.htm"}, {{"/e1.jpg", "http://mirror.example/real.htm"}}, "", 0},
-        {"/empty.htm", {"/empty.htm"}, {}, kHtmlFetchNothingFound, RunMessageOpenOptions},
-        {"/missing.htm", {"/missing.htm"}, {}, notFound, RunMessageRetry},
+        {"/moved",
+         {"/moved", "/t/target.htm"},
+         {{"/t/c1.jpg", "/t/target.htm"}},
+         "",
+         RunMessageKind::Ok},
+        {"/photo.jpg", {"/photo.jpg"}, {}, kHtmlFetchNotParsable, RunMessageKind::AddPageUrl},
+        {"/plain.txt", {"/plain.txt"}, {{"/d1.jpg", "/plain.txt"}}, "", RunMessageKind::Ok},
+        {"/located.htm",
+         {"/located.htm"},
+         {{"/e1.jpg", "http://mirror.example/real.htm"}},
+         "",
+         RunMessageKind::Ok},
+        {"/empty.htm", {"/empty.htm"}, {}, kHtmlFetchNothingFound, RunMessageKind::OpenOptions},
+        {"/missing.htm", {"/missing.htm"}, {}, notFound, RunMessageKind::Retry},
         // The last page decides the question; the links found before it are added all the same.
         {"/lastbad.htm",
          {"/lastbad.htm", "/menu.htm", "/gone.htm"},
          {{"/f1.jpg", "/lastbad.htm"}, {"/b1.jpg", "/menu.htm"}},
          notFound,
-         RunMessageRetry},
+         RunMessageKind::Retry},
         // Only the linked pages of the same site are searched.
         {"/follow.htm",
          {"/follow.htm", "/sub.htm"},
          {{"/y1.jpg", "/sub.htm"}},
          "",
-         0,
+         RunMessageKind::Ok,
          TypeLinks | TypeImageGroup | TypeFollowLinks},
     };
     for (const Case& c : cases) {
@@ -212,7 +220,7 @@ TEST_F(HtmlFetchRunTest, FailuresBeforeThePage) {
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].text,
                   std::string("エラーが発生しました。(") + c.status + ")\r\nリトライしますか？");
-        EXPECT_EQ(messages[0].kind, RunMessageRetry);
+        EXPECT_EQ(messages[0].kind, RunMessageKind::Retry);
         EXPECT_EQ(list.RowCount(), 0);
         ExpectNothingLeft();
     }
@@ -234,7 +242,7 @@ TEST_F(HtmlFetchRunTest, CancelDuringFramePage) {
     EXPECT_TRUE(run->Stopped());
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "エラーが発生しました。(ｷｬﾝｾﾙ)\r\nリトライしますか？");
-    EXPECT_EQ(messages[0].kind, RunMessageRetry);
+    EXPECT_EQ(messages[0].kind, RunMessageKind::Retry);
     EXPECT_EQ(Rows(), (std::vector<Row>{{server.Url("/g1.jpg"), server.Url("/page.htm")}}));
     EXPECT_EQ(server.RequestCount(), 2u);
     ExpectNothingLeft();

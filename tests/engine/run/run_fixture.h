@@ -17,29 +17,29 @@
 
 namespace kuren::testing {
 
-// Records the commands posted to one target, from any thread.
+// Records the run events posted to one target, from any thread.
 class RecordingPoster final : public Poster {
   public:
-    void Post(int commandId) override {
+    void Post(RunEvent event) override {
         std::lock_guard<std::mutex> lock(lock_);
-        ids_.push_back(commandId);
+        ids_.push_back(event);
     }
     void Clear() {
         std::lock_guard<std::mutex> lock(lock_);
         ids_.clear();
     }
-    int Count(int commandId) const {
+    int Count(RunEvent event) const {
         std::lock_guard<std::mutex> lock(lock_);
-        return static_cast<int>(std::count(ids_.begin(), ids_.end(), commandId));
+        return static_cast<int>(std::count(ids_.begin(), ids_.end(), event));
     }
-    std::vector<int> ids() const {
+    std::vector<RunEvent> ids() const {
         std::lock_guard<std::mutex> lock(lock_);
         return ids_;
     }
 
   private:
     mutable std::mutex lock_;
-    std::vector<int> ids_;
+    std::vector<RunEvent> ids_;
 };
 
 // A run against the loopback server: the folder tree, settings that store into store/ without
@@ -50,7 +50,7 @@ class RunTest : public SavedFilesTest {
         SavedFilesTest::SetUp();
         settings.storageFolder = store;
         settings.timeoutSeconds = 5;
-        settings.autosaveList = 0;
+        settings.autosaveList = false;
     }
 
     int AddRow(const std::string& url, std::string_view referer = {}) {
@@ -67,8 +67,8 @@ class RunTest : public SavedFilesTest {
         driverOptions.delayUnitMilliseconds = 0;
         return driverOptions;
     }
-    std::string Status(int row) const { return list.Text(row, ColStatus); }
-    std::string SavedPath(int row) const { return list.Text(row, ColFile); }
+    std::string Status(int row) const { return list.Text(row, UrlColumn::Status); }
+    std::string SavedPath(int row) const { return list.Text(row, UrlColumn::File); }
 
     test::TestServer server;
     CAppSettings settings;

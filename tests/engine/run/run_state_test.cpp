@@ -15,13 +15,13 @@ namespace {
 
 class RunStateTest : public ::testing::Test {
   protected:
-    int Add(const std::string& url, int state, const std::string& status,
+    int Add(const std::string& url, UrlState state, const std::string& status,
             const std::string& referer = "") {
         int row = list.AddUrl(url, referer);
         EXPECT_GE(row, 0) << url;
         list.SetState(row, state);
-        list.SetText(row, ColStatus, status);
-        list.SetText(row, ColTime, "old");
+        list.SetText(row, UrlColumn::Status, status);
+        list.SetText(row, UrlColumn::Time, "old");
         return row;
     }
 
@@ -33,20 +33,20 @@ class RunStateTest : public ::testing::Test {
 
 TEST_F(RunStateTest, BuildJobListTakesDownloadableRowsAndMarksThem) {
     struct Row {
-        int state;
+        UrlState state;
         const char* status;
         bool taken;
-        int newState;
+        UrlState newState;
     };
     const Row rows[] = {
-        {StateNew, "", true, StateNew},
-        {StateRetry, "ﾀｲﾑｱｳﾄ", true, StateRetry},
-        {StateFailed, "ﾀｲﾑｱｳﾄ", true, StateRetry},
-        {StateFailed, "ｴﾗｰ(404)", false, StateFailed},
-        {StateFailed, "ｴﾗｰ(403)", false, StateFailed},
-        {StateFailed, "ｴﾗｰ(500)", true, StateRetry},
-        {StateDisabled, "", false, StateDisabled},
-        {StateDone, "終了", false, StateDone},
+        {UrlState::New, "", true, UrlState::New},
+        {UrlState::Retry, "ﾀｲﾑｱｳﾄ", true, UrlState::Retry},
+        {UrlState::Failed, "ﾀｲﾑｱｳﾄ", true, UrlState::Retry},
+        {UrlState::Failed, "ｴﾗｰ(404)", false, UrlState::Failed},
+        {UrlState::Failed, "ｴﾗｰ(403)", false, UrlState::Failed},
+        {UrlState::Failed, "ｴﾗｰ(500)", true, UrlState::Retry},
+        {UrlState::Disabled, "", false, UrlState::Disabled},
+        {UrlState::Done, "終了", false, UrlState::Done},
     };
     for (size_t i = 0; i < std::size(rows); ++i) {
         Add("http://h/f" + std::to_string(i), rows[i].state, rows[i].status,
@@ -59,9 +59,9 @@ TEST_F(RunStateTest, BuildJobListTakesDownloadableRowsAndMarksThem) {
     for (size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(i);
         const int row = static_cast<int>(i);
-        EXPECT_EQ(list.Text(row, ColTime), "");
+        EXPECT_EQ(list.Text(row, UrlColumn::Time), "");
         EXPECT_EQ(list.GetState(row), rows[i].newState);
-        EXPECT_EQ(list.Text(row, ColStatus), rows[i].taken ? "-" : rows[i].status);
+        EXPECT_EQ(list.Text(row, UrlColumn::Status), rows[i].taken ? "-" : rows[i].status);
     }
     // Jobs come out in list order with their Referers.
     std::vector<std::string> got;
@@ -75,22 +75,22 @@ TEST_F(RunStateTest, BuildJobListTakesDownloadableRowsAndMarksThem) {
 }
 
 TEST_F(RunStateTest, NothingDownloadableRefusesThePass) {
-    Add("http://h/a", StateDone, "終了");
-    Add("http://h/b", StateDisabled, "");
+    Add("http://h/a", UrlState::Done, "終了");
+    Add("http://h/b", UrlState::Disabled, "");
     settings.autosaveList = 0;
     int autosaves = 0;
     EXPECT_EQ(run.BuildJobList(list, [&] { ++autosaves; }), "有効なURLがありません。");
     EXPECT_EQ(autosaves, 0);
     EXPECT_EQ(run.JobCount(), 0);
-    EXPECT_EQ(list.Text(0, ColTime), "");
-    EXPECT_EQ(list.Text(0, ColStatus), "終了");
+    EXPECT_EQ(list.Text(0, UrlColumn::Time), "");
+    EXPECT_EQ(list.Text(0, UrlColumn::Status), "終了");
     CUrlList empty(settings, options);
     EXPECT_EQ(run.BuildJobList(empty), "有効なURLがありません。");
 }
 
 TEST_F(RunStateTest, StartedAndDoneUpdateRowsCountsAndTitle) {
     for (int i = 0; i < 10; ++i) {
-        Add("http://h/f" + std::to_string(i), StateNew, "");
+        Add("http://h/f" + std::to_string(i), UrlState::New, "");
     }
     ASSERT_EQ(run.BuildJobList(list), "");
     run.liveWorkers = 3;
@@ -106,26 +106,24 @@ TEST_F(RunStateTest, StartedAndDoneUpdateRowsCountsAndTitle) {
     EXPECT_TRUE(run.ApplyStarted(list, "10:00"));
     EXPECT_TRUE(run.ApplyStarted(list, "10:01"));
     EXPECT_FALSE(run.ApplyStarted(list, "10:02"));
-    EXPECT_EQ(list.Text(0, ColStatus), "実行中");
-    EXPECT_EQ(list.Text(1, ColTime), "10:01");
+    EXPECT_EQ(list.Text(0, UrlColumn::Status), "実行中");
+    EXPECT_EQ(list.Text(1, UrlColumn::Time), "10:01");
 
-    first->statusText = "終了";
-    first->outcome = TransferOutcome::Done;
+    first->status = TransferStatus{TransferOutcome::Done, ""};
     first->savedPath = "/dl/h/f0";
-    second->statusText = "途中終了(1.00/2.00Kb)";
-    second->outcome = TransferOutcome::Partial;
+    second->status = TransferStatus{TransferOutcome::Partial, "1.00/2.00"};
     second->savedPath = "/dl/h/f1";
     run.QueueFinished(std::move(first));
     run.QueueFinished(std::move(second));
     auto done = run.ApplyDone(list, {}, "10:05");
     EXPECT_FALSE(done.runEnded);
-    EXPECT_EQ(list.Text(0, ColTime), "10:05 ← 10:00");
-    EXPECT_EQ(list.Text(0, ColStatus), "終了");
-    EXPECT_EQ(list.GetState(0), StateDone);
-    EXPECT_EQ(list.Text(0, ColFile), "/dl/h/f0");
+    EXPECT_EQ(list.Text(0, UrlColumn::Time), "10:05 ← 10:00");
+    EXPECT_EQ(list.Text(0, UrlColumn::Status), "終了");
+    EXPECT_EQ(list.GetState(0), UrlState::Done);
+    EXPECT_EQ(list.Text(0, UrlColumn::File), "/dl/h/f0");
     run.ApplyDone(list, {}, "10:06");
-    EXPECT_EQ(list.GetState(1), StateFailed);
-    EXPECT_EQ(list.Text(1, ColFile), "/dl/h/f1");
+    EXPECT_EQ(list.GetState(1), UrlState::Failed);
+    EXPECT_EQ(list.Text(1, UrlColumn::File), "/dl/h/f1");
     EXPECT_EQ(run.SuccessCount(), 1);
     EXPECT_EQ(run.FailureCount(), 1);
     EXPECT_EQ(run.StatusBarText(0), "ﾀﾞｳﾝﾛｰﾄﾞ状況 [ 成功:1 失敗:1 ] 根性ﾙｰﾌﾟあと 0 回");
@@ -135,9 +133,9 @@ TEST_F(RunStateTest, StartedAndDoneUpdateRowsCountsAndTitle) {
 
 TEST_F(RunStateTest, MovedFileLeavesTheFileColumnAlone) {
     settings.envFlags |= EnvMoveFiles;
-    Add("http://h/a", StateNew, "");
-    Add("http://h/b", StateNew, "");
-    list.SetText(0, ColFile, "before");
+    Add("http://h/a", UrlState::New, "");
+    Add("http://h/b", UrlState::New, "");
+    list.SetText(0, UrlColumn::File, "before");
     ASSERT_EQ(run.BuildJobList(list), "");
     std::vector<std::string> asked;
     FileMover mover = [&](const std::string& path) {
@@ -146,28 +144,27 @@ TEST_F(RunStateTest, MovedFileLeavesTheFileColumnAlone) {
     };
     for (const char* path : {"/dl/a", "/dl/b"}) {
         auto result = run.NewResult(static_cast<int>(asked.size()));
-        result->statusText = "終了";
-        result->outcome = TransferOutcome::Done;
+        result->status = TransferStatus{TransferOutcome::Done, ""};
         result->savedPath = path;
         run.QueueFinished(std::move(result));
         run.ApplyDone(list, mover, "10:00");
     }
     EXPECT_EQ(asked, (std::vector<std::string>{"/dl/a", "/dl/b"}));
-    EXPECT_EQ(list.Text(0, ColFile), "before");
-    EXPECT_EQ(list.Text(1, ColFile), "/dl/b");
+    EXPECT_EQ(list.Text(0, UrlColumn::File), "before");
+    EXPECT_EQ(list.Text(1, UrlColumn::File), "/dl/b");
 }
 
 TEST_F(RunStateTest, RunEndsOnceWhenTheLastWorkerHasLeft) {
-    Add("http://h/a", StateNew, "");
-    Add("http://h/b", StateNew, "");
+    Add("http://h/a", UrlState::New, "");
+    Add("http://h/b", UrlState::New, "");
     ASSERT_EQ(run.BuildJobList(list), "");
     run.liveWorkers = 2;
     // Both workers end before the window thread sees either result; the second stopped.
     for (int row = 0; row < 2; ++row) {
         auto result = run.NewResult(row);
-        result->statusText = row == 0 ? "終了" : "ｷｬﾝｾﾙ";
-        result->outcome = row == 0 ? TransferOutcome::Done : TransferOutcome::Cancelled;
-        result->stopped = row;
+        result->status =
+            TransferStatus{row == 0 ? TransferOutcome::Done : TransferOutcome::Cancelled, ""};
+        result->stopped = row == 1;
         run.QueueFinished(std::move(result));
         run.liveWorkers--;
     }
@@ -177,7 +174,7 @@ TEST_F(RunStateTest, RunEndsOnceWhenTheLastWorkerHasLeft) {
     EXPECT_FALSE(one.runEnded);
     EXPECT_TRUE(two.runEnded);
     EXPECT_FALSE(extra.runEnded);
-    EXPECT_EQ(run.runStopped, 1);
+    EXPECT_TRUE(run.runStopped);
 }
 
 TEST_F(RunStateTest, HtmlFetchResultsLeaveRowsAndCountsAlone) {
@@ -228,7 +225,7 @@ TEST_F(RunStateTest, EveryFileIsClaimedByOneRow) {
     EXPECT_EQ(all.size(), static_cast<size_t>(kFiles));
 
     // A new pass starts with every file free.
-    Add("http://h/a", StateNew, "");
+    Add("http://h/a", UrlState::New, "");
     ASSERT_EQ(run.BuildJobList(list), "");
     EXPECT_TRUE(run.ClaimFile("1:2/f0", 7));
     EXPECT_FALSE(run.ClaimFile("1:2/f0", 8));

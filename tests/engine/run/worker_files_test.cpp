@@ -214,7 +214,7 @@ TEST_F(WorkerFilesTest, OneFileIsWrittenByOneRow) {
     EXPECT_EQ(Status(1), "ﾌｧｲﾙ名重複(same.bin)");
     EXPECT_EQ(Status(2), "終了");
     EXPECT_EQ(Status(3), "ﾌｧｲﾙ名重複(x.bin)");
-    EXPECT_EQ(list.GetState(1), StateFailed);
+    EXPECT_EQ(list.GetState(1), UrlState::Failed);
     EXPECT_EQ(SavedPath(1), "");
     EXPECT_EQ(SavedPath(3), "");
     EXPECT_EQ(ReadFile(folder + "/same.bin"), "same");
@@ -236,7 +236,7 @@ TEST_F(WorkerFilesTest, FinishedFilesStayTheirRowsInLaterPasses) {
     driver.reset();
     RunPass();
     EXPECT_EQ(Status(1), "ﾌｧｲﾙ名重複(x.bin)");
-    EXPECT_EQ(list.GetState(0), StateDone);
+    EXPECT_EQ(list.GetState(0), UrlState::Done);
     EXPECT_EQ(ReadFile(HostFolder() + "/a_b/x.bin"), "colon");
     EXPECT_EQ(server.RequestCount(), 1u);
 }

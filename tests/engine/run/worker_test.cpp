@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/run/command_ids.h"
 #include "engine/run/pass_driver.h"
+#include "engine/run/run_events.h"
 #include "engine/run/run_fixture.h"
 #include "engine/run/run_state.h"
 #include "engine/run/transfer_settings.h"
@@ -88,23 +88,23 @@ TEST_F(WorkerTest, OutcomesOfOneUrl) {
     struct Case {
         const char* path;
         const char* status;  // exact, or the beginning when it ends with '*'
-        int state;
+        UrlState state;
         const char* file;  // relative to the storage folder, empty for none
         const char* content;
     };
     const Case cases[] = {
-        {"/ok.bin", "終了", StateDone, "ok.bin", "hello body"},
-        {"/missing.bin", "ｴﾗｰ(404)", StateFailed, "", nullptr},
-        {"/nolength.bin", "終了", StateDone, "nolength.bin", "no length here"},
-        {"/cut.bin", "途中終了(5.00/10.00Kb)", StateFailed, "cut.bin", nullptr},
-        {"/relative.bin", "ﾛｹｰｼｮﾝ回避(URL:/elsewhere.bin)", StateFailed, "", nullptr},
-        {"/dropped.bin", "強制切断", StateFailed, "dropped.bin", "0123456789"},
-        {"/list.cgi?page=2", "終了*(ﾌｧｲﾙ名:list.cgi_PARAM*", StateDone, "*", "<html></html>"},
-        {"/padded.bin", "終了", StateDone, "padded.bin", "hello"},
-        {"/badlength.bin", "受信ｴﾗｰ", StateFailed, "", nullptr},
-        {"/interim.bin", "終了", StateDone, "interim.bin", "final"},
+        {"/ok.bin", "終了", UrlState::Done, "ok.bin", "hello body"},
+        {"/missing.bin", "ｴﾗｰ(404)", UrlState::Failed, "", nullptr},
+        {"/nolength.bin", "終了", UrlState::Done, "nolength.bin", "no length here"},
+        {"/cut.bin", "途中終了(5.00/10.00Kb)", UrlState::Failed, "cut.bin", nullptr},
+        {"/relative.bin", "ﾛｹｰｼｮﾝ回避(URL:/elsewhere.bin)", UrlState::Failed, "", nullptr},
+        {"/dropped.bin", "強制切断", UrlState::Failed, "dropped.bin", "0123456789"},
+        {"/list.cgi?page=2", "終了*(ﾌｧｲﾙ名:list.cgi_PARAM*", UrlState::Done, "*", "<html></html>"},
+        {"/padded.bin", "終了", UrlState::Done, "padded.bin", "hello"},
+        {"/badlength.bin", "受信ｴﾗｰ", UrlState::Failed, "", nullptr},
+        {"/interim.bin", "終了", UrlState::Done, "interim.bin", "final"},
         // A server's text in a status never carries a control byte or a TAB.
-        {"/control.bin", "ﾛｹｰｼｮﾝ回避(URL:/a%09b%01%0Dc%7F)", StateFailed, "", nullptr},
+        {"/control.bin", "ﾛｹｰｼｮﾝ回避(URL:/a%09b%01%0Dc%7F)", UrlState::Failed, "", nullptr},
     };
     for (const Case& c : cases) {
         AddRow(server.Url(c.path));
@@ -152,12 +152,12 @@ TEST_F(WorkerTest, UrlThatDoesNotSplitEndsAtOnceWithoutFiles) {
     server.Route("/first.bin", Reply::Status(200, "first"));
     AddRow(server.Url("/first.bin"));
     CUrlRow bad;
-    bad.columns[ColUrl] = "ftp://host/file.bin";
+    bad.Field(UrlColumn::Url) = "ftp://host/file.bin";
     list.InsertRows(1, {bad});
     settings.connectionCount = 1;  // the same worker takes both
     RunPass();
     EXPECT_EQ(Status(1), "接続ｴﾗｰ");
-    EXPECT_EQ(list.GetState(1), StateFailed);
+    EXPECT_EQ(list.GetState(1), UrlState::Failed);
     EXPECT_EQ(SavedPath(1), "");
     EXPECT_EQ(server.ConnectionCount(), 1u);
     // Nothing was created for it, and the file of the URL before it is still there.
@@ -178,10 +178,10 @@ TEST_F(WorkerTest, AbsoluteRedirectIsFollowedForTheSameRow) {
                  Reply::Status(302, "", "Location: " + server.Url("/final.bin") + "\r\n"));
     server.Route("/final.bin", Reply::Status(200, "final body"));
     const int row = AddRow(server.Url("/old.bin"));
-    list.SetText(row, ColReferer, "http://ref.example/");
+    list.SetText(row, UrlColumn::Referer, "http://ref.example/");
     RunPass();
     EXPECT_EQ(Status(row), "終了");
-    EXPECT_EQ(list.GetState(row), StateDone);
+    EXPECT_EQ(list.GetState(row), UrlState::Done);
     const std::string host = "127.0.0.1_" + std::to_string(server.port());
     EXPECT_EQ(SavedPath(row), StorePath(host + "/final.bin"));
     EXPECT_EQ(ReadFile(SavedPath(row)), "final body");
@@ -237,7 +237,7 @@ TEST_F(WorkerTest, RedirectLoopsEndAtOnceAndChainsAfterTwentyHops) {
         if (std::string(c.status) == "終了") {
             EXPECT_EQ(ReadFile(SavedPath(row)), "far");
         } else {
-            EXPECT_EQ(list.GetState(row), StateFailed);
+            EXPECT_EQ(list.GetState(row), UrlState::Failed);
             EXPECT_EQ(SavedPath(row), "");
         }
     }
@@ -280,13 +280,13 @@ TEST_F(WorkerTest, CutDownloadIsResumedByteForByteInTheNextPass) {
     const int row = AddRow(server.Url("/big.bin"));
     RunPass();
     EXPECT_EQ(Status(row), "途中終了(120.00/300.00Kb)");
-    EXPECT_EQ(list.GetState(row), StateFailed);
+    EXPECT_EQ(list.GetState(row), UrlState::Failed);
 
     server.Serve("/big.bin", Resource::Generated(length, "\"v1\""));
     const size_t before = server.RequestCount();
     RunPass();
     EXPECT_EQ(Status(row), "終了");
-    EXPECT_EQ(list.GetState(row), StateDone);
+    EXPECT_EQ(list.GetState(row), UrlState::Done);
     EXPECT_EQ(ReadFile(SavedPath(row)), test::PatternText(0, length));
     ASSERT_EQ(server.RequestCount(), before + 2);
     const auto head = server.Request(before);
@@ -354,8 +354,8 @@ TEST_F(WorkerTest, CancelWhileARedirectIsFinishedReportsItWithItsNote) {
     CTransferWorker& worker = *lone.worker;
     worker.StartUrl();
     worker.TransferUrl();
-    const int outcome = worker.FinishUrl();
-    EXPECT_EQ(outcome, OutcomeNextUrl);
+    const UrlOutcome outcome = worker.FinishUrl();
+    EXPECT_EQ(outcome, UrlOutcome::NextUrl);
     worker.RequestCancel();
     EXPECT_FALSE(worker.AfterUrl(outcome));
     EXPECT_TRUE(run.ApplyStarted(list, "10:00"));
@@ -363,7 +363,7 @@ TEST_F(WorkerTest, CancelWhileARedirectIsFinishedReportsItWithItsNote) {
     auto done = run.ApplyDone(list, {}, "10:01");
     EXPECT_TRUE(done.runEnded);
     EXPECT_EQ(Status(row), "ｴﾗｰ(302)*(ﾛｹｰｼｮﾝ URL:" + server.Url("/moved.bin") + ")");
-    EXPECT_EQ(run.runStopped, 1);
+    EXPECT_TRUE(run.runStopped);
     EXPECT_EQ(server.RequestCount(), 1u);
 }
 
@@ -384,13 +384,13 @@ TEST_F(WorkerTest, OneDonePerResultAndTheLastAfterTheWorkerLeft) {
     worker.WorkerMain();  // on the test thread: every post is recorded in order
     EXPECT_EQ(run.liveWorkers.load(), 0);
     // Three rows, one of them started twice for its redirect; three results, three DONEs.
-    EXPECT_EQ(manager.Count(ID_WORKER_STARTED), 4);
-    ASSERT_EQ(manager.Count(ID_WORKER_DONE), 3);
-    EXPECT_EQ(manager.ids().back(), ID_WORKER_DONE);
-    EXPECT_EQ(panel.Count(ID_PANEL_RESET), 4);
-    ASSERT_EQ(panel.Count(ID_PANEL_CLOSE), 1);
-    EXPECT_EQ(panel.ids().back(), ID_PANEL_CLOSE);
-    EXPECT_EQ(panel.Count(ID_PANEL_STATUS), 8);  // "接続)" and "受信)" per URL
+    EXPECT_EQ(manager.Count(RunEvent::WorkerStarted), 4);
+    ASSERT_EQ(manager.Count(RunEvent::WorkerDone), 3);
+    EXPECT_EQ(manager.ids().back(), RunEvent::WorkerDone);
+    EXPECT_EQ(panel.Count(RunEvent::PanelReset), 4);
+    ASSERT_EQ(panel.Count(RunEvent::PanelClose), 1);
+    EXPECT_EQ(panel.ids().back(), RunEvent::PanelClose);
+    EXPECT_EQ(panel.Count(RunEvent::PanelStatus), 8);  // "接続)" and "受信)" per URL
     std::vector<std::string> lines;
     while (auto line = worker.statusLines().TakeNext()) {
         lines.push_back(*line);
@@ -399,10 +399,10 @@ TEST_F(WorkerTest, OneDonePerResultAndTheLastAfterTheWorkerLeft) {
     EXPECT_EQ(lines[0], "接続)a");
     EXPECT_EQ(lines[1], "受信)a");
     int ended = 0;
-    for (int i = 0; i < manager.Count(ID_WORKER_STARTED); ++i) {
+    for (int i = 0; i < manager.Count(RunEvent::WorkerStarted); ++i) {
         run.ApplyStarted(list, "10:00");
     }
-    for (int i = 0; i < manager.Count(ID_WORKER_DONE); ++i) {
+    for (int i = 0; i < manager.Count(RunEvent::WorkerDone); ++i) {
         ended += run.ApplyDone(list, {}, "10:01").runEnded ? 1 : 0;
     }
     EXPECT_EQ(ended, 1);
@@ -438,10 +438,10 @@ TEST_F(WorkerTest, PassOverManyRowsWithFailures) {
     for (int i = 0; i < kRows; ++i) {
         SCOPED_TRACE(i);
         const std::string name = "f" + std::to_string(i) + ".bin";
-        EXPECT_NE(list.Text(i, ColTime).find(" ← "), std::string::npos);
+        EXPECT_NE(list.Text(i, UrlColumn::Time).find(" ← "), std::string::npos);
         if (i % 7 == 3) {
             EXPECT_EQ(Status(i), "ｴﾗｰ(404)");
-            EXPECT_EQ(list.GetState(i), StateFailed);
+            EXPECT_EQ(list.GetState(i), UrlState::Failed);
             EXPECT_FALSE(std::filesystem::exists(StorePath(host + "/" + name)));
         } else if (i % 11 == 5) {
             EXPECT_EQ(Status(i), "強制切断");
@@ -452,7 +452,7 @@ TEST_F(WorkerTest, PassOverManyRowsWithFailures) {
             ++successes;
         } else {
             EXPECT_EQ(Status(i), "終了");
-            EXPECT_EQ(list.GetState(i), StateDone);
+            EXPECT_EQ(list.GetState(i), UrlState::Done);
             EXPECT_EQ(SavedPath(i), StorePath(host + "/" + name));
             EXPECT_EQ(ReadFile(SavedPath(i)),
                       test::PatternText(i, 1000 + static_cast<size_t>(i) * 37));
@@ -485,7 +485,7 @@ TEST_F(WorkerTest, StoppingAllWorkersEndsEveryCurrentRowWithCancel) {
         SCOPED_TRACE(i);
         if (i < 3) {
             EXPECT_EQ(Status(i), "ｷｬﾝｾﾙ");
-            EXPECT_EQ(list.GetState(i), StateFailed);
+            EXPECT_EQ(list.GetState(i), UrlState::Failed);
         } else {
             EXPECT_EQ(Status(i), "-");  // never handed out
         }
@@ -543,7 +543,7 @@ TEST_F(WorkerTest, StopAfterCurrentEndsTheWorkerAfterItsUrl) {
 
 TEST_F(WorkerTest, StorageFolderThatCannotBeWrittenRefusesThePass) {
     AddRow(server.Url("/a"));
-    list.SetText(0, ColStatus, "ﾀｲﾑｱｳﾄ");
+    list.SetText(0, UrlColumn::Status, "ﾀｲﾑｱｳﾄ");
     settings.storageFolder = root + "/does-not-exist";
     CPassDriver::Options options;
     options.workingFolder = root;
@@ -553,7 +553,7 @@ TEST_F(WorkerTest, StorageFolderThatCannotBeWrittenRefusesThePass) {
     EXPECT_EQ(start.message,
               "格納フォルダへのファイル書きこみに失敗しました。\r\n格納フォルダの設定を確認してくだ"
               "さい。");
-    EXPECT_EQ(list.Text(0, ColStatus), "ﾀｲﾑｱｳﾄ");
+    EXPECT_EQ(list.Text(0, UrlColumn::Status), "ﾀｲﾑｱｳﾄ");
     pass.RunToEnd();  // nothing to wait for
 }
 

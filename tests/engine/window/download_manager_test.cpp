@@ -13,13 +13,13 @@
 #include <thread>
 #include <vector>
 
-#include "command_recorder.h"
-#include "engine/run/command_ids.h"
 #include "engine/run/run_driver.h"
+#include "engine/run/run_events.h"
 #include "engine/run/run_fixture.h"
 #include "engine/window/download_manager.h"
 #include "engine/window/download_panel.h"
 #include "qt_wait.h"
+#include "run_event_recorder.h"
 #include "settings/ini_section.h"
 #include "urllist/url_list.h"
 
@@ -75,11 +75,11 @@ class DownloadManagerTest : public testing::RunTest {
         return manager;
     }
 
-    bool WaitForEnd(int id = ID_RUN_ENDED) {
+    bool WaitForEnd(RunEvent id = RunEvent::RunEnded) {
         return WaitFor([&] { return mainWindow.Count(id) > 0; });
     }
 
-    test::CommandRecorder mainWindow;
+    test::RunEventRecorder mainWindow;
     std::vector<RunMessage> messages;
     std::vector<std::string> titles;
     std::vector<std::string> statusBar;
@@ -123,9 +123,9 @@ TEST_F(DownloadManagerTest, OnePanelPerConnectionStackedAndAWholePass) {
 
         ASSERT_TRUE(WaitForEnd());
         for (int row = 0; row < c.jobs; ++row) {
-            EXPECT_EQ(list.Text(row, ColStatus), "終了");
-            EXPECT_EQ(list.GetState(row), StateDone);
-            EXPECT_EQ(ReadFile(list.Text(row, ColFile)), std::string(10000, 'k'));
+            EXPECT_EQ(list.Text(row, UrlColumn::Status), "終了");
+            EXPECT_EQ(list.GetState(row), UrlState::Done);
+            EXPECT_EQ(ReadFile(list.Text(row, UrlColumn::File)), std::string(10000, 'k'));
         }
         EXPECT_FALSE(manager->RunStopped());
         EXPECT_EQ(titles.back(), "(" + std::to_string(c.jobs) + "/" + std::to_string(c.jobs) +
@@ -140,7 +140,7 @@ TEST_F(DownloadManagerTest, OnePanelPerConnectionStackedAndAWholePass) {
         EXPECT_TRUE(panel->bytesLabel()->text().endsWith(QStringLiteral(" / 10.00Kﾊﾞｲﾄ")));
         EXPECT_TRUE(panel->statusLabel()->text().startsWith(QStringLiteral("受信)")));
     }
-    EXPECT_EQ(mainWindow.ids, std::vector<int>{ID_RUN_ENDED});
+    EXPECT_EQ(mainWindow.ids, std::vector<RunEvent>{RunEvent::RunEnded});
 }
 
 TEST_F(DownloadManagerTest, FailedRowsAreCountedAndTheirFilesKept) {
@@ -152,11 +152,11 @@ TEST_F(DownloadManagerTest, FailedRowsAreCountedAndTheirFilesKept) {
     auto manager = Make();
     ASSERT_TRUE(manager->StartRun().started);
     ASSERT_TRUE(WaitForEnd());
-    EXPECT_EQ(list.Text(1, ColStatus), "ｴﾗｰ(404)");
-    EXPECT_EQ(list.GetState(1), StateFailed);
-    EXPECT_EQ(list.GetState(2), StateDone);
+    EXPECT_EQ(list.Text(1, UrlColumn::Status), "ｴﾗｰ(404)");
+    EXPECT_EQ(list.GetState(1), UrlState::Failed);
+    EXPECT_EQ(list.GetState(2), UrlState::Done);
     EXPECT_EQ(statusBar.back(), "ﾀﾞｳﾝﾛｰﾄﾞ状況 [ 成功:2 失敗:1 ] 根性ﾙｰﾌﾟあと 1 回");
-    EXPECT_NE(list.Text(1, ColTime).find(" ← "), std::string::npos);
+    EXPECT_NE(list.Text(1, UrlColumn::Time).find(" ← "), std::string::npos);
 }
 
 TEST_F(DownloadManagerTest, ClosingOnlyHidesAndTheWindowKeysAreKept) {
@@ -174,7 +174,7 @@ TEST_F(DownloadManagerTest, ClosingOnlyHidesAndTheWindowKeysAreKept) {
 
     server.ReleaseHolds();
     ASSERT_TRUE(WaitForEnd());  // the run went on
-    EXPECT_EQ(list.Text(0, ColStatus), "終了");
+    EXPECT_EQ(list.Text(0, UrlColumn::Status), "終了");
     EXPECT_EQ(Key("SHOW"), 0);
     EXPECT_EQ(Key("LEFT"), manager->pos().x());
     EXPECT_EQ(Key("TOP"), manager->pos().y());
@@ -182,7 +182,7 @@ TEST_F(DownloadManagerTest, ClosingOnlyHidesAndTheWindowKeysAreKept) {
     manager.reset();
 
     // The next pass stays hidden where the last one was, until it is shown again.
-    list.SetState(0, StateNew);
+    list.SetState(0, UrlState::New);
     mainWindow.ids.clear();
     auto next = Make();
     ASSERT_TRUE(next->StartRun().started);
@@ -199,11 +199,11 @@ TEST_F(DownloadManagerTest, CancelOfOnePanelEndsOnlyItsConnection) {
     auto manager = StartHeld(2);
     manager->Panel(0)->cancelButton()->click();
     EXPECT_FALSE(manager->Panel(0)->isVisible());
-    ASSERT_TRUE(WaitFor([&] { return list.Text(0, ColStatus) == "ｷｬﾝｾﾙ"; }));
-    EXPECT_EQ(list.Text(1, ColStatus), "実行中");
+    ASSERT_TRUE(WaitFor([&] { return list.Text(0, UrlColumn::Status) == "ｷｬﾝｾﾙ"; }));
+    EXPECT_EQ(list.Text(1, UrlColumn::Status), "実行中");
     server.ReleaseHolds();
     ASSERT_TRUE(WaitForEnd());
-    EXPECT_EQ(list.Text(1, ColStatus), "終了");
+    EXPECT_EQ(list.Text(1, UrlColumn::Status), "終了");
     EXPECT_FALSE(manager->RunStopped());  // the connection that ended last was not stopped
 }
 
@@ -216,12 +216,12 @@ TEST_F(DownloadManagerTest, TheEndWaitsWhileAStopListIsOut) {
     ASSERT_TRUE(WaitFor([&] { return manager->Driver()->Ended(); }));
     waiting.join();
     test::HandlePendingEvents();
-    EXPECT_EQ(mainWindow.Count(ID_RUN_ENDED), 0);
+    EXPECT_EQ(mainWindow.Count(RunEvent::RunEnded), 0);
 
     stop.Release();
     ASSERT_TRUE(WaitForEnd());
     for (int row = 0; row < 3; ++row) {
-        EXPECT_EQ(list.Text(row, ColStatus), "ｷｬﾝｾﾙ");
+        EXPECT_EQ(list.Text(row, UrlColumn::Status), "ｷｬﾝｾﾙ");
     }
     // Nothing is left to stop now.
     EXPECT_EQ(manager->CollectWorkers().Count(), 0);
@@ -255,15 +255,15 @@ TEST_F(DownloadManagerTest, ASlowMoveKeepsTheWindowResponsiveAndHoldsTheEnd) {
     QTimer::singleShot(0, [&handled] { handled = true; });
     EXPECT_TRUE(WaitFor([&handled] { return handled; }, std::chrono::seconds(5)));
     EXPECT_GE(manager->MovesPending(), 1);
-    EXPECT_EQ(mainWindow.Count(ID_RUN_ENDED), 0);
+    EXPECT_EQ(mainWindow.Count(RunEvent::RunEnded), 0);
 
     release.set_value();
     ASSERT_TRUE(WaitForEnd());
     EXPECT_EQ(manager->MovesPending(), 0);
-    const int moved = list.Text(0, ColUrl).ends_with("f0") ? 0 : 1;
-    EXPECT_EQ(list.Text(moved, ColFile), "");
-    EXPECT_TRUE(list.Text(1 - moved, ColFile).ends_with("f1"));
-    EXPECT_EQ(list.GetState(1 - moved), StateDone);
+    const int moved = list.Text(0, UrlColumn::Url).ends_with("f0") ? 0 : 1;
+    EXPECT_EQ(list.Text(moved, UrlColumn::File), "");
+    EXPECT_TRUE(list.Text(1 - moved, UrlColumn::File).ends_with("f1"));
+    EXPECT_EQ(list.GetState(1 - moved), UrlState::Done);
 }
 
 TEST_F(DownloadManagerTest, FinishedFilesMoveIntoTheMoveFolder) {
@@ -274,20 +274,20 @@ TEST_F(DownloadManagerTest, FinishedFilesMoveIntoTheMoveFolder) {
     auto manager = Make();
     ASSERT_TRUE(manager->StartRun().started);
     ASSERT_TRUE(WaitForEnd());
-    EXPECT_EQ(list.Text(0, ColFile), "");
+    EXPECT_EQ(list.Text(0, UrlColumn::File), "");
     EXPECT_EQ(ReadFile(move + "/moved0"), "payload");
 }
 
 TEST_F(DownloadManagerTest, APassThatCannotStartLeavesItsMessage) {
     AddRows(1);
-    list.SetState(0, StateDone);
+    list.SetState(0, UrlState::Done);
     auto manager = Make();
     const CDownloadManager::StartOutcome outcome = manager->StartRun();
     EXPECT_FALSE(outcome.started);
-    ASSERT_TRUE(WaitForEnd(ID_SHOW_MESSAGE));
+    ASSERT_TRUE(WaitForEnd(RunEvent::MessageQueued));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "有効なURLがありません。");
-    EXPECT_EQ(messages[0].kind, RunMessageOk);
+    EXPECT_EQ(messages[0].kind, RunMessageKind::Ok);
     EXPECT_EQ(manager->PanelCount(), 0);
     EXPECT_FALSE(manager->isVisible());
     EXPECT_EQ(Key("SHOW"), -7);  // a window never shown remembers nothing
@@ -300,15 +300,15 @@ TEST_F(DownloadManagerTest, AnHtmlFetchRunAddsTheLinksOfThePage) {
     auto manager = Make();
     manager->StartHtmlFetch(server.Url("/page.html"), options);
     EXPECT_EQ(manager->PanelCount(), 1);
-    ASSERT_TRUE(WaitForEnd(ID_SHOW_MESSAGE));
+    ASSERT_TRUE(WaitForEnd(RunEvent::MessageQueued));
     ASSERT_FALSE(statusBar.empty());
     EXPECT_EQ(statusBar.front(), "HTMLからURLを抽出しています");
     for (const RunMessage& message : messages) {
         ADD_FAILURE() << message.text;
     }
     ASSERT_EQ(list.RowCount(), 1);  // links only, by default
-    EXPECT_EQ(list.Text(0, ColUrl), server.Url("/a1.jpg"));
-    EXPECT_EQ(list.Text(0, ColReferer), server.Url("/page.html"));
+    EXPECT_EQ(list.Text(0, UrlColumn::Url), server.Url("/a1.jpg"));
+    EXPECT_EQ(list.Text(0, UrlColumn::Referer), server.Url("/page.html"));
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(std::filesystem::is_empty(temp));
 }
@@ -317,7 +317,7 @@ TEST_F(DownloadManagerTest, DestroyedDuringARunItStopsItsWorkersFirst) {
     auto manager = StartHeld(2);
     manager.reset();
     test::HandlePendingEvents();
-    EXPECT_EQ(mainWindow.Count(ID_RUN_ENDED), 0);
+    EXPECT_EQ(mainWindow.Count(RunEvent::RunEnded), 0);
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/run/command_ids.h"
 #include "engine/run/progress_figures.h"
+#include "engine/run/run_events.h"
 #include "engine/window/command_event.h"
 #include "engine/window/download_panel.h"
 #include "qt_wait.h"
@@ -90,13 +90,14 @@ TEST(DownloadPanel, StartsEmptyWithTheButtonsOfTheTemplate) {
 
 TEST(DownloadPanel, PostedCommandsReachTheHandlerInOrder) {
     CDownloadPanel panel;
-    std::vector<int> seen;
-    panel.SetCommandHandler([&seen](int id) { seen.push_back(id); });
-    const std::vector<int> posted = {ID_PANEL_RESET, ID_PANEL_STATUS, ID_PANEL_STATUS,
-                                     ID_PANEL_PROGRESS, ID_PANEL_CLOSE};
+    std::vector<RunEvent> seen;
+    panel.SetEventHandler([&seen](RunEvent event) { seen.push_back(event); });
+    const std::vector<RunEvent> posted = {RunEvent::PanelReset, RunEvent::PanelStatus,
+                                          RunEvent::PanelStatus, RunEvent::PanelProgress,
+                                          RunEvent::PanelClose};
     CQtPoster poster(&panel);
-    for (int id : posted) {
-        poster.Post(id);
+    for (RunEvent event : posted) {
+        poster.Post(event);
     }
     ASSERT_TRUE(test::WaitFor([&] { return seen.size() == posted.size(); }));
     EXPECT_EQ(seen, posted);
