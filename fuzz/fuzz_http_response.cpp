@@ -69,7 +69,7 @@ HeadResult ReadHead(std::string_view bytes, const std::vector<size_t>& sizes) {
             Check(reader.length() <= reader.capacity());
         }
     } catch (const kuren::TransferError& error) {
-        Check(error.statusText().empty());
+        Check(error.outcome() == kuren::TransferOutcome::HttpError);
         Check(pos > kuren::CResponseHeadReader::kMaximumHeadSize);
         result.refused = true;
     }
@@ -103,7 +103,7 @@ BodyResult DecodeBody(std::string_view bytes, const std::vector<size_t>& sizes) 
             pos += used;
         }
     } catch (const kuren::TransferError& error) {
-        Check(!error.statusText().empty());
+        Check(error.outcome() == kuren::TransferOutcome::ReceiveError);
         result.failed = true;
     }
     result.done = decoder.done();

@@ -27,8 +27,8 @@ using namespace kuren::fuzz;
 
 void CheckValidText(const kuren::CUrlList& list) {
     for (int i = 0; i < list.RowCount(); ++i) {
-        for (const std::string& text : list.Row(i).columns) {
-            Check(kuren::IsValidUtf8(text));
+        for (int column = 0; column < kuren::kColumnCount; ++column) {
+            Check(kuren::IsValidUtf8(list.Text(i, kuren::ColumnAt(column))));
         }
         Check(list.GetState(i) >= kuren::UrlState::New &&
               list.GetState(i) <= kuren::UrlState::Done);
@@ -51,12 +51,13 @@ void CheckRoundTrip(const kuren::CUrlList& list, const std::string& saved) {
     Check(kuren::ReadRecords(reader, again, 0) == again.RowCount());
     Check(again.RowCount() == list.RowCount());
     for (int i = 0; i < list.RowCount(); ++i) {
-        for (int column : {kuren::UrlColumn::Status, kuren::UrlColumn::Time, kuren::UrlColumn::Url,
-                           kuren::UrlColumn::Referer, kuren::UrlColumn::File}) {
+        for (kuren::UrlColumn column :
+             {kuren::UrlColumn::Status, kuren::UrlColumn::Time, kuren::UrlColumn::Url,
+              kuren::UrlColumn::Referer, kuren::UrlColumn::File}) {
             Check(again.Text(i, column) == OneLine(list.Text(i, column)));
         }
         // Only the marked states are stored; the others follow from the status text.
-        int state = list.GetState(i);
+        kuren::UrlState state = list.GetState(i);
         if (state == kuren::UrlState::New || state == kuren::UrlState::Failed) {
             state = list.Text(i, kuren::UrlColumn::Status) == "-" ? kuren::UrlState::New
                                                                   : kuren::UrlState::Failed;

@@ -42,7 +42,7 @@ struct WorkerSetup {
     CRunState* run = nullptr;
     const CTransferSettings* settings = nullptr;
     Poster* manager = nullptr;         // receives RunEvent::WorkerStarted and RunEvent::WorkerDone
-    Poster* panel = nullptr;           // receives the ID_PANEL_* commands
+    Poster* panel = nullptr;           // receives the panel events
     std::string tempFolder;            // pages of an HTML fetch run
     std::string workingFolder;         // holds the program's own files, never written
     int delayUnitMilliseconds = 1000;  // the pause before every URL after the first
