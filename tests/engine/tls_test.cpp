@@ -131,6 +131,23 @@ TEST_F(TlsTest, CertificatesThatDoNotVerifyAndServersThatDoNotSpeakTls) {
     EXPECT_FALSE(std::filesystem::exists(HostFolder(expired) + path));
 }
 
+// By name the certificate's DNS names decide: a trusted certificate for another name is refused
+// after the handshake reached the server, before any request.
+TEST_F(TlsTest, CertificateForAnotherNameIsRefusedByName) {
+    TestServer wrongName(TestCertificate::WrongName);
+    const std::string path = "/x.bin";
+    wrongName.Route(path, Reply::Status(200, "x"));
+    const int row = AddRow("https://localhost:" + std::to_string(wrongName.port()) + path);
+    RunPass();
+    EXPECT_EQ(Status(row), "証明書ｴﾗｰ");
+    EXPECT_EQ(list.GetState(row), StateFailed);
+    EXPECT_EQ(SavedPath(row), "");
+    EXPECT_GE(wrongName.ConnectionCount(), 1u);
+    EXPECT_EQ(wrongName.RequestCount(), 0u);
+    EXPECT_FALSE(
+        std::filesystem::exists(store + "/localhost_" + std::to_string(wrongName.port()) + path));
+}
+
 TEST_F(TlsTest, UntrustedCertificateIsRefused) {
     settings.caFile.clear();
     secure.Route("/x.bin", Reply::Status(200, "x"));
