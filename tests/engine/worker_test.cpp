@@ -82,6 +82,11 @@ TEST_F(WorkerTest, OutcomesOfOneUrl) {
                  Reply::Raw("HTTP/1.1 200 OK\r\nContent-Length: 12abc\r\n\r\nhello"));
     server.Route("/interim.bin", Reply::Raw("HTTP/1.1 100 Continue\r\n\r\n"
                                             "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nfinal"));
+    // 101 would hand the connection over to another protocol: never waited past.
+    server.Route("/switching.bin", Reply::Raw("HTTP/1.1 101 Switching Protocols\r\nUpgrade: h2c\r\n"
+                                              "Connection: Upgrade\r\n\r\n"
+                                              "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nlater")
+                                       .Silence());
     server.Route("/control.bin", Reply::Raw("HTTP/1.1 302 Found\r\nLocation: /a\tb\x01\rc\x7f\r\n"
                                             "Content-Length: 0\r\n\r\n"));
 
@@ -103,6 +108,7 @@ TEST_F(WorkerTest, OutcomesOfOneUrl) {
         {"/padded.bin", "終了", StateDone, "padded.bin", "hello"},
         {"/badlength.bin", "受信ｴﾗｰ", StateFailed, "", nullptr},
         {"/interim.bin", "終了", StateDone, "interim.bin", "final"},
+        {"/switching.bin", "ｴﾗｰ(101)", StateFailed, "", nullptr},
         // A server's text in a status never carries a control byte or a TAB.
         {"/control.bin", "ﾛｹｰｼｮﾝ回避(URL:/a%09b%01%0Dc%7F)", StateFailed, "", nullptr},
     };
@@ -143,7 +149,7 @@ TEST_F(WorkerTest, OutcomesOfOneUrl) {
     }
     EXPECT_EQ(ReadFile(StorePath(host + "/cut.bin")), test::PatternText(0, 5000));
     EXPECT_EQ(driver->run().SuccessCount(), 5);
-    EXPECT_EQ(driver->run().FailureCount(), 6);
+    EXPECT_EQ(driver->run().FailureCount(), 7);
     EXPECT_EQ(server.Request(0).raw.rfind("GET /", 0), 0u);
     ExpectContained();
 }
