@@ -59,40 +59,18 @@ TEST_F(TlsTest, OutcomesOverHttps) {
                                   .CutRecord("abcdefghij"));
     secure.Route("/torn-nolength.bin",
                  Reply::Raw("HTTP/1.1 200 OK\r\n\r\n0123456789").CutRecord("abcdefghij"));
-    struct Case {
-        const char* path;
-        const char* status;
-        int state;
-        const char* content;  // nullptr: no file remains
+    const std::vector<testing::RowOutcome> outcomes = {
+        {"/ok.bin", "終了", StateDone, "ok.bin", "secret body"},
+        {"/missing.bin", "ｴﾗｰ(404)", StateFailed, "", nullptr},
+        {"/cut.bin", "途中終了(5.00/10.00Kb)", StateFailed, "cut.bin", nullptr},
+        {"/torn.bin", "受信ｴﾗｰ", StateFailed, "torn.bin", "0123456789"},
+        {"/torn-nolength.bin", "終了", StateDone, "torn-nolength.bin", "0123456789"},
     };
-    const Case cases[] = {
-        {"/ok.bin", "終了", StateDone, "secret body"},
-        {"/missing.bin", "ｴﾗｰ(404)", StateFailed, nullptr},
-        {"/cut.bin", "途中終了(5.00/10.00Kb)", StateFailed, "*"},
-        {"/torn.bin", "受信ｴﾗｰ", StateFailed, "0123456789"},
-        {"/torn-nolength.bin", "終了", StateDone, "0123456789"},
-    };
-    for (const Case& c : cases) {
-        AddRow(secure.Url(c.path));
-    }
+    AddRows(secure, outcomes);
     settings.connectionCount = 3;
     RunPass();
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        const Case& c = cases[i];
-        const int row = static_cast<int>(i);
-        SCOPED_TRACE(c.path);
-        EXPECT_EQ(Status(row), c.status);
-        EXPECT_EQ(list.GetState(row), c.state);
-        if (c.content == nullptr) {
-            EXPECT_EQ(SavedPath(row), "");
-        } else {
-            // One storage tree for both schemes: the host folder.
-            EXPECT_EQ(SavedPath(row), HostFolder(secure) + c.path);
-            if (std::string(c.content) != "*") {
-                EXPECT_EQ(ReadFile(SavedPath(row)), c.content);
-            }
-        }
-    }
+    // One storage tree for both schemes: the host folder.
+    ExpectRows(HostFolder(secure), outcomes);
     const auto request = secure.Request(0);
     EXPECT_EQ(request.Header("Host"), secure.hostPort());
     EXPECT_EQ(request.tlsServerName, "");
