@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../tests/support/line_breaks.h"
 #include "app/handover_file.h"
 #include "fuzz_support.h"
 #include "platform/text_encoding.h"
@@ -19,22 +20,6 @@
 namespace {
 
 using namespace kuren::fuzz;
-
-// Every line break of a handed-over text arrives as CR LF.
-std::string CrLfBreaks(std::string_view text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' || text[i] == '\n') {
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-                ++i;
-            }
-            out += "\r\n";
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -76,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> readTexts;
     std::vector<std::string> readUrls;
     kuren::ParseHandoverContent(formatted, readTexts, readUrls);
-    std::string expectedText = CrLfBreaks(text);
+    // Every line break of a handed-over text arrives as CR LF.
+    std::string expectedText = kuren::test::WithCrLf(text);
     // An empty text writes no TEXT line.
     if (!text.empty()) {
         Check(readTexts.size() == 1 && readTexts[0] == expectedText);

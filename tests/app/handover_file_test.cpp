@@ -9,27 +9,12 @@
 
 #include "app_test_util.h"
 #include "platform/file_util.h"
+#include "support/line_breaks.h"
 
 namespace kuren {
 namespace {
 
 using Strings = std::vector<std::string>;
-
-// Every line break of `text` as CR LF.
-std::string WithCrLf(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' || text[i] == '\n') {
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-                ++i;
-            }
-            out += "\r\n";
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
 
 bool IsHandoverFileName(const std::string& name) {
     if (name.size() < 4 + 10 + 4 || name.compare(0, 4, "DLPR") != 0 ||
@@ -66,7 +51,7 @@ TEST(HandoverFileTest, ContentFormatAndParse) {
         EXPECT_EQ(urls, c.urls);
         Strings expectedTexts;
         if (!c.text.empty()) {
-            expectedTexts.push_back(WithCrLf(c.text));
+            expectedTexts.push_back(test::WithCrLf(c.text));
         }
         EXPECT_EQ(texts, expectedTexts) << c.text;
     }

@@ -59,6 +59,25 @@ class RunControlTest : public test::MainDialogTest {
         return test::WaitFor([this] { return dialog->Busy(); });
     }
 
+    // What the window offers: idle it takes new work, busy it offers the run's controls.
+    struct Look {
+        bool start, clipboard, drops, stopItem, startItem;
+        const char* exitIcon;
+        size_t menus;
+    };
+    static constexpr Look kIdle{true, true, true, false, true, ":/icons/icon148.png", 6};
+    static constexpr Look kBusy{false, false, false, true, false, ":/icons/icon145.png", 5};
+    void ExpectLook(const Look& look) {
+        CMainDialog& w = *dialog;
+        EXPECT_EQ(w.StartButton().isEnabled(), look.start);
+        EXPECT_EQ(w.ClipboardButton().isEnabled(), look.clipboard);
+        EXPECT_EQ(w.DropsAccepted(), look.drops);
+        EXPECT_EQ(w.Commands().Action(ID_DOWNLOAD_STOP)->isEnabled(), look.stopItem);
+        EXPECT_EQ(w.Commands().Action(ID_DOWNLOAD_START)->isEnabled(), look.startItem);
+        EXPECT_TRUE(SameIcon(w.ExitButton().icon(), look.exitIcon));
+        EXPECT_EQ(static_cast<size_t>(w.menuBar()->actions().size()), look.menus);
+    }
+
     test::TestServer server;
     Strings urls;
 };
@@ -96,33 +115,39 @@ TEST_F(RunControlTest, AWholeRunFromTheStartButtonToTheReport) {
 TEST_F(RunControlTest, BusyAndIdleStatesDiffer) {
     CMainDialog& w = Open();
     ServeHeld(2);
-    struct State {
-        bool start, clipboard, drops, stopItem, startItem;
-        const char* exitIcon;
-        size_t menus;
-    };
-    auto check = [&](const State& s) {
-        EXPECT_EQ(w.StartButton().isEnabled(), s.start);
-        EXPECT_EQ(w.ClipboardButton().isEnabled(), s.clipboard);
-        EXPECT_EQ(w.DropsAccepted(), s.drops);
-        EXPECT_EQ(w.Commands().Action(ID_DOWNLOAD_STOP)->isEnabled(), s.stopItem);
-        EXPECT_EQ(w.Commands().Action(ID_DOWNLOAD_START)->isEnabled(), s.startItem);
-        EXPECT_TRUE(SameIcon(w.ExitButton().icon(), s.exitIcon));
-        EXPECT_EQ(static_cast<size_t>(w.menuBar()->actions().size()), s.menus);
-    };
-    const State idle{true, true, true, false, true, ":/icons/icon148.png", 6};
-    const State busy{false, false, false, true, false, ":/icons/icon145.png", 5};
-    check(idle);
+    ExpectLook(kIdle);
     w.ExecuteCommand(ID_DOWNLOAD_START);
-    check(busy);
+    ExpectLook(kBusy);
     EXPECT_FALSE(w.DropText("http://x/y.jpg", true));
     ASSERT_TRUE(server.WaitForRequests(2));
     EXPECT_TRUE(test::WaitFor([&] { return w.StatusText().toStdString() != kDropHintText; }));
     EXPECT_TRUE(test::WaitFor([&] { return w.windowTitle().toStdString() != "ｸﾚﾝ"; }));
     server.ReleaseHolds();
     ASSERT_TRUE(WaitIdle());
-    check(idle);
+    ExpectLook(kIdle);
     EXPECT_EQ(w.StatusText().toStdString(), kDropHintText);
+}
+
+// Without the completion report nothing waits for the user: the run ends in the idle look.
+TEST_F(RunControlTest, ARunEndingWithoutTheReportLeavesTheWindowIdle) {
+    settings.envFlags |= EnvNoCompletionDialog;
+    CMainDialog& w = Open();
+    ServeFiles(2);
+    StartByButton();
+    ASSERT_TRUE(w.Busy());
+    ASSERT_TRUE(test::WaitFor([&] { return finishCalls > 0; }));
+    EXPECT_EQ(finishCalls, 1);
+    EXPECT_TRUE(prompts.reports.empty());
+    EXPECT_FALSE(w.Busy());
+    EXPECT_FALSE(w.RunControl().BusyLook());
+    ExpectLook(kIdle);
+    EXPECT_EQ(w.StatusText().toStdString(), kDropHintText);
+    for (int row = 0; row < 2; ++row) {
+        EXPECT_EQ(w.List().GetState(row), UrlState::Done) << row;
+    }
+    // It takes new work at once.
+    EXPECT_TRUE(w.DropText("http://x/y.jpg", true));
+    EXPECT_TRUE(test::WaitFor([&] { return w.List().RowCount() == 3; }));
 }
 
 TEST_F(RunControlTest, RefusedCommandsLeaveTheListAloneWhileBusy) {

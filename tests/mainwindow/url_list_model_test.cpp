@@ -88,6 +88,33 @@ TEST_F(UrlListModelTest, ManyChangedRowsBecomeOneDataChanged) {
     EXPECT_EQ(spy.count(), 2);
 }
 
+TEST_F(UrlListModelTest, RowsChangedInAnyOrderAreOneDataChangedOverAllOfThem) {
+    AddNumbered(10);
+    struct Case {
+        std::vector<int> rows;  // in the order they change
+        int first, last;
+    };
+    const Case cases[] = {
+        {{5, 2}, 2, 5}, {{2, 5}, 2, 5}, {{7, 3, 5}, 3, 7}, {{4, 8, 1}, 1, 8}, {{6, 6}, 6, 6},
+    };
+    QSignalSpy spy(&model, &QAbstractItemModel::dataChanged);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.rows));
+        spy.clear();
+        for (int row : c.rows) {
+            list.SetState(row, UrlState::Done);
+        }
+        QCoreApplication::processEvents();
+        ASSERT_EQ(spy.count(), 1);
+        const QModelIndex topLeft = spy[0][0].toModelIndex();
+        const QModelIndex bottomRight = spy[0][1].toModelIndex();
+        EXPECT_EQ(topLeft.row(), c.first);
+        EXPECT_EQ(bottomRight.row(), c.last);
+        EXPECT_EQ(topLeft.column(), 0);
+        EXPECT_EQ(bottomRight.column(), kColumnCount - 1);
+    }
+}
+
 TEST_F(UrlListModelTest, ABatchOfTheStoreIsOneNoticeAndOneDataChanged) {
     std::vector<CUrlRow> rows(100000);
     for (size_t i = 0; i < rows.size(); ++i) {

@@ -348,6 +348,42 @@ TEST_F(ListEditTest, DeleteSavedFilesOnlyInsideOurFolders) {
     EXPECT_EQ(result.message, "正常に終了しました。");
 }
 
+// A folder whose name merely begins with the storage or move folder's name is not inside it.
+TEST_F(ListEditTest, DeleteSavedFilesKeepsFilesOfFoldersThatShareANamePrefix) {
+    test::TempFolder base;
+    settings.storageFolder = base.File("d");
+    settings.moveFolder = base.File("m");
+    const char* foreign[] = {"docs/keep.txt", "d2/sub/keep.txt", "mx/keep.txt", "m-old/keep.txt"};
+    const char* ours[] = {"d/own.txt", "d/sub/own.txt", "m/own.txt"};
+    AddNumbered(static_cast<int>(std::size(foreign) + std::size(ours)));
+    int row = 0;
+    for (const char* name : foreign) {
+        std::filesystem::create_directories(std::filesystem::path(base.File(name)).parent_path());
+        list.SetText(row++, UrlColumn::File, base.Write(name, "keep"));
+    }
+    for (const char* name : ours) {
+        std::filesystem::create_directories(std::filesystem::path(base.File(name)).parent_path());
+        list.SetText(row++, UrlColumn::File, base.Write(name, "ours"));
+    }
+    RowSelection all;
+    for (int i = 0; i < list.RowCount(); ++i) {
+        all.push_back(i);
+    }
+    DeleteFilesResult result = list.DeleteSavedFiles(all);
+    EXPECT_EQ(result.failures, static_cast<int>(std::size(foreign)));
+    row = 0;
+    for (const char* name : foreign) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(test::ReadBytes(base.File(name)), "keep");
+        EXPECT_EQ(list.Text(row++, UrlColumn::File), base.File(name));
+    }
+    for (const char* name : ours) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(std::filesystem::exists(base.File(name)));
+        EXPECT_EQ(list.Text(row++, UrlColumn::File), "");
+    }
+}
+
 TEST_F(ListEditTest, DraggedFilesThatMovedAwayLeaveTheRow) {
     test::TempFolder storage;
     AddNumbered(3);

@@ -13,9 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/files/name_counter.h"
 #include "engine/transfer_error.h"
-#include "platform/clock.h"
 #include "saved_test_folder.h"
 
 namespace kuren {
@@ -310,29 +308,43 @@ TEST_F(SavedFileTest, MissingStorageFolderIsAnOpenErrorAndIsNotCreated) {
     EXPECT_EQ(file.path, "");
 }
 
-// Generated names never empty an existing file: a taken name is skipped.
-TEST_F(SavedFileTest, GeneratedNameNeverEmptiesAnExistingFile) {
-    fs::create_directories(store + "/h");
-    // Occupy every name the next computation can produce within the next 300 ms.
-    uint32_t next = NextNameNumber() + 1;
-    ClockSample start = SampleClock();
-    std::vector<std::string> taken;
-    for (int step = 0; step < 300; ++step) {
-        int64_t ms = start.milliseconds + step;
-        ClockSample at{start.seconds + ms / 1000, static_cast<int>(ms % 1000)};
-        taken.push_back(GeneratedPageName(at, next));
-        WriteFile(store + "/h/" + taken.back(), "keep");
-    }
-    CSavedFile file;
-    ASSERT_EQ(Open(file, "http://h/"), "");
-    file.BeginWrite();
-    ClockSample end = SampleClock();
-    if ((end.seconds - start.seconds) * 1000 + end.milliseconds - start.milliseconds >= 300) {
-        GTEST_SKIP() << "machine too slow for the prepared names";
-    }
-    for (const std::string& name : taken) {
-        EXPECT_NE(file.specialName, name);
-        EXPECT_EQ(ReadFile(store + "/h/" + name), "keep") << name;
+// The new file is created exclusively when the answer head is accepted: a file that took its
+// name after the name was chosen is never emptied. A generated name moves on to a free one; a
+// URL's own name is an open error.
+TEST_F(SavedFileTest, FileThatTookTheNameMeanwhileIsNeverEmptied) {
+    struct Case {
+        const char* url;
+        bool generated;
+    };
+    for (const Case& c : {Case{"http://h/", true}, Case{"http://h/x.zip", false}}) {
+        SCOPED_TRACE(c.url);
+        fs::create_directories(store + "/h");
+        CSavedFile file;
+        ASSERT_EQ(Open(file, c.url), "");
+        const std::string chosen = c.generated ? file.specialName : "x.zip";
+        ASSERT_FALSE(chosen.empty());
+        const std::string taken = store + "/h/" + chosen;
+        ASSERT_FALSE(fs::exists(taken));
+        WriteFile(taken, "keep");
+        if (c.generated) {
+            file.BeginWrite();
+            EXPECT_NE(file.specialName, chosen);
+            EXPECT_EQ(file.path, store + "/h/" + file.specialName);
+            file.WriteChunk("new", 3);
+            file.CloseIfOpen();
+            EXPECT_EQ(ReadFile(file.path), "new");
+        } else {
+            try {
+                file.BeginWrite();
+                ADD_FAILURE() << "created";
+            } catch (const TransferError& e) {
+                EXPECT_EQ(e.outcome(), TransferOutcome::FileOpenError);
+            }
+            EXPECT_EQ(file.path, "");
+        }
+        file.RemoveFile();
+        EXPECT_EQ(ReadFile(taken), "keep");
+        fs::remove_all(store + "/h");
     }
 }
 

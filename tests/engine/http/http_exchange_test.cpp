@@ -110,42 +110,52 @@ TEST(HttpExchangeTest, HeadWithETagLearnsTheLengthAndStopsReading) {
 TEST(HttpExchangeTest, RangedGetAppendsOnlyAnHonestContinuation) {
     TestServer server;
     Resource honest = Resource::Generated(10000, "\"v1\"");
-    Resource shifted = honest;
-    shifted.rangeStartShift = -100;
+    Resource earlier = honest;
+    earlier.rangeStartShift = -100;
+    Resource later = honest;
+    later.rangeStartShift = 100;
     Resource noRanges = honest;
     noRanges.honourRanges = false;
     server.Serve("/honest", honest);
-    server.Serve("/shifted", shifted);
+    server.Serve("/earlier", earlier);
+    server.Serve("/later", later);
     server.Serve("/noranges", noRanges);
     struct Case {
         const char* path;
+        int64_t existingSize;  // where the range starts
         const char* thrown;
         const char* status;
     } cases[] = {
-        {"/honest", "(none)", "206"},
-        {"/shifted", "refused", "206"},
-        {"/noranges", "refused", "200"},
+        {"/honest", 4096, "(none)", "206"},
+        {"/earlier", 4096, "refused", "206"},
+        {"/later", 4096, "refused", "206"},
+        // From the first byte there is nothing before the range to compare.
+        {"/later", 0, "refused", "206"},
+        {"/noranges", 4096, "refused", "200"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
+        SCOPED_TRACE(std::string(c.path) + " from " + std::to_string(c.existingSize));
         ExchangeRun run(server);
         run.path = c.path;
-        run.existingSize = 4096;
+        run.existingSize = c.existingSize;
         run.response.etag = "\"v1\"";
         run.response.rangeEnd = 10000;
         EXPECT_EQ(run.Run(RequestKind::RangedGet), ExchangeResult::Ended);
         EXPECT_EQ(run.thrown, c.thrown);
         EXPECT_EQ(run.response.statusCode, c.status);
         if (std::string(c.thrown) == "(none)") {
-            EXPECT_EQ(run.sink.body, test::PatternText(4096, 10000 - 4096));
+            EXPECT_EQ(run.sink.body, test::PatternText(c.existingSize, 10000 - c.existingSize));
             ASSERT_EQ(run.sink.starts.size(), 1u);
-            EXPECT_EQ(run.sink.starts[0], (std::pair<int64_t, int64_t>{4096, 10000 - 4096}));
+            EXPECT_EQ(run.sink.starts[0],
+                      (std::pair<int64_t, int64_t>{c.existingSize, 10000 - c.existingSize}));
         } else {
+            EXPECT_TRUE(run.sink.starts.empty());
             EXPECT_TRUE(run.sink.body.empty());
         }
     }
     EXPECT_EQ(server.Request(0).Header("Range"), "bytes=4096-9999");
     EXPECT_EQ(server.Request(0).Header("If-Range"), "\"v1\"");
+    EXPECT_EQ(server.Request(3).Header("Range"), "bytes=0-9999");
 }
 
 TEST(HttpExchangeTest, UnacceptableAnswersThrowTheEmptyText) {

@@ -375,6 +375,28 @@ TEST(HttpResponseTest, ChunkedDecoderRefusesBadFraming) {
     }
 }
 
+TEST(HttpResponseTest, ChunkSizesAreHexadecimalInEitherCase) {
+    const std::pair<const char*, size_t> sizes[] = {
+        {"F", 15},   {"f", 15},   {"1F", 31},  {"1f", 31},  {"FF", 255},
+        {"fF", 255}, {"AB", 171}, {"cd", 205}, {"E0", 224}, {"3e8", 1000},
+    };
+    for (const auto& [digits, size] : sizes) {
+        SCOPED_TRACE(digits);
+        std::string data(size, ' ');
+        for (size_t i = 0; i < size; ++i) {
+            data[i] = static_cast<char>('a' + i % 26);
+        }
+        bool done = false;
+        try {
+            EXPECT_EQ(Dechunk({std::string(digits) + "\r\n" + data + "\r\n0\r\n\r\n"}, &done),
+                      data);
+        } catch (const TransferError& error) {
+            ADD_FAILURE() << "refused: " << error.what();
+        }
+        EXPECT_TRUE(done);
+    }
+}
+
 TEST(HttpResponseTest, ChunkSizeTakesFifteenDigitsAndNoMore) {
     bool done = false;
     // Fifteen digits, leading zeros included, are a size; a sixteenth is refused above.

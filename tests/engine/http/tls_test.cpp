@@ -59,40 +59,18 @@ TEST_F(TlsTest, OutcomesOverHttps) {
                                   .CutRecord("abcdefghij"));
     secure.Route("/torn-nolength.bin",
                  Reply::Raw("HTTP/1.1 200 OK\r\n\r\n0123456789").CutRecord("abcdefghij"));
-    struct Case {
-        const char* path;
-        const char* status;
-        UrlState state;
-        const char* content;  // nullptr: no file remains
+    const std::vector<testing::ExpectedRow> outcomes = {
+        {"/ok.bin", "終了", UrlState::Done, "ok.bin", "secret body"},
+        {"/missing.bin", "ｴﾗｰ(404)", UrlState::Failed, "", nullptr},
+        {"/cut.bin", "途中終了(5.00/10.00Kb)", UrlState::Failed, "cut.bin", nullptr},
+        {"/torn.bin", "受信ｴﾗｰ", UrlState::Failed, "torn.bin", "0123456789"},
+        {"/torn-nolength.bin", "終了", UrlState::Done, "torn-nolength.bin", "0123456789"},
     };
-    const Case cases[] = {
-        {"/ok.bin", "終了", UrlState::Done, "secret body"},
-        {"/missing.bin", "ｴﾗｰ(404)", UrlState::Failed, nullptr},
-        {"/cut.bin", "途中終了(5.00/10.00Kb)", UrlState::Failed, "*"},
-        {"/torn.bin", "受信ｴﾗｰ", UrlState::Failed, "0123456789"},
-        {"/torn-nolength.bin", "終了", UrlState::Done, "0123456789"},
-    };
-    for (const Case& c : cases) {
-        AddRow(secure.Url(c.path));
-    }
+    AddRows(secure, outcomes);
     settings.connectionCount = 3;
     RunPass();
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        const Case& c = cases[i];
-        const int row = static_cast<int>(i);
-        SCOPED_TRACE(c.path);
-        EXPECT_EQ(Status(row), c.status);
-        EXPECT_EQ(list.GetState(row), c.state);
-        if (c.content == nullptr) {
-            EXPECT_EQ(SavedPath(row), "");
-        } else {
-            // One storage tree for both schemes: the host folder.
-            EXPECT_EQ(SavedPath(row), HostFolder(secure) + c.path);
-            if (std::string(c.content) != "*") {
-                EXPECT_EQ(ReadFile(SavedPath(row)), c.content);
-            }
-        }
-    }
+    // One storage tree for both schemes: the host folder.
+    ExpectRows(HostFolder(secure), outcomes);
     const auto request = secure.Request(0);
     EXPECT_EQ(request.Header("Host"), secure.hostPort());
     EXPECT_EQ(request.tlsServerName, "");
@@ -129,6 +107,23 @@ TEST_F(TlsTest, CertificatesThatDoNotVerifyAndServersThatDoNotSpeakTls) {
     EXPECT_EQ(expired.RequestCount(), 0u);
     EXPECT_EQ(wrongName.RequestCount(), 0u);
     EXPECT_FALSE(std::filesystem::exists(HostFolder(expired) + path));
+}
+
+// By name the certificate's DNS names decide: a trusted certificate for another name is refused
+// after the handshake reached the server, before any request.
+TEST_F(TlsTest, CertificateForAnotherNameIsRefusedByName) {
+    TestServer wrongName(TestCertificate::WrongName);
+    const std::string path = "/x.bin";
+    wrongName.Route(path, Reply::Status(200, "x"));
+    const int row = AddRow("https://localhost:" + std::to_string(wrongName.port()) + path);
+    RunPass();
+    EXPECT_EQ(Status(row), "証明書ｴﾗｰ");
+    EXPECT_EQ(list.GetState(row), UrlState::Failed);
+    EXPECT_EQ(SavedPath(row), "");
+    EXPECT_GE(wrongName.ConnectionCount(), 1u);
+    EXPECT_EQ(wrongName.RequestCount(), 0u);
+    EXPECT_FALSE(
+        std::filesystem::exists(store + "/localhost_" + std::to_string(wrongName.port()) + path));
 }
 
 TEST_F(TlsTest, UntrustedCertificateIsRefused) {

@@ -198,6 +198,43 @@ TEST_F(WorkerFilesTest, ResumeChecksTheOverlapBeforeAppending) {
     }
 }
 
+// A 206 whose range starts later than asked would leave a gap in the file: it is refused and the
+// partial file stays, also when the overlap would match (a resource of one repeated byte).
+TEST_F(WorkerFilesTest, RangeStartingLaterThanAskedIsRefused) {
+    const std::string folder = HostFolder();
+    fs::create_directories(folder);
+    struct Case {
+        const char* name;
+        Resource resource;
+        std::string partial;
+    };
+    const Case cases[] = {
+        {"overlap differs", Resource::Generated(10000, "\"v\""), test::PatternText(0, 5000)},
+        {"overlap cannot tell", Resource::FromText(std::string(10000, 'x'), "\"v\""),
+         std::string(5000, 'x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list.ClearAll();
+        Resource later = c.resource;
+        later.rangeStartShift = 100;
+        server.Serve("/r.bin", later);
+        WriteFile(folder + "/r.bin", c.partial);
+        const size_t before = server.RequestCount();
+        const int row = AddRow(server.Url("/r.bin"));
+        RunPass();
+        EXPECT_EQ(Status(row), "ｴﾗｰ(206)");
+        EXPECT_EQ(list.GetState(row), UrlState::Failed);
+        EXPECT_EQ(ReadFile(folder + "/r.bin"), c.partial);
+        std::vector<std::string> requests;
+        for (size_t i = before; i < server.RequestCount(); ++i) {
+            requests.push_back(server.Request(i).method + " " + server.Request(i).Header("Range"));
+        }
+        EXPECT_EQ(requests, (std::vector<std::string>{"HEAD ", "GET bytes=904-9999"}));
+        EXPECT_EQ(Strays(folder, {"r.bin"}), std::set<std::string>{});
+    }
+}
+
 // Two rows with the same URL, or with URLs that clean to the same path: the row that comes
 // first writes the file, the other leaves it alone and says why.
 TEST_F(WorkerFilesTest, OneFileIsWrittenByOneRow) {

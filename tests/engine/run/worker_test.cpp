@@ -82,68 +82,38 @@ TEST_F(WorkerTest, OutcomesOfOneUrl) {
                  Reply::Raw("HTTP/1.1 200 OK\r\nContent-Length: 12abc\r\n\r\nhello"));
     server.Route("/interim.bin", Reply::Raw("HTTP/1.1 100 Continue\r\n\r\n"
                                             "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nfinal"));
+    // 101 would hand the connection over to another protocol: never waited past.
+    server.Route("/switching.bin", Reply::Raw("HTTP/1.1 101 Switching Protocols\r\nUpgrade: h2c\r\n"
+                                              "Connection: Upgrade\r\n\r\n"
+                                              "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nlater")
+                                       .Silence());
     server.Route("/control.bin", Reply::Raw("HTTP/1.1 302 Found\r\nLocation: /a\tb\x01\rc\x7f\r\n"
                                             "Content-Length: 0\r\n\r\n"));
 
-    struct Case {
-        const char* path;
-        const char* status;  // exact, or the beginning when it ends with '*'
-        UrlState state;
-        const char* file;  // relative to the storage folder, empty for none
-        const char* content;
-    };
-    const Case cases[] = {
+    const std::vector<testing::ExpectedRow> outcomes = {
         {"/ok.bin", "終了", UrlState::Done, "ok.bin", "hello body"},
         {"/missing.bin", "ｴﾗｰ(404)", UrlState::Failed, "", nullptr},
         {"/nolength.bin", "終了", UrlState::Done, "nolength.bin", "no length here"},
         {"/cut.bin", "途中終了(5.00/10.00Kb)", UrlState::Failed, "cut.bin", nullptr},
         {"/relative.bin", "ﾛｹｰｼｮﾝ回避(URL:/elsewhere.bin)", UrlState::Failed, "", nullptr},
         {"/dropped.bin", "強制切断", UrlState::Failed, "dropped.bin", "0123456789"},
-        {"/list.cgi?page=2", "終了*(ﾌｧｲﾙ名:list.cgi_PARAM*", UrlState::Done, "*", "<html></html>"},
+        // A generated name with the extension of the Content-Type.
+        {"/list.cgi?page=2", "終了*(ﾌｧｲﾙ名:list.cgi_PARAM*", UrlState::Done, "list.cgi_PARAM*.htm",
+         "<html></html>"},
         {"/padded.bin", "終了", UrlState::Done, "padded.bin", "hello"},
         {"/badlength.bin", "受信ｴﾗｰ", UrlState::Failed, "", nullptr},
         {"/interim.bin", "終了", UrlState::Done, "interim.bin", "final"},
+        {"/switching.bin", "ｴﾗｰ(101)", UrlState::Failed, "", nullptr},
         // A server's text in a status never carries a control byte or a TAB.
         {"/control.bin", "ﾛｹｰｼｮﾝ回避(URL:/a%09b%01%0Dc%7F)", UrlState::Failed, "", nullptr},
     };
-    for (const Case& c : cases) {
-        AddRow(server.Url(c.path));
-    }
+    AddRows(server, outcomes);
     settings.connectionCount = 3;
     RunPass();
-
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        const Case& c = cases[i];
-        const int row = static_cast<int>(i);
-        SCOPED_TRACE(c.path);
-        std::string status = c.status;
-        if (status.back() == '*') {
-            status.pop_back();
-            EXPECT_EQ(Status(row).rfind(status, 0), 0u) << Status(row);
-        } else {
-            EXPECT_EQ(Status(row), status);
-        }
-        EXPECT_EQ(list.GetState(row), c.state);
-        const std::string file = c.file;
-        if (file.empty()) {
-            EXPECT_EQ(SavedPath(row), "");
-            const std::string name = std::string(c.path).substr(1);
-            EXPECT_FALSE(std::filesystem::exists(StorePath(host + "/" + name)));
-        } else if (file == "*") {
-            // A generated name with the extension of the Content-Type.
-            EXPECT_EQ(SavedPath(row).rfind(StorePath(host + "/list.cgi_PARAM"), 0), 0u);
-            EXPECT_EQ(SavedPath(row).substr(SavedPath(row).size() - 4), ".htm");
-            EXPECT_EQ(ReadFile(SavedPath(row)), c.content);
-        } else {
-            EXPECT_EQ(SavedPath(row), StorePath(host + "/" + file));
-            if (c.content != nullptr) {
-                EXPECT_EQ(ReadFile(SavedPath(row)), c.content);
-            }
-        }
-    }
+    ExpectRows(StorePath(host), outcomes);
     EXPECT_EQ(ReadFile(StorePath(host + "/cut.bin")), test::PatternText(0, 5000));
     EXPECT_EQ(driver->run().SuccessCount(), 5);
-    EXPECT_EQ(driver->run().FailureCount(), 6);
+    EXPECT_EQ(driver->run().FailureCount(), 7);
     EXPECT_EQ(server.Request(0).raw.rfind("GET /", 0), 0u);
     ExpectContained();
 }

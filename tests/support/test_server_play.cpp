@@ -1,0 +1,148 @@
+// Plays a reply's steps on an accepted connection: sends, pauses, holds, resets, cut TLS records
+// and the relay of a proxy tunnel.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/bio.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "test_server_impl.h"
+
+namespace kuren::test {
+
+bool TestServer::Impl::WaitStopping(int milliseconds) {
+    std::unique_lock lock(mutex);
+    if (milliseconds < 0) {
+        changed.wait(lock, [this] { return stopping; });
+        return true;
+    }
+    return changed.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                            [this] { return stopping; });
+}
+
+bool TestServer::Impl::SendBytes(Peer& peer, const char* data, size_t count) {
+    while (count > 0) {
+        ssize_t n = peer.Send(data, count);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            return false;
+        }
+        data += n;
+        count -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Plays the steps; false when the connection is already gone (reset sent or peer away).
+bool TestServer::Impl::Play(Peer& peer, const Reply& reply) {
+    const int fd = peer.fd;
+    std::vector<char> block;
+    for (const auto& step : reply.steps()) {
+        switch (step->kind) {
+            case Reply::Step::Send:
+                if (!SendBytes(peer, step->bytes.data(), step->bytes.size()))
+                    return true;
+                break;
+            case Reply::Step::Generate: {
+                block.resize(64 * 1024);
+                int64_t pos = step->offset;
+                int64_t end = step->offset + step->length;
+                while (pos < end) {
+                    size_t take = static_cast<size_t>(std::min<int64_t>(64 * 1024, end - pos));
+                    step->generator(pos, block.data(), take);
+                    if (!SendBytes(peer, block.data(), take))
+                        return true;
+                    pos += static_cast<int64_t>(take);
+                }
+                break;
+            }
+            case Reply::Step::Pause:
+                if (WaitStopping(step->milliseconds))
+                    return true;
+                break;
+            case Reply::Step::Hold: {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return stopping || holdsReleased; });
+                if (stopping)
+                    return true;
+                break;
+            }
+            case Reply::Step::Reset: {
+                linger hard{1, 0};
+                setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+                return false;
+            }
+            case Reply::Step::Silence:
+                WaitStopping(-1);
+                return true;
+            case Reply::Step::CutRecord:
+                return CutRecord(peer, step->bytes);
+            case Reply::Step::Tunnel:
+                Relay(fd, step->port);
+                return true;
+        }
+    }
+    return true;
+}
+
+// Seals the bytes into a record in memory and puts only its first half on the wire.
+bool TestServer::Impl::CutRecord(Peer& peer, const std::string& bytes) {
+    std::string wire = bytes;
+    if (peer.ssl != nullptr) {
+        BIO* memory = BIO_new(BIO_s_mem());
+        SSL_set0_wbio(peer.ssl, memory);
+        SSL_write(peer.ssl, bytes.data(), static_cast<int>(bytes.size()));
+        char* data = nullptr;
+        long size = BIO_get_mem_data(memory, &data);
+        wire.assign(data, static_cast<size_t>(size));
+    }
+    Peer bare{peer.fd, nullptr};
+    SendBytes(bare, wire.data(), wire.size() / 2);
+    return false;
+}
+
+// Connects to 127.0.0.1:port and copies bytes both ways until one side ends.
+void TestServer::Impl::Relay(int client, int port) {
+    int origin = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (connect(origin, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(origin);
+        return;
+    }
+    char buffer[16384];
+    for (;;) {
+        pollfd fds[3] = {{client, POLLIN, 0}, {origin, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        if (poll(fds, 3, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (fds[2].revents != 0) {
+            break;
+        }
+        int from = fds[0].revents != 0 ? client : origin;
+        int to = from == client ? origin : client;
+        ssize_t n = recv(from, buffer, sizeof buffer, 0);
+        Peer target{to, nullptr};
+        if (n <= 0 || !SendBytes(target, buffer, static_cast<size_t>(n))) {
+            break;
+        }
+    }
+    close(origin);
+}
+
+}  // namespace kuren::test
