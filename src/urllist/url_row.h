@@ -38,7 +38,7 @@ enum class UrlState {
 };
 
 // One row of the list: its six texts, its state and what its status text stands for. The
-// status text changes only through SetStatus, so the outcome kept beside it always matches.
+// status text changes only through SetText, so the outcome kept beside it always matches.
 class CUrlRow {
   public:
     const std::string& Text(UrlColumn column) const { return columns_[ColumnIndex(column)]; }

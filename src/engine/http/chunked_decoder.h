@@ -8,7 +8,7 @@ namespace kuren {
 
 // Streaming decoder of a "Transfer-Encoding: chunked" body. Feed() takes received bytes in
 // any split and hands the data parts, without copying, to a callback
-// void(const char* data, size_t count). Malformed framing throws TransferError("受信ｴﾗｰ").
+// void(const char* data, size_t count). Malformed framing throws TransferError(ReceiveError).
 class CChunkedDecoder {
   public:
     // Returns the number of bytes consumed; less than count only once done() (the bytes after

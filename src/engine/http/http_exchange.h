@@ -30,10 +30,10 @@ enum class ExchangeResult {
 // One request/response pair on a connected CConnection: builds and sends the request, reads
 // the head into response (passing over interim 1xx answers), checks it and hands the body of a
 // GET to sink. A body with a length ends when that many bytes are in, whether or not the
-// server closes; bytes after it are dropped. Throws the socket status words, "ﾀｲﾑｱｳﾄ" when the
-// head has not arrived within a few time-outs however steadily it trickles, TransferError("")
-// when the answer is not acceptable for kind, and "受信ｴﾗｰ" when its Content-Length cannot be
-// trusted, a chunked body is malformed or the server closes before its last chunk. On a HEAD
+// server closes; bytes after it are dropped. Throws the socket outcomes, Timeout when the head
+// has not arrived within a few time-outs however steadily it trickles, HttpError when the answer
+// is not acceptable for kind, and ReceiveError when its Content-Length cannot be trusted, a
+// chunked body is malformed or the server closes before its last chunk. On a HEAD
 // answer with an ETag, response.rangeEnd becomes its Content-Length. settings is read for
 // userAgentId, acceptLanguage and timeoutSeconds (pass a snapshot when another thread may
 // change it).

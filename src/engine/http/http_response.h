@@ -56,7 +56,7 @@ class CResponseHeadReader {
     explicit CResponseHeadReader(HttpResponseInfo& info);
 
     // Appends one chunk. Returns true when the head is complete and parsed into info.
-    // Throws TransferError("") when the head exceeds kMaximumHeadSize.
+    // Throws TransferError(HttpError) when the head exceeds kMaximumHeadSize.
     bool Feed(const char* chunk, size_t count);
 
     bool headDone() const { return headDone_; }
