@@ -47,7 +47,7 @@ class CConnection {
     // Turns the connected socket into a verified TLS session with serverName (sent as SNI and
     // checked against the certificate), trusting the system's store and caFile (may be
     // empty). The handshake waits like a receive: silence of timeoutSeconds ends it, a cancel
-    // stops it within a slice. Throws "証明書ｴﾗｰ", "SSLｴﾗｰ", "ﾀｲﾑｱｳﾄ" or "ｷｬﾝｾﾙ". Sending and
+    // stops it within a slice. Throws CertificateError, TlsError, Timeout or Cancelled. Sending and
     // receiving then go through the session.
     void StartTls(const std::string& serverName, const std::string& caFile, int timeoutSeconds);
     bool isTls() const { return tls_ != nullptr; }
@@ -57,7 +57,7 @@ class CConnection {
     std::string CipherName() const;
 
     // Sends all of text. False when the peer dropped the connection meanwhile (reset or
-    // closed for writing); throws "送信ｴﾗｰ" on other failures. Not bounded by the time-out.
+    // closed for writing); throws SendError on other failures. Not bounded by the time-out.
     bool SendAll(std::string_view text);
 
     // Starts the silence allowance of a receive loop: timeoutSeconds × 5 slices.
@@ -65,7 +65,7 @@ class CConnection {
 
     // One receive step: waits for data (each arrival restores the full allowance) and reads
     // one chunk into receiveBuffer(). Returns the byte count, 0 when the peer closed in
-    // order, kReset when it reset. Throws "ｷｬﾝｾﾙ", "受信ｴﾗｰ" or "ﾀｲﾑｱｳﾄ".
+    // order, kReset when it reset. Throws Cancelled, ReceiveError or Timeout.
     int WaitAndReceive();
 
     // Ends the connection if one is open; a second call does nothing.
@@ -84,7 +84,7 @@ class CConnection {
     // The result of one recv: data or an orderly close restarts the silence allowance.
     int TakeReceived(ssize_t received);
     // Waits slice by slice until fd is ready for events; each ready slice restores the
-    // silence allowance. Throws "ｷｬﾝｾﾙ", failText when the wait fails, or "ﾀｲﾑｱｳﾄ" once the
+    // silence allowance. Throws Cancelled, `failure` when the wait fails, or Timeout once the
     // allowance is used up (never when bounded is false).
     void WaitReady(short events, TransferOutcome failure, bool bounded = true);
     bool SendTls(std::string_view text);
