@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "dialogs/window_texts.h"
 #include "engine/window/command_event.h"
 #include "mainwindow/command_table.h"
 #include "mainwindow/dialog_commands.h"
@@ -117,7 +118,7 @@ void CMainDialog::Open() {
     // open.
     CIniSection(context_.settingsPath, "APPLICATION").WriteInt("WND", static_cast<int>(::getpid()));
     setWindowIcon(QIcon(QStringLiteral(":/icons/icon128.png")));
-    setWindowTitle(QString::fromUtf8(kMainTitle));
+    setWindowTitle(QString::fromUtf8(kAppTitle));
     commands_->ShowMenus(menuBar(), false);
     SetMarks();
     if (context_.settings.Has(EnvTopMost)) {
@@ -270,7 +271,7 @@ void CMainDialog::SetBusyLook(bool busy) {
     exitButton_->setIcon(QIcon(busy ? QStringLiteral(":/icons/icon145.png")
                                     : QStringLiteral(":/icons/icon148.png")));
     if (!busy) {
-        setWindowTitle(QString::fromUtf8(kMainTitle));
+        setWindowTitle(QString::fromUtf8(kAppTitle));
         view_->setFocus();
     }
 }

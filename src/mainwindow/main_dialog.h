@@ -25,9 +25,6 @@ class CRunControl;
 class CUrlListModel;
 class CUrlListView;
 
-inline constexpr const char* kDropHintText = "ﾄﾞﾗｯｸﾞ&ﾄﾞﾛｯﾌﾟでURLが取り込めます";
-inline constexpr const char* kMainTitle = "ｸﾚﾝ";
-
 // What the main window is given by the application: the settings, the paths and the services
 // that lie outside the window layer.
 struct MainDialogContext {

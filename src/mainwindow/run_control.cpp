@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "dialogs/window_texts.h"
 #include "engine/run/worker_stop_list.h"
 #include "engine/window/command_event.h"
 #include "mainwindow/command_table.h"

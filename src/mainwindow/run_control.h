@@ -13,8 +13,6 @@ class CMainDialog;
 
 inline constexpr const char* kAskStopText = "ダウンロード実行中です。中止しますか？";
 inline constexpr const char* kAskQuitText = "ダウンロード実行中です。終了しますか？";
-inline constexpr const char* kHtmlFetchTitle = "HTML取得中 - ｸﾚﾝ";
-inline constexpr const char* kCompletedTitle = "完了! - ｸﾚﾝ";
 
 enum class RunEndReason {
     Finished,          // the manager's last worker has ended

@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QTest>
 
+#include "dialogs/window_texts.h"
 #include "main_dialog_fixture.h"
 #include "mainwindow/command_table.h"
 #include "mainwindow/round_button.h"

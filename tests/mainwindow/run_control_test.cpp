@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "dialogs/window_texts.h"
 #include "engine/run/worker_stop_list.h"
 #include "engine/window/command_event.h"
 #include "main_dialog_fixture.h"
