@@ -4,8 +4,8 @@
 #include <QGuiApplication>
 
 #include "mainwindow/command_table.h"
-#include "mainwindow/main_dialog.h"
-#include "mainwindow/url_list_view.h"
+#include "mainwindow/main_prompts.h"
+#include "mainwindow/main_window_port.h"
 #include "mainwindow/wait_cursor.h"
 #include "urllist/list_files.h"
 
@@ -42,10 +42,10 @@ std::string EmptyFolderRemovalQuestion(const std::string& storageFolder) {
            "\"内の空フォルダの削除を行います。\r\nよろしいですか？";
 }
 
-CDialogCommands::CDialogCommands(CMainDialog& window, ICommandDialogs* dialogs)
+CDialogCommands::CDialogCommands(IMainWindow& window, ICommandDialogs* dialogs)
     : window_(window), dialogs_(dialogs) {
     if (dialogs_ == nullptr) {
-        ownDialogs_ = MakeCommandDialogs(&window_);
+        ownDialogs_ = MakeCommandDialogs(window_.Widget());
         dialogs_ = ownDialogs_.get();
     }
 }
@@ -139,7 +139,7 @@ void CDialogCommands::EditCondition() {
     window_.Select(
         list.SelectByText(values->text, values->condition == ConditionEditValues::Lacks));
     if (values->action == ConditionEditValues::Select) {
-        window_.View().setFocus();
+        window_.FocusList();
         return;
     }
     CWaitCursor wait;

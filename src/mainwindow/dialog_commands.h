@@ -7,7 +7,7 @@
 
 namespace kuren {
 
-class CMainDialog;
+class IMainWindow;
 
 inline constexpr const char* kNoStorageFolderSet =
     "ダウンロードファイル格納フォルダが設定されていません。";
@@ -28,7 +28,7 @@ std::string EmptyFolderRemovalQuestion(const std::string& storageFolder);
 class CDialogCommands {
   public:
     // `dialogs` null: the program's own dialogs.
-    CDialogCommands(CMainDialog& window, ICommandDialogs* dialogs);
+    CDialogCommands(IMainWindow& window, ICommandDialogs* dialogs);
     ~CDialogCommands();
 
     // Runs the command; false when `id` is none of these. A command refused while the window
@@ -46,7 +46,7 @@ class CDialogCommands {
     void RemoveEmptyFolders();
     void OpenHelp();
 
-    CMainDialog& window_;
+    IMainWindow& window_;
     std::unique_ptr<ICommandDialogs> ownDialogs_;
     ICommandDialogs* dialogs_;
 };

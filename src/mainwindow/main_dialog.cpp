@@ -71,8 +71,9 @@ CMainDialog::CMainDialog(MainDialogContext context, QWidget* parent)
             {context_.settingsPath, context_.workingFolder, context_.tempFolder},
             context_.runDelayUnitMilliseconds);
     }
-    run_ = std::make_unique<CRunControl>(*this);
-    dialogCommands_ = std::make_unique<CDialogCommands>(*this, context_.dialogs);
+    IMainWindow& port = *this;
+    run_ = std::make_unique<CRunControl>(port);
+    dialogCommands_ = std::make_unique<CDialogCommands>(port, context_.dialogs);
     BuildWidgets();
 }
 
@@ -240,6 +241,23 @@ QString CMainDialog::StatusText() const {
 
 void CMainDialog::SetStatusText(const std::string& text) {
     status_->setText(QString::fromStdString(text));
+}
+
+void CMainDialog::SetTitle(const std::string& title) {
+    setWindowTitle(QString::fromStdString(title));
+}
+
+void CMainDialog::ShowReadyForDrops() {
+    dropsAccepted_ = true;
+    SetStatusText(kDropHintText);
+}
+
+void CMainDialog::FocusList() {
+    view_->setFocus();
+}
+
+void CMainDialog::QueueCommand(int id) {
+    PostCommand(this, id);
 }
 
 bool CMainDialog::Busy() const {

@@ -9,7 +9,7 @@
 
 namespace kuren {
 
-class CMainDialog;
+class IMainWindow;
 
 inline constexpr const char* kAskStopText = "ダウンロード実行中です。中止しますか？";
 inline constexpr const char* kAskQuitText = "ダウンロード実行中です。終了しますか？";
@@ -26,7 +26,7 @@ enum class RunEndReason {
 // from one run to the next.
 class CRunControl {
   public:
-    explicit CRunControl(CMainDialog& dialog);
+    explicit CRunControl(IMainWindow& window);
     ~CRunControl();
     CRunControl(const CRunControl&) = delete;
     CRunControl& operator=(const CRunControl&) = delete;
@@ -62,7 +62,7 @@ class CRunControl {
     // The rows a further pass would try.
     int RemainingRows() const;
 
-    CMainDialog& dialog_;
+    IMainWindow& window_;
     std::unique_ptr<IRunManager> manager_;
     std::vector<RunMessage> messages_;
     bool handoverPending_ = false;
