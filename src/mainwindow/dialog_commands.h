@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "mainwindow/command.h"
 #include "mainwindow/command_dialogs.h"
 
 namespace kuren {
@@ -31,12 +32,12 @@ class CDialogCommands {
     CDialogCommands(IMainWindow& window, ICommandDialogs* dialogs);
     ~CDialogCommands();
 
-    // Runs the command; false when `id` is none of these. A command refused while the window
-    // is busy returns at once.
-    bool Execute(int id);
+    // Runs the command; false when it is none of these. A command refused while the window is
+    // busy returns at once.
+    bool Execute(Command command);
 
   private:
-    void EditSettings(int id);
+    void EditSettings(Command command);
     void EditCondition();
     void EditReferer();
     void CreateUrls();

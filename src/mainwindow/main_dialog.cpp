@@ -104,9 +104,10 @@ void CMainDialog::BuildWidgets() {
     startButton_ = new CRoundButton(central);
     exitButton_ = new CRoundButton(central);
     connect(clipboardButton_, &QPushButton::clicked, this,
-            [this] { ExecuteCommand(ID_CLIPBOARD_BUTTON); });
-    connect(startButton_, &QPushButton::clicked, this, [this] { ExecuteCommand(ID_START_BUTTON); });
-    connect(exitButton_, &QPushButton::clicked, this, [this] { ExecuteCommand(ID_OK); });
+            [this] { ExecuteCommand(Command::Paste); });
+    connect(startButton_, &QPushButton::clicked, this,
+            [this] { ExecuteCommand(Command::DownloadStart); });
+    connect(exitButton_, &QPushButton::clicked, this, [this] { ExecuteCommand(Command::Exit); });
 
     commands_ = new CCommandSet(this);
     connect(commands_, &CCommandSet::commandTriggered, this, &CMainDialog::ExecuteCommand);
@@ -167,7 +168,7 @@ void CMainDialog::Open() {
     context_.settings.handoverUrls.clear();
     show();
     if (context_.settings.autoStart == 1) {
-        PostCommand(this, ID_START_BUTTON);
+        QueueCommand(Command::DownloadStart);
     }
 }
 
@@ -256,8 +257,9 @@ void CMainDialog::FocusList() {
     view_->setFocus();
 }
 
-void CMainDialog::QueueCommand(int id) {
-    PostCommand(this, id);
+void CMainDialog::QueueCommand(Command command) {
+    QMetaObject::invokeMethod(
+        this, [this, command] { ExecuteCommand(command); }, Qt::QueuedConnection);
 }
 
 bool CMainDialog::Busy() const {
@@ -295,11 +297,34 @@ void CMainDialog::SetBusyLook(bool busy) {
 }
 
 bool CMainDialog::event(QEvent* event) {
+    // Only the download window posts to the main window.
     if (event->type() == CCommandEvent::EventType()) {
-        ExecuteCommand(static_cast<CCommandEvent*>(event)->Id());
+        HandleRunEvent(static_cast<CCommandEvent*>(event)->Id());
         return true;
     }
     return QMainWindow::event(event);
+}
+
+void CMainDialog::HandleRunEvent(int id) {
+    if (destroyed_) {
+        return;
+    }
+    switch (id) {
+        case ID_RUN_ENDED:
+            run_->EndOfRun(RunEndReason::Finished);
+            break;
+        case ID_SHOW_MESSAGE:
+            run_->EndOfRun(RunEndReason::EndedWithMessage);
+            break;
+        default:
+            break;
+    }
+}
+
+void CMainDialog::HandoverArrived() {
+    if (!destroyed_) {
+        run_->HandoverArrived();
+    }
 }
 
 void CMainDialog::closeEvent(QCloseEvent* event) {
@@ -331,12 +356,14 @@ bool CMainDialog::DropText(const QString& text, bool direct) {
     droppedText_ = text.toStdString();
     dropDirect_ = direct;
     dropsAccepted_ = false;
-    PostCommand(this, ID_DROP_ARRIVED);
+    // Taken in once the drop has returned to the source.
+    QMetaObject::invokeMethod(
+        this, [this] { OnDropArrived(); }, Qt::QueuedConnection);
     return true;
 }
 
 void CMainDialog::OnDropArrived() {
-    if (Busy()) {
+    if (destroyed_ || Busy()) {
         return;
     }
     if (context_.settings.Has(Env2DropRemovesDone)) {

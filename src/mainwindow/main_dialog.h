@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "mainwindow/command.h"
 #include "mainwindow/main_dialog_context.h"
 #include "mainwindow/main_prompts.h"
 #include "mainwindow/main_window_port.h"
@@ -15,6 +16,7 @@ class QLabel;
 namespace kuren {
 
 class CCommandSet;
+enum class CommandChoice;
 class CDialogCommands;
 class CRoundButton;
 class CRunControl;
@@ -34,7 +36,9 @@ class CMainDialog : public QMainWindow, private IMainWindow {
     void Open();
 
     // One command, as from a menu, a shortcut or a button.
-    void ExecuteCommand(int id);
+    void ExecuteCommand(Command command);
+    // A later start left hand-over files: taken in now, or at the end of the run that is on.
+    void HandoverArrived();
     // Ends the program without asking: a stop is made for a run that is on, the list is saved.
     void CloseForTermination();
 
@@ -77,7 +81,7 @@ class CMainDialog : public QMainWindow, private IMainWindow {
     void ShowReadyForDrops() override;
     void SetMarks() override;
     void TakeHandoversNow() override;
-    void QueueCommand(int id) override;
+    void QueueCommand(Command command) override;
 
     void BuildWidgets();
     void LayOut();
@@ -85,13 +89,16 @@ class CMainDialog : public QMainWindow, private IMainWindow {
     void SavePlacement();
     void SaveEnv();
     void RunHandoverIntake(std::vector<std::string> texts, std::vector<std::string> urls);
+    // The download window's word that its run has ended.
+    void HandleRunEvent(int id);
     void OnDropArrived();
     void OnHeaderClicked(int column);
     void OnContextMenu(const QPoint& pos);
     void WhenDestroyed();
     // The command handlers; each returns at once when it is refused.
-    bool HandleSettingCommand(int id);
-    void HandleListCommand(int id);
+    void Choose(CommandChoice choice, int value);
+    void ToggleTopMost();
+    void HandleListCommand(Command command);
     void Paste();
     void Copy();
     void ExtractManually();

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "mainwindow/command.h"
 #include "mainwindow/main_dialog_context.h"
 #include "urllist/url_list.h"
 
@@ -38,7 +39,7 @@ class IMainWindow {
     // Takes in the hand-over files left by later starts.
     virtual void TakeHandoversNow() = 0;
     // Runs the command from the event loop, once the current handler has returned.
-    virtual void QueueCommand(int id) = 0;
+    virtual void QueueCommand(Command command) = 0;
 
   protected:
     ~IMainWindow() = default;

@@ -6,7 +6,6 @@
 #include "dialogs/window_texts.h"
 #include "engine/run/worker_stop_list.h"
 #include "engine/window/command_event.h"
-#include "mainwindow/command_table.h"
 #include "mainwindow/main_prompts.h"
 #include "mainwindow/main_window_port.h"
 #include "mainwindow/wait_cursor.h"
@@ -109,7 +108,7 @@ void CRunControl::EndOfRun(RunEndReason reason) {
     if (context.settings.konjouCount > 0 && RemainingRows() > 0) {
         context.settings.konjouCount -= passDecrement;
         window_.SetMarks();
-        window_.QueueCommand(ID_DOWNLOAD_START);
+        window_.QueueCommand(Command::DownloadStart);
         return;
     }
     if (context.settings.Has(EnvRemoveEmptyFolders) && context.removeEmptyFolders) {
@@ -128,7 +127,7 @@ void CRunControl::EndOfRun(RunEndReason reason) {
         return;
     }
     if (window_.Prompts().ShowCompletion(*report) == CompletionChoice::Redownload) {
-        window_.QueueCommand(ID_DOWNLOAD_START);
+        window_.QueueCommand(Command::DownloadStart);
         return;
     }
     LeaveBusy();

@@ -38,13 +38,13 @@ class CRunControl {
     void StartDownload();
     void StartHtmlFetch(const std::string& url);
     void EndOfRun(RunEndReason reason);
-    // Command 32792 and the exit button while busy.
+    // "ﾀﾞｳﾝﾛｰﾄﾞ中止" and the exit button while busy.
     void StopRule();
     // The close button: true when the window may close.
     bool CloseRule();
     // A request to end from outside: the run is stopped without a question.
     void StopForTermination();
-    // Command 32972: hand-over files are waiting.
+    // A later start left hand-over files: taken in now, or after the run.
     void HandoverArrived();
     bool HandoverPending() const { return handoverPending_; }
     void RefreshStatusBar();

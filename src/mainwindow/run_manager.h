@@ -26,7 +26,7 @@ class IRunManager {
     virtual CWorkerStopList CollectWorkers() = 0;
     virtual bool RunStopped() const = 0;
     virtual void RefreshStatusBar() = 0;
-    // Shows the download window normally (command 32824).
+    // Shows the download window normally ("ﾀﾞｳﾝﾛｰﾄﾞｳｨﾝﾄﾞｳ表示").
     virtual void ShowManagerWindow() = 0;
 };
 

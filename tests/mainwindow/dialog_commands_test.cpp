@@ -54,12 +54,12 @@ TEST_F(DialogCommandsTest, EachCommandsMainPath) {
     const Strings start = {"http://a/1.jpg", "http://b/2.jpg", "http://c/3.jpg"};
     struct Case {
         const char* name;
-        int id;
+        Command command;
         std::function<void(DialogCommandsTest&)> arrange;
         std::function<void(DialogCommandsTest&, CMainDialog&)> check;
     };
     const Case cases[] = {
-        {"environment", ID_ENVIRONMENT,
+        {"environment", Command::Environment,
          [](DialogCommandsTest& t) {
              t.commandDialogs.editSettings = [](CAppSettings& s) {
                  s.timeoutSeconds = 77;
@@ -71,12 +71,12 @@ TEST_F(DialogCommandsTest, EachCommandsMainPath) {
              EXPECT_EQ(t.Ini("TMOSEC"), "77");
              EXPECT_EQ(t.Ini("WAITSEC"), "0");
          }},
-        {"environment cancelled", ID_ENVIRONMENT, nullptr,
+        {"environment cancelled", Command::Environment, nullptr,
          [](DialogCommandsTest& t, CMainDialog&) {
              EXPECT_EQ(t.settings.timeoutSeconds, 30);
              EXPECT_EQ(t.Ini("TMOSEC"), "(none)");
          }},
-        {"proxy", ID_PROXY_SETTINGS,
+        {"proxy", Command::ProxySettings,
          [](DialogCommandsTest& t) {
              t.commandDialogs.editSettings = [](CAppSettings& s) {
                  s.envFlags |= EnvUseProxy;
@@ -87,12 +87,12 @@ TEST_F(DialogCommandsTest, EachCommandsMainPath) {
              EXPECT_TRUE(t.settings.Has(EnvUseProxy));
              EXPECT_EQ(t.Ini("PROXYNAME"), "proxy.example.jp");
          }},
-        {"file move", ID_FILE_MOVE_SETTINGS,
+        {"file move", Command::FileMoveSettings,
          [](DialogCommandsTest& t) {
              t.commandDialogs.editSettings = [](CAppSettings& s) { s.moveFolder = "/m"; };
          },
          [](DialogCommandsTest& t, CMainDialog&) { EXPECT_EQ(t.Ini("MOVEDIR"), "/m"); }},
-        {"condition select", ID_CONDITION_EDIT,
+        {"condition select", Command::ConditionEdit,
          [](DialogCommandsTest& t) {
              t.commandDialogs.condition = ConditionEditValues{
                  "3.jpg", ConditionEditValues::Contains, ConditionEditValues::Select};
@@ -101,7 +101,7 @@ TEST_F(DialogCommandsTest, EachCommandsMainPath) {
              EXPECT_EQ(w.Selection(), RowSelection{2});
              EXPECT_EQ(t.Urls(), start);
          }},
-        {"condition delete", ID_CONDITION_EDIT,
+        {"condition delete", Command::ConditionEdit,
          [](DialogCommandsTest& t) {
              t.commandDialogs.condition = ConditionEditValues{
                  "http://b/", ConditionEditValues::Lacks, ConditionEditValues::Delete};
@@ -110,7 +110,7 @@ TEST_F(DialogCommandsTest, EachCommandsMainPath) {
              EXPECT_EQ(t.Urls(), Strings{"http://b/2.jpg"});
              EXPECT_TRUE(w.List().CanUndo());
          }},
-        {"referer", ID_SET_REFERER,
+        {"referer", Command::SetReferer,
          [](DialogCommandsTest& t) { t.commandDialogs.referer = "http://r/top.html"; },
          [](DialogCommandsTest& t, CMainDialog& w) {
              EXPECT_EQ(t.commandDialogs.clipboardSeen, "http://clip/board.jpg\nmore");
@@ -119,7 +119,7 @@ TEST_F(DialogCommandsTest, EachCommandsMainPath) {
              EXPECT_EQ(w.List().GetState(1), StateRetry);
              EXPECT_NE(w.List().Text(2, ColReferer), "http://r/top.html");
          }},
-        {"create", ID_CREATE_URLS,
+        {"create", Command::CreateUrls,
          [](DialogCommandsTest& t) {
              t.commandDialogs.createdUrls = {"http://g/p1.jpg", "ftp://g/p2.jpg",
                                              "http://g/p3.jpg"};
@@ -141,7 +141,7 @@ TEST_F(DialogCommandsTest, EachCommandsMainPath) {
              EXPECT_EQ(t.settings.timeoutSeconds, 30);
              EXPECT_EQ(t.commandDialogs.clipboardSeen, "http://clip/board.jpg\nmore");
          }},
-        {"load", ID_FILE_LOAD,
+        {"load", Command::FileLoad,
          [](DialogCommandsTest& t) {
              t.commandDialogs.filesToLoad = {t.work.Write("more.txt", "http://m/1.jpg\r\n")};
          },
@@ -150,23 +150,23 @@ TEST_F(DialogCommandsTest, EachCommandsMainPath) {
              expected.push_back("http://m/1.jpg");
              EXPECT_EQ(t.Urls(), expected);
          }},
-        {"load unreadable", ID_FILE_LOAD,
+        {"load unreadable", Command::FileLoad,
          [](DialogCommandsTest& t) { t.commandDialogs.filesToLoad = {t.work.File("none.txt")}; },
          [&start](DialogCommandsTest& t, CMainDialog&) {
              EXPECT_EQ(t.Urls(), start);
              EXPECT_EQ(t.prompts.messages, Strings{kListLoadFailed});
          }},
-        {"save", ID_FILE_SAVE,
+        {"save", Command::FileSave,
          [](DialogCommandsTest& t) { t.commandDialogs.fileToSave = t.work.File("URL01.dlu"); },
          [](DialogCommandsTest& t, CMainDialog& w) {
              EXPECT_EQ(test::ReadBytes(t.work.File("URL01.dlu")), ListFormatText(w.List()));
          }},
-        {"save unwritable", ID_FILE_SAVE,
+        {"save unwritable", Command::FileSave,
          [](DialogCommandsTest& t) { t.commandDialogs.fileToSave = t.work.File("no/URL01.dlu"); },
          [](DialogCommandsTest& t, CMainDialog&) {
              EXPECT_EQ(t.prompts.messages, Strings{kListSaveFailed});
          }},
-        {"delete saved files", ID_DELETE_SAVED_FILES,
+        {"delete saved files", Command::DeleteSavedFiles,
          [](DialogCommandsTest& t) { t.prompts.answers = {true}; },
          [](DialogCommandsTest& t, CMainDialog& w) {
              EXPECT_FALSE(std::filesystem::exists(t.storage.File("1.jpg")));
@@ -175,35 +175,35 @@ TEST_F(DialogCommandsTest, EachCommandsMainPath) {
              EXPECT_EQ(t.prompts.questions, Strings{kAskDeleteSavedFiles});
              EXPECT_EQ(t.prompts.messages, Strings{kDeleteSavedFilesDone});
          }},
-        {"delete saved files declined", ID_DELETE_SAVED_FILES, nullptr,
+        {"delete saved files declined", Command::DeleteSavedFiles, nullptr,
          [](DialogCommandsTest& t, CMainDialog& w) {
              EXPECT_TRUE(std::filesystem::exists(t.storage.File("1.jpg")));
              EXPECT_NE(w.List().Text(0, ColFile), "");
              EXPECT_TRUE(t.prompts.messages.empty());
          }},
-        {"remove empty folders", ID_REMOVE_EMPTY_FOLDERS,
+        {"remove empty folders", Command::RemoveEmptyFolders,
          [](DialogCommandsTest& t) { t.prompts.answers = {true}; },
          [](DialogCommandsTest& t, CMainDialog&) {
              EXPECT_EQ(t.sweptFolders, Strings{t.storage.path()});
              EXPECT_EQ(t.prompts.questions, Strings{EmptyFolderRemovalQuestion(t.storage.path())});
              EXPECT_EQ(t.prompts.messages, Strings{kFoldersTidied});
          }},
-        {"remove empty folders without a folder", ID_REMOVE_EMPTY_FOLDERS,
+        {"remove empty folders without a folder", Command::RemoveEmptyFolders,
          [](DialogCommandsTest& t) { t.settings.storageFolder.clear(); },
          [](DialogCommandsTest& t, CMainDialog&) {
              EXPECT_TRUE(t.sweptFolders.empty());
              EXPECT_TRUE(t.prompts.questions.empty());
              EXPECT_EQ(t.prompts.messages, Strings{kNoStorageFolderSet});
          }},
-        {"explore", ID_EXPLORE, nullptr,
+        {"explore", Command::Explore, nullptr,
          [](DialogCommandsTest& t, CMainDialog&) {
              EXPECT_EQ(t.commandDialogs.opened, Strings{t.storage.path()});
          }},
-        {"help", ID_HELP_CONTENTS, nullptr,
+        {"help", Command::HelpContents, nullptr,
          [](DialogCommandsTest& t, CMainDialog&) {
              EXPECT_EQ(t.commandDialogs.opened, Strings{t.work.File("zedireva.htm")});
          }},
-        {"about", ID_ABOUT, nullptr,
+        {"about", Command::About, nullptr,
          [](DialogCommandsTest& t, CMainDialog&) {
              EXPECT_EQ(t.commandDialogs.calls, Strings{"about"});
          }},
@@ -228,7 +228,7 @@ TEST_F(DialogCommandsTest, EachCommandsMainPath) {
         if (c.arrange) {
             c.arrange(*this);
         }
-        dialog->ExecuteCommand(c.id);
+        dialog->ExecuteCommand(c.command);
         c.check(*this, *dialog);
         dialog->CloseForTermination();
         dialog.reset();
@@ -237,7 +237,7 @@ TEST_F(DialogCommandsTest, EachCommandsMainPath) {
 
 TEST_F(DialogCommandsTest, SaveWithAnEmptyListAsksNothing) {
     CMainDialog& w = Open();
-    w.ExecuteCommand(ID_FILE_SAVE);
+    w.ExecuteCommand(Command::FileSave);
     EXPECT_TRUE(commandDialogs.calls.empty());
 }
 
@@ -246,7 +246,7 @@ TEST_F(DialogCommandsTest, HelpPageFromTheFinderOfTheApplication) {
     context.findHelpPage = [] { return std::string("/usr/share/kuren/zedireva.htm"); };
     dialog = std::make_unique<CMainDialog>(std::move(context));
     dialog->Open();
-    dialog->ExecuteCommand(ID_HELP_CONTENTS);
+    dialog->ExecuteCommand(Command::HelpContents);
     EXPECT_EQ(commandDialogs.opened, Strings{"/usr/share/kuren/zedireva.htm"});
 }
 
@@ -261,7 +261,7 @@ TEST_F(DialogCommandsTest, RefusedWhileBusyAndWhatStillWorks) {
     AddRows({server.Url("/held.bin"), "http://a/1.jpg"});
     w.List().SetState(1, StateFailed);
     w.List().SetText(1, ColStatus, "ｴﾗｰ(404)");
-    w.ExecuteCommand(ID_DOWNLOAD_START);
+    w.ExecuteCommand(Command::DownloadStart);
     ASSERT_TRUE(w.Busy());
     commandDialogs.editSettings = [](CAppSettings& s) { s.timeoutSeconds = 5; };
     commandDialogs.condition = ConditionEditValues{"a", 0, 0};
@@ -272,11 +272,12 @@ TEST_F(DialogCommandsTest, RefusedWhileBusyAndWhatStillWorks) {
     prompts.answers = {true, true, true};
     w.Select({1});
     const Strings before = Urls();
-    for (int id : {ID_ENVIRONMENT, ID_PROXY_SETTINGS, ID_FILE_MOVE_SETTINGS, ID_CONDITION_EDIT,
-                   ID_CREATE_URLS, ID_FILE_LOAD, ID_FILE_SAVE, ID_DELETE_SAVED_FILES,
-                   ID_REMOVE_EMPTY_FOLDERS}) {
-        SCOPED_TRACE(id);
-        w.ExecuteCommand(id);
+    for (Command command :
+         {Command::Environment, Command::ProxySettings, Command::FileMoveSettings,
+          Command::ConditionEdit, Command::CreateUrls, Command::FileLoad, Command::FileSave,
+          Command::DeleteSavedFiles, Command::RemoveEmptyFolders}) {
+        SCOPED_TRACE(FindCommand(command)->caption);
+        w.ExecuteCommand(command);
         EXPECT_TRUE(commandDialogs.calls.empty());
         EXPECT_TRUE(prompts.questions.empty());
         EXPECT_EQ(Urls(), before);
@@ -284,8 +285,9 @@ TEST_F(DialogCommandsTest, RefusedWhileBusyAndWhatStillWorks) {
     }
     EXPECT_FALSE(std::filesystem::exists(work.File("s.dlu")));
 
-    for (int id : {ID_SET_REFERER, ID_EXPLORE, ID_HELP_CONTENTS, ID_ABOUT}) {
-        w.ExecuteCommand(id);
+    for (Command command :
+         {Command::SetReferer, Command::Explore, Command::HelpContents, Command::About}) {
+        w.ExecuteCommand(command);
     }
     EXPECT_EQ(commandDialogs.calls, (Strings{"referer", "open", "open", "about"}));
     EXPECT_EQ(w.List().Text(1, ColReferer), "http://r/");

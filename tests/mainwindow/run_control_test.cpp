@@ -106,15 +106,15 @@ TEST_F(RunControlTest, BusyAndIdleStatesDiffer) {
         EXPECT_EQ(w.StartButton().isEnabled(), s.start);
         EXPECT_EQ(w.ClipboardButton().isEnabled(), s.clipboard);
         EXPECT_EQ(w.DropsAccepted(), s.drops);
-        EXPECT_EQ(w.Commands().Action(ID_DOWNLOAD_STOP)->isEnabled(), s.stopItem);
-        EXPECT_EQ(w.Commands().Action(ID_DOWNLOAD_START)->isEnabled(), s.startItem);
+        EXPECT_EQ(w.Commands().Action(Command::DownloadStop)->isEnabled(), s.stopItem);
+        EXPECT_EQ(w.Commands().Action(Command::DownloadStart)->isEnabled(), s.startItem);
         EXPECT_TRUE(SameIcon(w.ExitButton().icon(), s.exitIcon));
         EXPECT_EQ(static_cast<size_t>(w.menuBar()->actions().size()), s.menus);
     };
     const State idle{true, true, true, false, true, ":/icons/icon148.png", 6};
     const State busy{false, false, false, true, false, ":/icons/icon145.png", 5};
     check(idle);
-    w.ExecuteCommand(ID_DOWNLOAD_START);
+    w.ExecuteCommand(Command::DownloadStart);
     check(busy);
     EXPECT_FALSE(w.DropText("http://x/y.jpg", true));
     ASSERT_TRUE(server.WaitForRequests(2));
@@ -131,7 +131,7 @@ TEST_F(RunControlTest, RefusedCommandsLeaveTheListAloneWhileBusy) {
     ServeHeld(3);
     w.List().AddUrl("http://127.0.0.1:1/extra.jpg");
     w.List().SetState(3, StateDisabled);
-    w.ExecuteCommand(ID_DOWNLOAD_START);
+    w.ExecuteCommand(Command::DownloadStart);
     ASSERT_TRUE(w.Busy());
     QGuiApplication::clipboard()->setText("http://n/new.jpg");
     w.Select({0, 3});
@@ -144,15 +144,15 @@ TEST_F(RunControlTest, RefusedCommandsLeaveTheListAloneWhileBusy) {
         if (info.busy != BusyRule::Refused) {
             continue;
         }
-        SCOPED_TRACE(info.id);
-        w.ExecuteCommand(info.id);
-        w.Commands().Action(info.id)->trigger();
+        SCOPED_TRACE(info.caption);
+        w.ExecuteCommand(info.command);
+        w.Commands().Action(info.command)->trigger();
         EXPECT_EQ(Urls(), before);
         EXPECT_EQ(w.List().GetState(3), states[3]);
         EXPECT_TRUE(w.Busy());
     }
-    for (int id : {ID_START_BUTTON, ID_CLIPBOARD_BUTTON}) {
-        w.ExecuteCommand(id);
+    for (CRoundButton* button : {&w.StartButton(), &w.ClipboardButton()}) {
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
     }
     QTest::keyClick(&w.View(), Qt::Key_Delete);
     QTest::keyClick(&w.View(), Qt::Key_V, Qt::ControlModifier);
@@ -168,21 +168,22 @@ TEST_F(RunControlTest, RefusedCommandsLeaveTheListAloneWhileBusy) {
 TEST_F(RunControlTest, CommandsAllowedWhileBusyKeepRowIndices) {
     CMainDialog& w = Open();
     ServeHeld(3);
-    w.ExecuteCommand(ID_DOWNLOAD_START);
+    w.ExecuteCommand(Command::DownloadStart);
     ASSERT_TRUE(server.WaitForRequests(3));
     Strings before = Urls();
     w.Select({1});
     for (const CommandInfo& info : CommandTable()) {
-        if (info.busy == BusyRule::Refused || info.id == ID_OK || info.id == ID_DOWNLOAD_STOP) {
+        if (info.busy == BusyRule::Refused || info.command == Command::Exit ||
+            info.command == Command::DownloadStop) {
             continue;
         }
-        SCOPED_TRACE(info.id);
-        w.ExecuteCommand(info.id);
+        SCOPED_TRACE(info.caption);
+        w.ExecuteCommand(info.command);
         EXPECT_EQ(Urls(), before);
         EXPECT_TRUE(w.Busy());
     }
     handoverUrls = {"http://late/1.jpg"};
-    w.ExecuteCommand(ID_TAKE_HANDOVER);
+    w.HandoverArrived();
     EXPECT_EQ(Urls(), before) << "hand-overs wait for the end of the run";
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), urls[1]);
     settings.konjouCount = 0;
@@ -203,17 +204,17 @@ TEST_F(RunControlTest, FailingRowsGetFurtherPassesButNotFor404) {
     server.Route("/broken.bin", Reply::Status(500, "no"));
     server.Route("/missing.bin", Reply::Status(404, "no"));
     AddRows({server.Url("/broken.bin")});
-    w.ExecuteCommand(ID_DOWNLOAD_START);
+    w.ExecuteCommand(Command::DownloadStart);
     ASSERT_TRUE(test::WaitFor([&] { return !prompts.reports.empty(); }));
     EXPECT_EQ(w.RunControl().RunsStarted(), 3);
     EXPECT_EQ(settings.konjouCount, 0);
-    EXPECT_TRUE(w.Commands().Action(ID_KONJOU_0)->isChecked());
+    EXPECT_TRUE(w.Commands().Action(Command::Konjou0)->isChecked());
     EXPECT_EQ(w.List().GetState(0), StateFailed);
 
     settings.konjouCount = 2;
     w.List().ClearAll();
     AddRows({server.Url("/missing.bin")});
-    w.ExecuteCommand(ID_DOWNLOAD_START);
+    w.ExecuteCommand(Command::DownloadStart);
     ASSERT_TRUE(test::WaitFor([&] { return prompts.reports.size() == 2; }));
     EXPECT_EQ(w.RunControl().RunsStarted(), 4) << "a 404 is not tried again";
     EXPECT_EQ(settings.konjouCount, 2);
@@ -223,7 +224,7 @@ TEST_F(RunControlTest, StopAsksAndStopsWithoutReportOrFurtherPass) {
     settings.konjouCount = 3;
     CMainDialog& w = Open();
     ServeHeld(2);
-    w.ExecuteCommand(ID_DOWNLOAD_START);
+    w.ExecuteCommand(Command::DownloadStart);
     ASSERT_TRUE(server.WaitForRequests(2));
     // The exit button asks to stop; No lets the run go on.
     QTest::mouseClick(&w.ExitButton(), Qt::LeftButton, {}, w.ExitButton().rect().center());
@@ -231,7 +232,7 @@ TEST_F(RunControlTest, StopAsksAndStopsWithoutReportOrFurtherPass) {
     EXPECT_TRUE(w.Busy());
     EXPECT_TRUE(w.isVisible());
     prompts.answers = {true};
-    w.Commands().Action(ID_DOWNLOAD_STOP)->trigger();
+    w.Commands().Action(Command::DownloadStop)->trigger();
     EXPECT_EQ(prompts.cancellingShown, 1);
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(prompts.reports.empty());
@@ -245,7 +246,7 @@ TEST_F(RunControlTest, CloseDuringARunAsksAndSavesTheList) {
     ServeHeld(2);
     bool closed = false;
     QObject::connect(&w, &CMainDialog::closed, [&] { closed = true; });
-    w.ExecuteCommand(ID_DOWNLOAD_START);
+    w.ExecuteCommand(Command::DownloadStart);
     ASSERT_TRUE(server.WaitForRequests(2));
     w.close();
     EXPECT_EQ(prompts.questions, Strings{kAskQuitText});
@@ -262,7 +263,7 @@ TEST_F(RunControlTest, CloseDuringARunAsksAndSavesTheList) {
 TEST_F(RunControlTest, TerminationStopsWithoutAskingAndSaves) {
     CMainDialog& w = Open();
     ServeHeld(2);
-    w.ExecuteCommand(ID_DOWNLOAD_START);
+    w.ExecuteCommand(Command::DownloadStart);
     ASSERT_TRUE(server.WaitForRequests(2));
     w.CloseForTermination();
     EXPECT_FALSE(w.isVisible());
@@ -301,10 +302,10 @@ TEST_F(RunControlTest, DeferredHandoverReadsKonjouAfreshAndDoesNotLowerIt) {
     CMainDialog& w = Open();
     ServeHeld(1);
     server.Route("/late.bin", Reply::Status(500, "no"));
-    w.ExecuteCommand(ID_DOWNLOAD_START);
+    w.ExecuteCommand(Command::DownloadStart);
     ASSERT_TRUE(server.WaitForRequests(1));
     handoverUrls = {server.Url("/late.bin"), urls[0]};
-    w.ExecuteCommand(ID_TAKE_HANDOVER);
+    w.HandoverArrived();
     EXPECT_TRUE(w.RunControl().HandoverPending());
     IniWriteString(work.File("KUREN.INI"), "ENV", "KONJOU", "1");
     server.ReleaseHolds();
@@ -317,7 +318,7 @@ TEST_F(RunControlTest, DeferredHandoverReadsKonjouAfreshAndDoesNotLowerIt) {
 
 TEST_F(RunControlTest, ARunThatCannotStartReturnsToIdleThenShowsWhy) {
     CMainDialog& w = Open();
-    w.ExecuteCommand(ID_DOWNLOAD_START);
+    w.ExecuteCommand(Command::DownloadStart);
     ASSERT_TRUE(test::WaitFor([&] { return !prompts.messages.empty(); }));
     EXPECT_EQ(prompts.messages, Strings{"有効なURLがありません。"});
     EXPECT_FALSE(w.Busy());
@@ -330,7 +331,7 @@ TEST_F(RunControlTest, RedownloadFromTheReportStartsAgain) {
     server.Route("/broken.bin", Reply::Status(500, "no"));
     AddRows({server.Url("/broken.bin")});
     prompts.completionChoice = CompletionChoice::Redownload;
-    w.ExecuteCommand(ID_DOWNLOAD_START);
+    w.ExecuteCommand(Command::DownloadStart);
     ASSERT_TRUE(test::WaitFor([&] { return prompts.reports.size() == 2; }));
     EXPECT_EQ(w.RunControl().RunsStarted(), 2);
     ASSERT_TRUE(WaitIdle());
