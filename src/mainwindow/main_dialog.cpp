@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
@@ -13,6 +12,7 @@
 
 #include "dialogs/window_texts.h"
 #include "engine/window/command_event.h"
+#include "engine/window/dialog_units.h"
 #include "mainwindow/command_table.h"
 #include "mainwindow/dialog_commands.h"
 #include "mainwindow/download_manager_run.h"
@@ -38,15 +38,6 @@ constexpr int kExitWidthUnits = 48;
 constexpr int kButtonHeightUnits = 22;
 // How often an end requested from outside looks again whether a dialog still holds the window.
 constexpr int kTerminationRetryMs = 50;
-
-// Dialog units of the window's font: a quarter of the mean character width across, an eighth
-// of the character height down.
-QSize DialogUnits(const QFontMetrics& metrics, int x, int y) {
-    const QString sample = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-    double baseX = metrics.horizontalAdvance(sample) / 52.0;
-    double baseY = metrics.height();
-    return QSize(static_cast<int>(x * baseX / 4 + 0.5), static_cast<int>(y * baseY / 8 + 0.5));
-}
 
 }  // namespace
 
@@ -129,11 +120,11 @@ void CMainDialog::Open() {
     status_->setText(QString::fromUtf8(kDropHintText));
 
     // Sizes of the template, measured in the window's font.
-    QFontMetrics metrics(font());
-    QSize client = DialogUnits(metrics, kTemplateWidth, kTemplateHeight);
-    exitWidth_ = DialogUnits(metrics, kExitWidthUnits, 0).width();
-    exitHeight_ = DialogUnits(metrics, 0, kButtonHeightUnits).height();
-    clipboardWidth_ = DialogUnits(metrics, kClipboardWidthUnits, 0).width();
+    const CDialogUnits units(*this);
+    QSize client(units.X(kTemplateWidth), units.Y(kTemplateHeight));
+    exitWidth_ = units.X(kExitWidthUnits);
+    exitHeight_ = units.Y(kButtonHeightUnits);
+    clipboardWidth_ = units.X(kClipboardWidthUnits);
     statusHeight_ = status_->sizeHint().height();
     CIniSection window(context_.settingsPath, "WINDOW");
     for (int column = 0; column < ColumnCount; ++column) {

@@ -380,6 +380,20 @@ TEST_F(MainWindowTest, ADropRemovesDoneRowsWhenSetAndTheyCannotBeRestored) {
     EXPECT_FALSE(w.List().CanUndo());
 }
 
+// The window opens at its template size, measured in dialog units of its font: wide enough
+// that no menu of the idle bar is pushed into the bar's overflow.
+TEST_F(MainWindowTest, AtItsTemplateSizeEveryMenuShows) {
+    CMainDialog& w = Open();
+    ASSERT_EQ(w.size(), w.minimumSize());
+    QMenuBar* bar = w.menuBar();
+    QCoreApplication::processEvents();
+    for (QAction* menu : bar->actions()) {
+        const QRect place = bar->actionGeometry(menu);
+        EXPECT_FALSE(place.isEmpty()) << menu->text().toStdString();
+        EXPECT_LE(place.right(), bar->width() - 1) << menu->text().toStdString();
+    }
+}
+
 TEST_F(MainWindowTest, PlacementAndColumnWidthsAreKeptInTheSettingsFile) {
     std::string ini = work.File("KUREN.INI");
     IniWriteString(ini, "WINDOW", "LISTCOL3", "123");
