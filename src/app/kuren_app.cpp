@@ -16,7 +16,7 @@
 #include "app/instance_lock.h"
 #include "app/qt_services.h"
 #include "app/termination_watcher.h"
-#include "engine/run/command_ids.h"
+#include "engine/window/command_event.h"
 #include "mainwindow/main_dialog.h"
 
 namespace kuren {

@@ -296,22 +296,6 @@ bool CMainDialog::event(QEvent* event) {
     return QMainWindow::event(event);
 }
 
-void CMainDialog::HandleRunEvent(int id) {
-    if (destroyed_) {
-        return;
-    }
-    switch (id) {
-        case ID_RUN_ENDED:
-            run_->EndOfRun(RunEndReason::Finished);
-            break;
-        case ID_SHOW_MESSAGE:
-            run_->EndOfRun(RunEndReason::EndedWithMessage);
-            break;
-        default:
-            break;
-    }
-}
-
 void CMainDialog::HandoverArrived() {
     if (!destroyed_) {
         run_->HandoverArrived();

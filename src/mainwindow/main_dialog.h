@@ -37,6 +37,8 @@ class CMainDialog : public QMainWindow, private IMainWindow {
 
     // One command, as from a menu, a shortcut or a button.
     void ExecuteCommand(Command command);
+    // The end of a run, as the download window tells it.
+    void HandleRunEvent(int id);
     // A later start left hand-over files: taken in now, or at the end of the run that is on.
     void HandoverArrived();
     // Ends the program without asking: a stop is made for a run that is on, the list is saved.
@@ -89,8 +91,6 @@ class CMainDialog : public QMainWindow, private IMainWindow {
     void SavePlacement();
     void SaveEnv();
     void RunHandoverIntake(std::vector<std::string> texts, std::vector<std::string> urls);
-    // The download window's word that its run has ended.
-    void HandleRunEvent(int id);
     void OnDropArrived();
     void OnHeaderClicked(int column);
     void OnContextMenu(const QPoint& pos);

@@ -1,8 +1,9 @@
-// The command handlers of the main window.
+// The command and run-event handlers of the main window.
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include "engine/window/command_event.h"
 #include "mainwindow/command_table.h"
 #include "mainwindow/dialog_commands.h"
 #include "mainwindow/main_dialog.h"
@@ -11,6 +12,17 @@
 #include "mainwindow/wait_cursor.h"
 
 namespace kuren {
+
+void CMainDialog::HandleRunEvent(int id) {
+    if (destroyed_) {
+        return;
+    }
+    if (id == ID_RUN_ENDED) {
+        run_->EndOfRun(RunEndReason::Finished);
+    } else if (id == ID_SHOW_MESSAGE) {
+        run_->EndOfRun(RunEndReason::EndedWithMessage);
+    }
+}
 
 void CMainDialog::ExecuteCommand(Command command) {
     if (destroyed_) {
