@@ -38,4 +38,8 @@ class CInstanceLock : public QObject {
 // Later start: sends `id` to the first instance of the folder. False when there is none.
 bool SendInstanceCommand(const std::string& workingFolder, int id, int timeoutMs = 3000);
 
+// The command a second start sends to the running one: take the hand-over files. It crosses
+// processes, so its number is fixed.
+constexpr int ID_TAKE_HANDOVER = 32972;
+
 }  // namespace kuren

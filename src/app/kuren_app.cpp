@@ -16,7 +16,7 @@
 #include "app/instance_lock.h"
 #include "app/qt_services.h"
 #include "app/termination_watcher.h"
-#include "engine/window/command_event.h"
+#include "engine/window/run_event_post.h"
 #include "mainwindow/main_dialog.h"
 
 namespace kuren {
@@ -139,8 +139,11 @@ bool CKurenApp::AcquireInstanceLock() {
     }
     QObject::connect(instanceLock_.get(), &CInstanceLock::commandReceived, [this](int id) {
         // Before the window exists there is nothing to tell: it takes the files in as it opens.
-        if (mainWindow_) {
-            PostCommand(mainWindow_, id);
+        // The hand-over is the one command a later start sends.
+        if (mainWindow_ != nullptr && id == ID_TAKE_HANDOVER) {
+            CMainDialog* window = mainWindow_;
+            QMetaObject::invokeMethod(
+                window, [window] { window->HandoverArrived(); }, Qt::QueuedConnection);
         }
     });
     return true;

@@ -16,8 +16,6 @@ class CInstanceLock;
 class CMainDialog;
 class IMainPrompts;
 
-// The application name, also the title of every message box.
-inline constexpr const char* kAppName = "ｸﾚﾝ";
 inline constexpr const char* kSocketInitFailedText = "Windows ｿｹｯﾄの初期化に失敗しました。";
 inline constexpr const char* kBadWorkingFolderText =
     "実行オプション /CD に指定されたフォルダは無効です。";

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
+#include "dialogs/window_texts.h"
+
 namespace kuren {
 
 QString ShownText(const std::string& text) {
@@ -18,7 +20,7 @@ QString ShownText(const std::string& text) {
 }
 
 void ShowMessageBox(QWidget* parent, const std::string& text) {
-    QMessageBox::warning(parent, QStringLiteral("ｸﾚﾝ"), ShownText(text));
+    QMessageBox::warning(parent, QString::fromUtf8(kAppTitle), ShownText(text));
 }
 
 std::optional<std::string> PickFolder(QWidget* parent, const std::string& title,

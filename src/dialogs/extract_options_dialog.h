@@ -20,8 +20,8 @@ namespace kuren {
 
 // How the extraction options dialog opens.
 enum class ExtractDialogMode {
-    Manual,        // command 32813: URL box and "実行(&E)" enabled, no URL given
-    SettingsOnly,  // command 32795 and the "set the options?" follow-up: URL box disabled
+    Manual,        // "抽出手動実行・履歴": URL box and "実行(&E)" enabled, no URL given
+    SettingsOnly,  // "抽出ｵﾌﾟｼｮﾝ" and the "set the options?" follow-up: URL box disabled
     GivenUrl,      // a drop or the retry follow-up: may execute at once without showing
 };
 

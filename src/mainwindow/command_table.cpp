@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QWidget>
+#include <iterator>
 
 #include "settings/app_settings.h"
 
@@ -13,54 +14,82 @@ namespace kuren {
 namespace {
 
 using B = BusyRule;
+using C = Command;
 
-// A menu as written: items, separators and popups (a title opens one, kEnd closes it).
-constexpr int kSeparator = 0;
-constexpr int kEnd = -1;
+// The most further passes over failed rows the menu offers, from none.
+constexpr int kMaxKonjouPasses = 5;
+// The bits of CAppSettings::completionAction.
+constexpr int kHangUpBit = 0x1;
+constexpr int kShutDownBit = 0x2;
+
+// The items of the two counting groups, from the lowest count up.
+constexpr Command kConnectionItems[] = {C::Connections1, C::Connections2, C::Connections3,
+                                        C::Connections4, C::Connections5};
+constexpr Command kKonjouItems[] = {C::Konjou0, C::Konjou1, C::Konjou2,
+                                    C::Konjou3, C::Konjou4, C::Konjou5};
+static_assert(std::size(kConnectionItems) == kMaxConnections);
+static_assert(std::size(kKonjouItems) == kMaxKonjouPasses + 1);
+constexpr const char* kCountCaptions[] = {"&0", "&1", "&2", "&3", "&4", "&5"};
+static_assert(std::size(kCountCaptions) > kMaxConnections &&
+              std::size(kCountCaptions) > kMaxKonjouPasses);
+
+// A menu as written: commands, separators and popups (a title opens one, End closes it).
 struct MenuItem {
-    int id;
-    const char* popup = nullptr;
+    enum Kind { Item, Separator, PopupStart, End };
+    // Not explicit: the lists name their commands bare.
+    MenuItem(Command c) : kind(Item), command(c) {}
+    MenuItem(Kind k, const char* t = nullptr) : kind(k), title(t) {}
+    Kind kind;
+    Command command{};
+    const char* title = nullptr;
 };
 MenuItem Popup(const char* title) {
-    return {kEnd - 1, title};
+    return {MenuItem::PopupStart, title};
 }
-const MenuItem Sep{kSeparator};
-const MenuItem End{kEnd};
+const MenuItem Sep{MenuItem::Separator};
+const MenuItem End{MenuItem::End};
 
 std::vector<MenuItem> CompletionPopups() {
     return {Popup("完了時の処理(&E)"),
-            {ID_COMPLETION_NOTHING},
-            {ID_COMPLETION_HANG_UP},
-            {ID_COMPLETION_SHUT_DOWN},
+            C::CompletionNothing,
+            C::CompletionHangUp,
+            C::CompletionShutDown,
             End,
             Popup("URLﾘｽﾄの自動保存(&A)"),
-            {ID_AUTOSAVE_ON},
-            {ID_AUTOSAVE_OFF},
+            C::AutosaveOn,
+            C::AutosaveOff,
             End};
 }
 
 // The file menu is the same in both forms; the busy form grays most of it.
 std::vector<MenuItem> FileMenu() {
     return {Popup("ﾌｧｲﾙ(&F)"),
-            {ID_FILE_LOAD},
-            {ID_FILE_SAVE},
+            C::FileLoad,
+            C::FileSave,
             Sep,
-            {ID_EXPLORE},
-            {ID_REMOVE_EMPTY_FOLDERS},
+            C::Explore,
+            C::RemoveEmptyFolders,
             Popup("ﾀﾞｳﾝﾛｰﾄﾞﾌｧｲﾙ(&W)"),
-            {ID_DELETE_SAVED_FILES},
+            C::DeleteSavedFiles,
             End,
             Sep,
-            {ID_DOWNLOAD_START},
-            {ID_DOWNLOAD_STOP},
+            C::DownloadStart,
+            C::DownloadStop,
             Sep,
-            {ID_OK},
+            C::Exit,
             End};
 }
 
+// A popup of one counting group.
+std::vector<MenuItem> CountPopup(const char* title, const Command* first, const Command* last) {
+    std::vector<MenuItem> items = {Popup(title)};
+    items.insert(items.end(), first, last);
+    items.push_back(End);
+    return items;
+}
+
 std::vector<MenuItem> KonjouPopup() {
-    return {Popup("根性ﾙｰﾌﾟ回数(&K)"), {ID_KONJOU_0},     {ID_KONJOU_0 + 1}, {ID_KONJOU_0 + 2},
-            {ID_KONJOU_0 + 3},         {ID_KONJOU_0 + 4}, {ID_KONJOU_5},     End};
+    return CountPopup("根性ﾙｰﾌﾟ回数(&K)", std::begin(kKonjouItems), std::end(kKonjouItems));
 }
 
 std::vector<MenuItem> Concat(std::initializer_list<std::vector<MenuItem>> parts) {
@@ -75,53 +104,19 @@ std::vector<MenuItem> Concat(std::initializer_list<std::vector<MenuItem>> parts)
 std::vector<MenuItem> IdleMenu() {
     return Concat({
         FileMenu(),
-        {Popup("編集(&E)"),
-         {ID_UNDO_DELETE},
-         Sep,
-         {ID_COPY},
-         {ID_DELETE},
-         {ID_CLEAR_ALL},
-         {ID_REMOVE_DUPLICATES},
-         Sep,
-         {ID_SELECT_ALL},
-         Sep,
-         {ID_CONDITION_EDIT},
-         End},
-        {Popup("URL(&U)"),
-         {ID_EXTRACT_MANUAL},
-         Sep,
-         {ID_PASTE},
-         Sep,
-         {ID_CREATE_URLS},
-         {ID_SHUFFLE_SORT},
-         {ID_SET_REFERER},
-         Sep,
-         Popup("ﾀﾞｳﾝﾛｰﾄﾞの有効/無効(&F)"),
-         {ID_ENABLE_ROWS},
-         {ID_DISABLE_ROWS},
-         End,
+        {Popup("編集(&E)"), C::UndoDelete, Sep, C::Copy, C::Delete, C::ClearAll,
+         C::RemoveDuplicates, Sep, C::SelectAll, Sep, C::ConditionEdit, End},
+        {Popup("URL(&U)"), C::ExtractManual, Sep, C::Paste, Sep, C::CreateUrls, C::ShuffleSort,
+         C::SetReferer, Sep, Popup("ﾀﾞｳﾝﾛｰﾄﾞの有効/無効(&F)"), C::EnableRows, C::DisableRows, End,
          End},
         {Popup("一時設定(&M)")},
         CompletionPopups(),
-        {End},
-        {Popup("設定(&T)"),
-         Popup("同時接続数(&N)"),
-         {ID_CONNECTIONS_1},
-         {ID_CONNECTIONS_1 + 1},
-         {ID_CONNECTIONS_1 + 2},
-         {ID_CONNECTIONS_1 + 3},
-         {ID_CONNECTIONS_5},
-         End},
+        {End, Popup("設定(&T)")},
+        CountPopup("同時接続数(&N)", std::begin(kConnectionItems), std::end(kConnectionItems)),
         KonjouPopup(),
-        {Sep,
-         {ID_TOP_MOST},
-         Sep,
-         {ID_EXTRACT_OPTIONS},
-         {ID_ENVIRONMENT},
-         {ID_FILE_MOVE_SETTINGS},
-         {ID_PROXY_SETTINGS},
-         End},
-        {Popup("ﾍﾙﾌﾟ(&H)"), {ID_HELP_CONTENTS}, Sep, {ID_ABOUT}, End},
+        {Sep, C::TopMost, Sep, C::ExtractOptions, C::Environment, C::FileMoveSettings,
+         C::ProxySettings, End},
+        {Popup("ﾍﾙﾌﾟ(&H)"), C::HelpContents, Sep, C::About, End},
     });
 }
 
@@ -133,151 +128,184 @@ std::vector<MenuItem> BusyMenu() {
         CompletionPopups(),
         {End, Popup("設定(T)")},
         KonjouPopup(),
-        {Sep, {ID_TOP_MOST}, End},
-        {Popup("ｳｨﾝﾄﾞｳ(&W)"), {ID_SHOW_DOWNLOAD_WINDOW}, End},
-        {Popup("ﾍﾙﾌﾟ(&H)"), {ID_HELP_CONTENTS}, Sep, {ID_ABOUT}, End},
+        {Sep, C::TopMost, End},
+        {Popup("ｳｨﾝﾄﾞｳ(&W)"), C::ShowDownloadWindow, End},
+        {Popup("ﾍﾙﾌﾟ(&H)"), C::HelpContents, Sep, C::About, End},
     });
 }
 
 // The list's context menu (its one popup).
 std::vector<MenuItem> ContextItems() {
-    return {{ID_COPY},
-            {ID_DELETE},
-            {ID_CLEAR_ALL},
-            {ID_REMOVE_DUPLICATES},
+    return {C::Copy,
+            C::Delete,
+            C::ClearAll,
+            C::RemoveDuplicates,
             Sep,
             Popup("ﾀﾞｳﾝﾛｰﾄﾞﾌｧｲﾙ(&W)"),
-            {ID_DELETE_SAVED_FILES},
+            C::DeleteSavedFiles,
             End,
             Sep,
-            {ID_SET_REFERER},
+            C::SetReferer,
             Sep,
             Popup("ﾀﾞｳﾝﾛｰﾄﾞの有効/無効(&F)"),
-            {ID_ENABLE_ROWS},
-            {ID_DISABLE_ROWS},
+            C::EnableRows,
+            C::DisableRows,
             End};
 }
 
 // Adds items to `menu` from `at` up to the matching end; returns the position after it.
 size_t FillMenu(QMenu* menu, const std::vector<MenuItem>& items, size_t at,
-                const std::map<int, QAction*>& actions) {
+                const std::map<Command, QAction*>& actions) {
     while (at < items.size()) {
         const MenuItem& item = items[at++];
-        if (item.id == kEnd) {
-            return at;
-        }
-        if (item.id == kSeparator) {
-            menu->addSeparator();
-        } else if (item.popup != nullptr) {
-            QMenu* sub = menu->addMenu(QString::fromUtf8(item.popup));
-            at = FillMenu(sub, items, at, actions);
-        } else {
-            menu->addAction(actions.at(item.id));
+        switch (item.kind) {
+            case MenuItem::End:
+                return at;
+            case MenuItem::Separator:
+                menu->addSeparator();
+                break;
+            case MenuItem::PopupStart:
+                at = FillMenu(menu->addMenu(QString::fromUtf8(item.title)), items, at, actions);
+                break;
+            case MenuItem::Item:
+                menu->addAction(actions.at(item.command));
+                break;
         }
     }
     return at;
 }
 
+// The items of the counting groups, each setting the count it shows.
+void AddCountItems(std::vector<CommandInfo>& table) {
+    for (int count = 1; count <= kMaxConnections; ++count) {
+        table.push_back({kConnectionItems[count - 1], kCountCaptions[count], B::Works, false,
+                         CommandChoice::Connections, count});
+    }
+    for (int passes = 0; passes <= kMaxKonjouPasses; ++passes) {
+        table.push_back({kKonjouItems[passes], kCountCaptions[passes], B::Works, false,
+                         CommandChoice::KonjouPasses, passes});
+    }
+}
+
 }  // namespace
 
 const std::vector<CommandInfo>& CommandTable() {
-    static const std::vector<CommandInfo> table = {
-        {ID_FILE_LOAD, "ﾌｧｲﾙ追加読み込み...(&O)\tCtrl+O", B::Refused},
-        {ID_FILE_SAVE, "ﾌｧｲﾙに保存...(&S)\tCtrl+S", B::Refused},
-        {ID_EXPLORE, "ｴｸｽﾌﾟﾛｰﾗ(&E)", B::Works},
-        {ID_REMOVE_EMPTY_FOLDERS, "空ﾌｫﾙﾀﾞの削除(&M)", B::Refused},
-        {ID_DELETE_SAVED_FILES, "削除(&D)", B::Refused},
-        {ID_DOWNLOAD_START, "ﾀﾞｳﾝﾛｰﾄﾞ開始(&G)\tCtrl+E", B::Refused},
-        {ID_DOWNLOAD_STOP, "ﾀﾞｳﾝﾛｰﾄﾞ中止(&Q)\tCtrl+Q", B::OnlyBusy},
-        // While busy the exit button asks to stop; the menu item is grayed.
-        {ID_OK, "終了(&X)", B::Works, true},
-        {ID_UNDO_DELETE, "最後の削除分を戻す(&U)\tCtrl+Z", B::Refused},
-        {ID_COPY, "ｺﾋﾟｰ(&C)\tCtrl+C", B::Works},
-        {ID_DELETE, "削除(&D)\tDel", B::Refused},
-        {ID_CLEAR_ALL, "ｵｰﾙｸﾘｱ(&L)\tCtrl+L", B::Refused},
-        {ID_REMOVE_DUPLICATES, "重複を削除(&T)", B::Refused},
-        {ID_SELECT_ALL, "すべて選択(&A)\tCtrl+A", B::Refused},
-        {ID_CONDITION_EDIT, "条件編集...(&T)\tCtrl+F", B::Refused},
-        {ID_EXTRACT_MANUAL, "抽出手動実行・履歴...(H)", B::Refused},
-        {ID_PASTE, "ｸﾘｯﾌﾟﾎﾞｰﾄﾞから追加(&P)\tCtrl+V ", B::Refused},
-        {ID_CREATE_URLS, "作成...(&M)\tCtrl+M", B::Refused},
-        // A run addresses its rows by index: no reordering while it is on.
-        {ID_SHUFFLE_SORT, "ｼｬｯﾌﾙｿｰﾄ(&S)", B::Refused},
-        {ID_SET_REFERER, "Referer設定...(&R)", B::Works},
-        {ID_ENABLE_ROWS, "有効にする(&E)", B::Refused},
-        {ID_DISABLE_ROWS, "無効にする(&O)", B::Refused},
-        {ID_COMPLETION_NOTHING, "何もしない(&N)", B::Works},
-        {ID_COMPLETION_HANG_UP, "切断のみ(&D)", B::Works},
-        {ID_COMPLETION_SHUT_DOWN, "切断とｼｬｯﾄﾀﾞｳﾝ(&S)", B::Works},
-        {ID_AUTOSAVE_ON, "自動保存する(&T)", B::Works},
-        {ID_AUTOSAVE_OFF, "自動保存しない(&F)", B::Works},
-        {ID_CONNECTIONS_1, "&1", B::Works},
-        {ID_CONNECTIONS_1 + 1, "&2", B::Works},
-        {ID_CONNECTIONS_1 + 2, "&3", B::Works},
-        {ID_CONNECTIONS_1 + 3, "&4", B::Works},
-        {ID_CONNECTIONS_5, "&5", B::Works},
-        {ID_KONJOU_0, "&0", B::Works},
-        {ID_KONJOU_0 + 1, "&1", B::Works},
-        {ID_KONJOU_0 + 2, "&2", B::Works},
-        {ID_KONJOU_0 + 3, "&3", B::Works},
-        {ID_KONJOU_0 + 4, "&4", B::Works},
-        {ID_KONJOU_5, "&5", B::Works},
-        {ID_TOP_MOST, "常に手前に表示(&A)", B::Works},
-        {ID_EXTRACT_OPTIONS, "抽出ｵﾌﾟｼｮﾝ...(&I)", B::Works},
-        {ID_ENVIRONMENT, "動作環境...(&C)", B::Works},
-        {ID_FILE_MOVE_SETTINGS, "ﾌｧｲﾙ移動設定...(&M)", B::Works},
-        {ID_PROXY_SETTINGS, "Proxy環境...(&P)", B::Works},
-        {ID_SHOW_DOWNLOAD_WINDOW, "ﾀﾞｳﾝﾛｰﾄﾞｳｨﾝﾄﾞｳ表示(&V)", B::OnlyBusy},
-        {ID_HELP_CONTENTS, "目次(&C)", B::Works},
-        {ID_ABOUT, "ｸﾚﾝ情報(&A)", B::Works, true},
-    };
+    using Ch = CommandChoice;
+    static const std::vector<CommandInfo> table = [] {
+        std::vector<CommandInfo> t = {
+            {C::FileLoad, "ﾌｧｲﾙ追加読み込み...(&O)\tCtrl+O", B::Refused},
+            {C::FileSave, "ﾌｧｲﾙに保存...(&S)\tCtrl+S", B::Refused},
+            {C::Explore, "ｴｸｽﾌﾟﾛｰﾗ(&E)", B::Works},
+            {C::RemoveEmptyFolders, "空ﾌｫﾙﾀﾞの削除(&M)", B::Refused},
+            {C::DeleteSavedFiles, "削除(&D)", B::Refused},
+            {C::DownloadStart, "ﾀﾞｳﾝﾛｰﾄﾞ開始(&G)\tCtrl+E", B::Refused},
+            {C::DownloadStop, "ﾀﾞｳﾝﾛｰﾄﾞ中止(&Q)\tCtrl+Q", B::OnlyBusy},
+            // While busy the exit button asks to stop; the menu item is grayed.
+            {C::Exit, "終了(&X)", B::Works, true},
+            {C::UndoDelete, "最後の削除分を戻す(&U)\tCtrl+Z", B::Refused},
+            {C::Copy, "ｺﾋﾟｰ(&C)\tCtrl+C", B::Works},
+            {C::Delete, "削除(&D)\tDel", B::Refused},
+            {C::ClearAll, "ｵｰﾙｸﾘｱ(&L)\tCtrl+L", B::Refused},
+            {C::RemoveDuplicates, "重複を削除(&T)", B::Refused},
+            {C::SelectAll, "すべて選択(&A)\tCtrl+A", B::Refused},
+            {C::ConditionEdit, "条件編集...(&T)\tCtrl+F", B::Refused},
+            {C::ExtractManual, "抽出手動実行・履歴...(H)", B::Refused},
+            {C::Paste, "ｸﾘｯﾌﾟﾎﾞｰﾄﾞから追加(&P)\tCtrl+V ", B::Refused},
+            {C::CreateUrls, "作成...(&M)\tCtrl+M", B::Refused},
+            // A run addresses its rows by index: no reordering while it is on.
+            {C::ShuffleSort, "ｼｬｯﾌﾙｿｰﾄ(&S)", B::Refused},
+            {C::SetReferer, "Referer設定...(&R)", B::Works},
+            {C::EnableRows, "有効にする(&E)", B::Refused},
+            {C::DisableRows, "無効にする(&O)", B::Refused},
+            {C::CompletionNothing, "何もしない(&N)", B::Works, false, Ch::Completion, 0},
+            {C::CompletionHangUp, "切断のみ(&D)", B::Works, false, Ch::Completion, kHangUpBit},
+            {C::CompletionShutDown, "切断とｼｬｯﾄﾀﾞｳﾝ(&S)", B::Works, false, Ch::Completion,
+             kHangUpBit | kShutDownBit},
+            {C::AutosaveOn, "自動保存する(&T)", B::Works, false, Ch::Autosave, 1},
+            {C::AutosaveOff, "自動保存しない(&F)", B::Works, false, Ch::Autosave, 0},
+        };
+        AddCountItems(t);
+        t.insert(t.end(), {
+                              {C::TopMost, "常に手前に表示(&A)", B::Works},
+                              {C::ExtractOptions, "抽出ｵﾌﾟｼｮﾝ...(&I)", B::Works},
+                              {C::Environment, "動作環境...(&C)", B::Works},
+                              {C::FileMoveSettings, "ﾌｧｲﾙ移動設定...(&M)", B::Works},
+                              {C::ProxySettings, "Proxy環境...(&P)", B::Works},
+                              {C::ShowDownloadWindow, "ﾀﾞｳﾝﾛｰﾄﾞｳｨﾝﾄﾞｳ表示(&V)", B::OnlyBusy},
+                              {C::HelpContents, "目次(&C)", B::Works},
+                              {C::About, "ｸﾚﾝ情報(&A)", B::Works, true},
+                          });
+        return t;
+    }();
     return table;
 }
 
-const CommandInfo* FindCommand(int id) {
+const CommandInfo* FindCommand(Command command) {
     for (const CommandInfo& info : CommandTable()) {
-        if (info.id == id) {
+        if (info.command == command) {
             return &info;
         }
     }
     return nullptr;
 }
 
-const std::vector<std::pair<const char*, int>>& AcceleratorTable() {
-    static const std::vector<std::pair<const char*, int>> table = {
-        {"Ctrl+A", ID_SELECT_ALL},     {"Ctrl+C", ID_COPY},          {"Ctrl+E", ID_DOWNLOAD_START},
-        {"Ctrl+F", ID_CONDITION_EDIT}, {"Ctrl+L", ID_CLEAR_ALL},     {"Ctrl+M", ID_CREATE_URLS},
-        {"Ctrl+O", ID_FILE_LOAD},      {"Ctrl+Q", ID_DOWNLOAD_STOP}, {"Ctrl+S", ID_FILE_SAVE},
-        {"Ctrl+V", ID_PASTE},          {"Del", ID_DELETE},           {"Ctrl+Ins", ID_COPY},
-        {"Shift+Ins", ID_PASTE},       {"Ctrl+Z", ID_UNDO_DELETE},
+const std::vector<std::pair<const char*, Command>>& AcceleratorTable() {
+    static const std::vector<std::pair<const char*, Command>> table = {
+        {"Ctrl+A", C::SelectAll},     {"Ctrl+C", C::Copy},         {"Ctrl+E", C::DownloadStart},
+        {"Ctrl+F", C::ConditionEdit}, {"Ctrl+L", C::ClearAll},     {"Ctrl+M", C::CreateUrls},
+        {"Ctrl+O", C::FileLoad},      {"Ctrl+Q", C::DownloadStop}, {"Ctrl+S", C::FileSave},
+        {"Ctrl+V", C::Paste},         {"Del", C::Delete},          {"Ctrl+Ins", C::Copy},
+        {"Shift+Ins", C::Paste},      {"Ctrl+Z", C::UndoDelete},
     };
     return table;
 }
 
-CCommandSet::CCommandSet(QWidget* window) : QObject(window), window_(window) {
-    for (const CommandInfo& info : CommandTable()) {
-        actions_[info.id] = Make(info);
+int ChosenValue(const CAppSettings& settings, CommandChoice choice) {
+    switch (choice) {
+        case CommandChoice::Connections:
+            return settings.connectionCount;
+        case CommandChoice::KonjouPasses:
+            return settings.konjouCount;
+        case CommandChoice::Completion:
+            // The shut-down comes only with the hang-up; alone it shows as nothing.
+            return (settings.completionAction & kHangUpBit) != 0
+                       ? settings.completionAction & (kHangUpBit | kShutDownBit)
+                       : 0;
+        case CommandChoice::Autosave:
+            return settings.autosaveList == 1 ? 1 : 0;
+        case CommandChoice::None:
+            break;
     }
-    for (const auto& [keys, id] : AcceleratorTable()) {
-        QAction* action = actions_.at(id);
+    return 0;
+}
+
+CommandItem ItemOf(const QAction& action) {
+    return action.data().value<CommandItem>();
+}
+
+CCommandSet::CCommandSet(QWidget* window) : QObject(window), window_(window) {
+    std::map<CommandChoice, QActionGroup*> groups;
+    for (const CommandInfo& info : CommandTable()) {
+        QAction* action = Make(info);
+        actions_[info.command] = action;
+        // Radio groups: the marks follow the settings, set from the command handlers.
+        if (info.choice != CommandChoice::None) {
+            QActionGroup*& group = groups[info.choice];
+            if (group == nullptr) {
+                group = new QActionGroup(this);
+                group->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
+            }
+            action->setCheckable(true);
+            group->addAction(action);
+        }
+    }
+    actions_.at(C::TopMost)->setCheckable(true);
+    for (const auto& [keys, command] : AcceleratorTable()) {
+        QAction* action = actions_.at(command);
         QList<QKeySequence> shortcuts = action->shortcuts();
         shortcuts.append(QKeySequence(QString::fromLatin1(keys)));
         action->setShortcuts(shortcuts);
     }
-    // Radio groups: the marks follow the settings, set from the command handlers.
-    auto group = [this](int first, int last) {
-        auto* g = new QActionGroup(this);
-        g->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
-        for (int id = first; id <= last; ++id) {
-            actions_.at(id)->setCheckable(true);
-            g->addAction(actions_.at(id));
-        }
-    };
-    group(ID_COMPLETION_NOTHING, ID_COMPLETION_SHUT_DOWN);
-    group(ID_AUTOSAVE_ON, ID_AUTOSAVE_OFF);
-    group(ID_CONNECTIONS_1, ID_CONNECTIONS_5);
-    group(ID_KONJOU_0, ID_KONJOU_5);
-    actions_.at(ID_TOP_MOST)->setCheckable(true);
 
     idleMenus_ = BuildMenus(false);
     busyMenus_ = BuildMenus(true);
@@ -289,18 +317,22 @@ CCommandSet::~CCommandSet() = default;
 
 QAction* CCommandSet::Make(const CommandInfo& info) {
     auto* action = new QAction(QString::fromUtf8(info.caption), window_);
-    action->setData(info.id);
+    action->setData(QVariant::fromValue(CommandItem{info.command, info.value}));
     // The menu shows the key after the tab of the caption; the accelerators make it work.
     action->setShortcutContext(Qt::WindowShortcut);
     window_->addAction(action);
-    int id = info.id;
-    connect(action, &QAction::triggered, this, [this, id] { emit commandTriggered(id); });
+    Command command = info.command;
+    connect(action, &QAction::triggered, this, [this, command] { emit commandTriggered(command); });
     return action;
 }
 
-QAction* CCommandSet::Action(int id) const {
-    auto it = actions_.find(id);
+QAction* CCommandSet::Action(Command command) const {
+    auto it = actions_.find(command);
     return it == actions_.end() ? nullptr : it->second;
+}
+
+int CCommandSet::Value(Command command) const {
+    return ItemOf(*actions_.at(command)).value;
 }
 
 std::vector<QMenu*> CCommandSet::BuildMenus(bool busy) {
@@ -309,7 +341,7 @@ std::vector<QMenu*> CCommandSet::BuildMenus(bool busy) {
     size_t at = 0;
     while (at < items.size()) {
         const MenuItem& top = items[at++];
-        auto* menu = new QMenu(QString::fromUtf8(top.popup), window_);
+        auto* menu = new QMenu(QString::fromUtf8(top.title), window_);
         at = FillMenu(menu, items, at, actions_);
         menus.push_back(menu);
     }
@@ -325,34 +357,24 @@ void CCommandSet::ShowMenus(QMenuBar* bar, bool busy) {
     for (const CommandInfo& info : CommandTable()) {
         bool enabled = busy ? info.busy != BusyRule::Refused && !info.grayedWhenBusy
                             : info.busy != BusyRule::OnlyBusy;
-        actions_.at(info.id)->setEnabled(enabled);
+        actions_.at(info.command)->setEnabled(enabled);
     }
     // The undo item starts grayed with each menu, whatever the buffer holds.
-    actions_.at(ID_UNDO_DELETE)->setEnabled(false);
+    actions_.at(C::UndoDelete)->setEnabled(false);
 }
 
 void CCommandSet::SetUndoEnabled(bool enabled) {
-    actions_.at(ID_UNDO_DELETE)->setEnabled(enabled && !busy_);
+    actions_.at(C::UndoDelete)->setEnabled(enabled && !busy_);
 }
 
 void CCommandSet::SetMarks(const CAppSettings& settings) {
-    for (int id = ID_CONNECTIONS_1; id <= ID_CONNECTIONS_5; ++id) {
-        actions_.at(id)->setChecked(id - (ID_CONNECTIONS_1 - 1) == settings.connectionCount);
+    for (const CommandInfo& info : CommandTable()) {
+        if (info.choice != CommandChoice::None) {
+            QAction* action = actions_.at(info.command);
+            action->setChecked(ItemOf(*action).value == ChosenValue(settings, info.choice));
+        }
     }
-    int completion = ID_COMPLETION_NOTHING;
-    if (settings.completionAction & 0x1) {
-        completion =
-            (settings.completionAction & 0x2) ? ID_COMPLETION_SHUT_DOWN : ID_COMPLETION_HANG_UP;
-    }
-    for (int id = ID_COMPLETION_NOTHING; id <= ID_COMPLETION_SHUT_DOWN; ++id) {
-        actions_.at(id)->setChecked(id == completion);
-    }
-    actions_.at(ID_AUTOSAVE_ON)->setChecked(settings.autosaveList == 1);
-    actions_.at(ID_AUTOSAVE_OFF)->setChecked(settings.autosaveList != 1);
-    for (int id = ID_KONJOU_0; id <= ID_KONJOU_5; ++id) {
-        actions_.at(id)->setChecked(id - ID_KONJOU_0 == settings.konjouCount);
-    }
-    actions_.at(ID_TOP_MOST)->setChecked(settings.Has(EnvTopMost));
+    actions_.at(C::TopMost)->setChecked(settings.Has(EnvTopMost));
 }
 
 }  // namespace kuren

@@ -3,9 +3,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
-#include "mainwindow/command_table.h"
-#include "mainwindow/main_dialog.h"
-#include "mainwindow/url_list_view.h"
+#include "mainwindow/main_prompts.h"
+#include "mainwindow/main_window_port.h"
 #include "mainwindow/wait_cursor.h"
 #include "urllist/list_files.h"
 
@@ -42,88 +41,90 @@ std::string EmptyFolderRemovalQuestion(const std::string& storageFolder) {
            "\"内の空フォルダの削除を行います。\r\nよろしいですか？";
 }
 
-CDialogCommands::CDialogCommands(CMainDialog& window, ICommandDialogs* dialogs)
+CDialogCommands::CDialogCommands(IMainWindow& window, ICommandDialogs* dialogs)
     : window_(window), dialogs_(dialogs) {
     if (dialogs_ == nullptr) {
-        ownDialogs_ = MakeCommandDialogs(&window_);
+        ownDialogs_ = MakeCommandDialogs(window_.Widget());
         dialogs_ = ownDialogs_.get();
     }
 }
 
 CDialogCommands::~CDialogCommands() = default;
 
-bool CDialogCommands::Execute(int id) {
-    switch (id) {
-        case ID_ENVIRONMENT:
-        case ID_PROXY_SETTINGS:
-        case ID_FILE_MOVE_SETTINGS:
-        case ID_CONDITION_EDIT:
-        case ID_CREATE_URLS:
-        case ID_FILE_LOAD:
-        case ID_FILE_SAVE:
-        case ID_DELETE_SAVED_FILES:
-        case ID_REMOVE_EMPTY_FOLDERS:
+bool CDialogCommands::Execute(Command command) {
+    switch (command) {
+        case Command::Environment:
+        case Command::ProxySettings:
+        case Command::FileMoveSettings:
+        case Command::ConditionEdit:
+        case Command::CreateUrls:
+        case Command::FileLoad:
+        case Command::FileSave:
+        case Command::DeleteSavedFiles:
+        case Command::RemoveEmptyFolders:
             // None of these may change the settings or the rows under a run.
             if (window_.Busy()) {
                 return true;
             }
             break;
-        case ID_SET_REFERER:
-        case ID_EXPLORE:
-        case ID_HELP_CONTENTS:
-        case ID_ABOUT:
+        case Command::SetReferer:
+        case Command::Explore:
+        case Command::HelpContents:
+        case Command::About:
             break;
         default:
             return false;
     }
-    switch (id) {
-        case ID_ENVIRONMENT:
-        case ID_PROXY_SETTINGS:
-        case ID_FILE_MOVE_SETTINGS:
-            EditSettings(id);
+    switch (command) {
+        case Command::Environment:
+        case Command::ProxySettings:
+        case Command::FileMoveSettings:
+            EditSettings(command);
             break;
-        case ID_CONDITION_EDIT:
+        case Command::ConditionEdit:
             EditCondition();
             break;
-        case ID_CREATE_URLS:
+        case Command::CreateUrls:
             CreateUrls();
             break;
-        case ID_FILE_LOAD:
+        case Command::FileLoad:
             LoadListFiles();
             break;
-        case ID_FILE_SAVE:
+        case Command::FileSave:
             SaveListFile();
             break;
-        case ID_DELETE_SAVED_FILES:
+        case Command::DeleteSavedFiles:
             DeleteSavedFiles();
             break;
-        case ID_REMOVE_EMPTY_FOLDERS:
+        case Command::RemoveEmptyFolders:
             RemoveEmptyFolders();
             break;
-        case ID_SET_REFERER:
+        case Command::SetReferer:
             EditReferer();
             break;
-        case ID_EXPLORE:
+        case Command::Explore:
             if (!window_.Context().settings.storageFolder.empty()) {
                 dialogs_->OpenInDesktop(window_.Context().settings.storageFolder);
             }
             break;
-        case ID_HELP_CONTENTS:
+        case Command::HelpContents:
             OpenHelp();
             break;
-        case ID_ABOUT:
+        case Command::About:
             dialogs_->ShowAbout();
+            break;
+        default:
             break;
     }
     return true;
 }
 
-void CDialogCommands::EditSettings(int id) {
+void CDialogCommands::EditSettings(Command command) {
     MainDialogContext& context = window_.Context();
     std::optional<CAppSettings> changed =
-        id == ID_ENVIRONMENT      ? dialogs_->EditEnvironment(context.settings)
-        : id == ID_PROXY_SETTINGS ? dialogs_->EditProxy(context.settings)
-                                  : dialogs_->EditFileMove(context.settings);
+        command == Command::Environment     ? dialogs_->EditEnvironment(context.settings)
+        : command == Command::ProxySettings ? dialogs_->EditProxy(context.settings)
+                                            : dialogs_->EditFileMove(context.settings);
     if (changed) {
         context.settings = std::move(*changed);
         context.settings.Save(context.settingsPath);
@@ -139,7 +140,7 @@ void CDialogCommands::EditCondition() {
     window_.Select(
         list.SelectByText(values->text, values->condition == ConditionEditValues::Lacks));
     if (values->action == ConditionEditValues::Select) {
-        window_.View().setFocus();
+        window_.FocusList();
         return;
     }
     CWaitCursor wait;

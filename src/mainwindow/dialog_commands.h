@@ -3,11 +3,12 @@
 #include <memory>
 #include <string>
 
+#include "mainwindow/command.h"
 #include "mainwindow/command_dialogs.h"
 
 namespace kuren {
 
-class CMainDialog;
+class IMainWindow;
 
 inline constexpr const char* kNoStorageFolderSet =
     "ダウンロードファイル格納フォルダが設定されていません。";
@@ -28,15 +29,15 @@ std::string EmptyFolderRemovalQuestion(const std::string& storageFolder);
 class CDialogCommands {
   public:
     // `dialogs` null: the program's own dialogs.
-    CDialogCommands(CMainDialog& window, ICommandDialogs* dialogs);
+    CDialogCommands(IMainWindow& window, ICommandDialogs* dialogs);
     ~CDialogCommands();
 
-    // Runs the command; false when `id` is none of these. A command refused while the window
-    // is busy returns at once.
-    bool Execute(int id);
+    // Runs the command; false when it is none of these. A command refused while the window is
+    // busy returns at once.
+    bool Execute(Command command);
 
   private:
-    void EditSettings(int id);
+    void EditSettings(Command command);
     void EditCondition();
     void EditReferer();
     void CreateUrls();
@@ -46,7 +47,7 @@ class CDialogCommands {
     void RemoveEmptyFolders();
     void OpenHelp();
 
-    CMainDialog& window_;
+    IMainWindow& window_;
     std::unique_ptr<ICommandDialogs> ownDialogs_;
     ICommandDialogs* dialogs_;
 };

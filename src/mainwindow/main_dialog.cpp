@@ -4,14 +4,15 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
 
-#include "engine/window/command_event.h"
+#include "dialogs/window_texts.h"
+#include "engine/window/dialog_units.h"
+#include "engine/window/run_event_post.h"
 #include "mainwindow/command_table.h"
 #include "mainwindow/dialog_commands.h"
 #include "mainwindow/download_manager_run.h"
@@ -38,15 +39,6 @@ constexpr int kButtonHeightUnits = 22;
 // How often an end requested from outside looks again whether a dialog still holds the window.
 constexpr int kTerminationRetryMs = 50;
 
-// Dialog units of the window's font: a quarter of the mean character width across, an eighth
-// of the character height down.
-QSize DialogUnits(const QFontMetrics& metrics, int x, int y) {
-    const QString sample = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-    double baseX = metrics.horizontalAdvance(sample) / 52.0;
-    double baseY = metrics.height();
-    return QSize(static_cast<int>(x * baseX / 4 + 0.5), static_cast<int>(y * baseY / 8 + 0.5));
-}
-
 }  // namespace
 
 CMainDialog::CMainDialog(MainDialogContext context, QWidget* parent)
@@ -70,8 +62,9 @@ CMainDialog::CMainDialog(MainDialogContext context, QWidget* parent)
             {context_.settingsPath, context_.workingFolder, context_.tempFolder},
             context_.runDelayUnitMilliseconds);
     }
-    run_ = std::make_unique<CRunControl>(*this);
-    dialogCommands_ = std::make_unique<CDialogCommands>(*this, context_.dialogs);
+    IMainWindow& port = *this;
+    run_ = std::make_unique<CRunControl>(port);
+    dialogCommands_ = std::make_unique<CDialogCommands>(port, context_.dialogs);
     BuildWidgets();
 }
 
@@ -102,9 +95,10 @@ void CMainDialog::BuildWidgets() {
     startButton_ = new CRoundButton(central);
     exitButton_ = new CRoundButton(central);
     connect(clipboardButton_, &QPushButton::clicked, this,
-            [this] { ExecuteCommand(ID_CLIPBOARD_BUTTON); });
-    connect(startButton_, &QPushButton::clicked, this, [this] { ExecuteCommand(ID_START_BUTTON); });
-    connect(exitButton_, &QPushButton::clicked, this, [this] { ExecuteCommand(ID_OK); });
+            [this] { ExecuteCommand(Command::Paste); });
+    connect(startButton_, &QPushButton::clicked, this,
+            [this] { ExecuteCommand(Command::DownloadStart); });
+    connect(exitButton_, &QPushButton::clicked, this, [this] { ExecuteCommand(Command::Exit); });
 
     commands_ = new CCommandSet(this);
     connect(commands_, &CCommandSet::commandTriggered, this, &CMainDialog::ExecuteCommand);
@@ -117,7 +111,7 @@ void CMainDialog::Open() {
     // open.
     CIniSection(context_.settingsPath, "APPLICATION").WriteInt("WND", static_cast<int>(::getpid()));
     setWindowIcon(QIcon(QStringLiteral(":/icons/icon128.png")));
-    setWindowTitle(QString::fromUtf8(kMainTitle));
+    setWindowTitle(QString::fromUtf8(kAppTitle));
     commands_->ShowMenus(menuBar(), false);
     SetMarks();
     if (context_.settings.Has(EnvTopMost)) {
@@ -126,11 +120,11 @@ void CMainDialog::Open() {
     status_->setText(QString::fromUtf8(kDropHintText));
 
     // Sizes of the template, measured in the window's font.
-    QFontMetrics metrics(font());
-    QSize client = DialogUnits(metrics, kTemplateWidth, kTemplateHeight);
-    exitWidth_ = DialogUnits(metrics, kExitWidthUnits, 0).width();
-    exitHeight_ = DialogUnits(metrics, 0, kButtonHeightUnits).height();
-    clipboardWidth_ = DialogUnits(metrics, kClipboardWidthUnits, 0).width();
+    const CDialogUnits units(*this);
+    QSize client(units.X(kTemplateWidth), units.Y(kTemplateHeight));
+    exitWidth_ = units.X(kExitWidthUnits);
+    exitHeight_ = units.Y(kButtonHeightUnits);
+    clipboardWidth_ = units.X(kClipboardWidthUnits);
     statusHeight_ = status_->sizeHint().height();
     CIniSection window(context_.settingsPath, "WINDOW");
     for (int column = 0; column < kColumnCount; ++column) {
@@ -165,7 +159,7 @@ void CMainDialog::Open() {
     context_.settings.handoverUrls.clear();
     show();
     if (context_.settings.autoStart == 1) {
-        PostCommand(this, ID_START_BUTTON);
+        QueueCommand(Command::DownloadStart);
     }
 }
 
@@ -241,6 +235,24 @@ void CMainDialog::SetStatusText(const std::string& text) {
     status_->setText(QString::fromStdString(text));
 }
 
+void CMainDialog::SetTitle(const std::string& title) {
+    setWindowTitle(QString::fromStdString(title));
+}
+
+void CMainDialog::ShowReadyForDrops() {
+    dropsAccepted_ = true;
+    SetStatusText(kDropHintText);
+}
+
+void CMainDialog::FocusList() {
+    view_->setFocus();
+}
+
+void CMainDialog::QueueCommand(Command command) {
+    QMetaObject::invokeMethod(
+        this, [this, command] { ExecuteCommand(command); }, Qt::QueuedConnection);
+}
+
 bool CMainDialog::Busy() const {
     return run_->Busy();
 }
@@ -270,21 +282,24 @@ void CMainDialog::SetBusyLook(bool busy) {
     exitButton_->setIcon(QIcon(busy ? QStringLiteral(":/icons/icon145.png")
                                     : QStringLiteral(":/icons/icon148.png")));
     if (!busy) {
-        setWindowTitle(QString::fromUtf8(kMainTitle));
+        setWindowTitle(QString::fromUtf8(kAppTitle));
         view_->setFocus();
     }
 }
 
 bool CMainDialog::event(QEvent* event) {
-    if (event->type() == CCommandEvent::EventType()) {
-        ExecuteCommand(static_cast<CCommandEvent*>(event)->Id());
-        return true;
-    }
+    // Only the download window posts to the main window.
     if (event->type() == CRunEventEvent::EventType()) {
         HandleRunEvent(static_cast<CRunEventEvent*>(event)->Event());
         return true;
     }
     return QMainWindow::event(event);
+}
+
+void CMainDialog::HandoverArrived() {
+    if (!destroyed_) {
+        run_->HandoverArrived();
+    }
 }
 
 void CMainDialog::closeEvent(QCloseEvent* event) {
@@ -316,12 +331,14 @@ bool CMainDialog::DropText(const QString& text, bool direct) {
     droppedText_ = text.toStdString();
     dropDirect_ = direct;
     dropsAccepted_ = false;
-    PostCommand(this, ID_DROP_ARRIVED);
+    // Taken in once the drop has returned to the source.
+    QMetaObject::invokeMethod(
+        this, [this] { OnDropArrived(); }, Qt::QueuedConnection);
     return true;
 }
 
 void CMainDialog::OnDropArrived() {
-    if (Busy()) {
+    if (destroyed_ || Busy()) {
         return;
     }
     if (context_.settings.Has(Env2DropRemovesDone)) {

@@ -1,17 +1,14 @@
 #pragma once
 
 #include <QMainWindow>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "engine/run/run_events.h"
+#include "mainwindow/command.h"
+#include "mainwindow/main_dialog_context.h"
 #include "mainwindow/main_prompts.h"
-#include "mainwindow/run_manager.h"
-#include "settings/app_settings.h"
-#include "settings/extract_options.h"
+#include "mainwindow/main_window_port.h"
 #include "urllist/url_list.h"
 
 class QLabel;
@@ -19,47 +16,16 @@ class QLabel;
 namespace kuren {
 
 class CCommandSet;
+enum class CommandChoice;
 class CDialogCommands;
-class ICommandDialogs;
 class CRoundButton;
 class CRunControl;
 class CUrlListModel;
 class CUrlListView;
 
-inline constexpr const char* kDropHintText = "ﾄﾞﾗｯｸﾞ&ﾄﾞﾛｯﾌﾟでURLが取り込めます";
-inline constexpr const char* kMainTitle = "ｸﾚﾝ";
-
-// What the main window is given by the application: the settings, the paths and the services
-// that lie outside the window layer.
-struct MainDialogContext {
-    MainDialogContext(CAppSettings& s, CExtractOptions& o) : settings(s), extractOptions(o) {}
-
-    CAppSettings& settings;
-    CExtractOptions& extractOptions;
-    std::string settingsPath;
-    std::string workingFolder;
-    std::string tempFolder;
-    // Null: message boxes and the program's dialogs.
-    IMainPrompts* prompts = nullptr;
-    // Null: the download window, with this start stagger and pause between URLs (below 0: the
-    // settings' WAITSEC at each start).
-    RunManagerFactory makeManager;
-    int runDelayUnitMilliseconds = -1;
-    // Null: the program's dialogs for the settings, list files, URL creation and the like.
-    ICommandDialogs* dialogs = nullptr;
-    // The help page's full path; null: "zedireva.htm" in the working folder.
-    std::function<std::string()> findHelpPage;
-    // Collects the texts and URLs of the hand-over files left by later starts.
-    std::function<void(std::vector<std::string>& texts, std::vector<std::string>& urls)>
-        takeHandoverFiles;
-    // The end of a complete run: the report text, or nothing when the program is to close.
-    std::function<std::optional<std::string>(const CAppSettings&)> finishRun;
-    std::function<void(const std::string& storageFolder)> removeEmptyFolders;
-};
-
 // The program's main window: the URL list, a status strip along the top, three round buttons
 // along the bottom, the menus and their commands, and the control of runs.
-class CMainDialog : public QMainWindow {
+class CMainDialog : public QMainWindow, private IMainWindow {
     Q_OBJECT
   public:
     explicit CMainDialog(MainDialogContext context, QWidget* parent = nullptr);
@@ -70,14 +36,16 @@ class CMainDialog : public QMainWindow {
     void Open();
 
     // One command, as from a menu, a shortcut or a button.
-    void ExecuteCommand(int id);
+    void ExecuteCommand(Command command);
     // The end of a run, as the download window tells it.
     void HandleRunEvent(RunEvent event);
+    // A later start left hand-over files: taken in now, or at the end of the run that is on.
+    void HandoverArrived();
     // Ends the program without asking: a stop is made for a run that is on, the list is saved.
     void CloseForTermination();
 
-    bool Busy() const;
-    CUrlList& List() { return list_; }
+    bool Busy() const override;
+    CUrlList& List() override { return list_; }
     CUrlListModel& Model() { return *model_; }
     CUrlListView& View() { return *view_; }
     CCommandSet& Commands() { return *commands_; }
@@ -86,13 +54,13 @@ class CMainDialog : public QMainWindow {
     CRoundButton& ExitButton() { return *exitButton_; }
     QString StatusText() const;
     bool DropsAccepted() const { return dropsAccepted_; }
-    IMainPrompts& Prompts() { return *prompts_; }
+    IMainPrompts& Prompts() override { return *prompts_; }
     CRunControl& RunControl() { return *run_; }
-    MainDialogContext& Context() { return context_; }
+    MainDialogContext& Context() override { return context_; }
 
     // The selected rows, ascending.
-    RowSelection Selection() const;
-    void Select(const RowSelection& rows);
+    RowSelection Selection() const override;
+    void Select(const RowSelection& rows) override;
 
     // Takes a dropped text as the drop target does (Shift held: added at once).
     bool DropText(const QString& text, bool direct);
@@ -106,25 +74,31 @@ class CMainDialog : public QMainWindow {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
-    friend class CRunControl;
+    // What the run control and the dialog commands may do with the window.
+    QWidget* Widget() override { return this; }
+    void FocusList() override;
+    void SetTitle(const std::string& title) override;
+    void SetStatusText(const std::string& text) override;
+    void SetBusyLook(bool busy) override;
+    void ShowReadyForDrops() override;
+    void SetMarks() override;
+    void TakeHandoversNow() override;
+    void QueueCommand(Command command) override;
 
     void BuildWidgets();
     void LayOut();
     void RestorePlacement();
     void SavePlacement();
-    void SetStatusText(const std::string& text);
-    void SetBusyLook(bool busy);
-    void SetMarks();
     void SaveEnv();
     void RunHandoverIntake(std::vector<std::string> texts, std::vector<std::string> urls);
-    void TakeHandoversNow();
     void OnDropArrived();
     void OnHeaderClicked(int column);
     void OnContextMenu(const QPoint& pos);
     void WhenDestroyed();
     // The command handlers; each returns at once when it is refused.
-    bool HandleSettingCommand(int id);
-    void HandleListCommand(int id);
+    void Choose(CommandChoice choice, int value);
+    void ToggleTopMost();
+    void HandleListCommand(Command command);
     void Paste();
     void Copy();
     void ExtractManually();

@@ -1,9 +1,9 @@
-// The command handlers of the main window.
+// The command and run-event handlers of the main window.
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
 
-#include "engine/window/command_event.h"
+#include "engine/window/run_event_post.h"
 #include "mainwindow/command_table.h"
 #include "mainwindow/dialog_commands.h"
 #include "mainwindow/main_dialog.h"
@@ -24,141 +24,140 @@ void CMainDialog::HandleRunEvent(RunEvent event) {
     }
 }
 
-void CMainDialog::ExecuteCommand(int id) {
+void CMainDialog::ExecuteCommand(Command command) {
     if (destroyed_) {
         return;
     }
-    const CommandInfo* info = FindCommand(id);
+    const CommandInfo* info = FindCommand(command);
     if (info != nullptr && Busy() && info->busy == BusyRule::Refused) {
         return;
     }
-    if (HandleSettingCommand(id)) {
+    if (info != nullptr && info->choice != CommandChoice::None) {
+        Choose(info->choice, commands_->Value(command));
         return;
     }
-    switch (id) {
-        case ID_DROP_ARRIVED:
-            OnDropArrived();
+    switch (command) {
+        case Command::TopMost:
+            ToggleTopMost();
             return;
-        case ID_TAKE_HANDOVER:
-            run_->HandoverArrived();
-            return;
-        case ID_START_BUTTON:
-        case ID_DOWNLOAD_START:
+        case Command::DownloadStart:
             run_->StartDownload();
             return;
-        case ID_DOWNLOAD_STOP:
+        case Command::DownloadStop:
             run_->StopRule();
             return;
-        case ID_OK:
+        case Command::Exit:
             if (Busy()) {
                 run_->StopRule();
             } else {
                 close();
             }
             return;
-        case ID_SHOW_DOWNLOAD_WINDOW:
+        case Command::ShowDownloadWindow:
             run_->ShowManagerWindow();
             return;
-        case ID_COPY:
+        case Command::Copy:
             Copy();
             return;
-        case ID_CLIPBOARD_BUTTON:
-        case ID_PASTE:
-            if (!Busy()) {
-                Paste();
-            }
+        case Command::Paste:
+            Paste();
             return;
-        case ID_EXTRACT_MANUAL:
-            if (!Busy()) {
-                ExtractManually();
-            }
+        case Command::ExtractManual:
+            ExtractManually();
             return;
-        case ID_EXTRACT_OPTIONS:
+        case Command::ExtractOptions:
             OpenExtractOptions();
             return;
         default:
             break;
     }
-    if (dialogCommands_->Execute(id)) {
+    if (dialogCommands_->Execute(command)) {
         return;
     }
     if (!Busy()) {
-        HandleListCommand(id);
+        HandleListCommand(command);
     }
 }
 
-// Radio groups and the always-on-top switch: they change settings, never the rows.
-bool CMainDialog::HandleSettingCommand(int id) {
+// The radio groups: they change settings, never the rows.
+void CMainDialog::Choose(CommandChoice choice, int value) {
     CAppSettings& settings = context_.settings;
-    if (id >= ID_CONNECTIONS_1 && id <= ID_CONNECTIONS_5) {
-        settings.connectionCount = id - (ID_CONNECTIONS_1 - 1);
-        SetMarks();
-        SaveEnv();
-    } else if (id >= ID_KONJOU_0 && id <= ID_KONJOU_5) {
-        settings.konjouCount = id - ID_KONJOU_0;
-        SetMarks();
-        run_->RefreshStatusBar();
-        SaveEnv();
-    } else if (id >= ID_COMPLETION_NOTHING && id <= ID_COMPLETION_SHUT_DOWN) {
-        const int actions[] = {0, 1, 3};
-        settings.completionAction = actions[id - ID_COMPLETION_NOTHING];
-        SetMarks();
-    } else if (id == ID_AUTOSAVE_ON || id == ID_AUTOSAVE_OFF) {
-        settings.autosaveList = id == ID_AUTOSAVE_ON ? 1 : 0;
-        SetMarks();
-    } else if (id == ID_TOP_MOST) {
-        settings.envFlags ^= EnvTopMost;
-        bool visible = isVisible();
-        setWindowFlag(Qt::WindowStaysOnTopHint, settings.Has(EnvTopMost));
-        if (visible) {
-            show();  // changing the flag hides the window
-        }
-        SetMarks();
-        SaveEnv();
-    } else {
-        return false;
+    switch (choice) {
+        case CommandChoice::Connections:
+            settings.connectionCount = value;
+            SetMarks();
+            SaveEnv();
+            break;
+        case CommandChoice::KonjouPasses:
+            settings.konjouCount = value;
+            SetMarks();
+            run_->RefreshStatusBar();
+            SaveEnv();
+            break;
+        // Session choices: not saved.
+        case CommandChoice::Completion:
+            settings.completionAction = value;
+            SetMarks();
+            break;
+        case CommandChoice::Autosave:
+            settings.autosaveList = value;
+            SetMarks();
+            break;
+        case CommandChoice::None:
+            break;
     }
-    return true;
+}
+
+void CMainDialog::ToggleTopMost() {
+    CAppSettings& settings = context_.settings;
+    settings.envFlags ^= EnvTopMost;
+    bool visible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, settings.Has(EnvTopMost));
+    if (visible) {
+        show();  // changing the flag hides the window
+    }
+    SetMarks();
+    SaveEnv();
 }
 
 // The list operations; only while idle.
-void CMainDialog::HandleListCommand(int id) {
-    switch (id) {
-        case ID_UNDO_DELETE:
-            if (list_.CanUndo() && commands_->Action(ID_UNDO_DELETE)->isEnabled()) {
+void CMainDialog::HandleListCommand(Command command) {
+    switch (command) {
+        case Command::UndoDelete:
+            if (list_.CanUndo() && commands_->Action(Command::UndoDelete)->isEnabled()) {
                 CWaitCursor wait;
                 list_.UndoDelete();
             }
             break;
-        case ID_DELETE: {
+        case Command::Delete: {
             CWaitCursor wait;
             list_.DeleteSelected(Selection());
             break;
         }
-        case ID_CLEAR_ALL: {
+        case Command::ClearAll: {
             CWaitCursor wait;
             list_.ClearAll();
             break;
         }
-        case ID_REMOVE_DUPLICATES: {
+        case Command::RemoveDuplicates: {
             CWaitCursor wait;
             list_.RemoveDuplicates();
             break;
         }
-        case ID_SELECT_ALL:
+        case Command::SelectAll:
             Select(list_.SelectAll());
             break;
-        case ID_SHUFFLE_SORT: {
+        case Command::ShuffleSort: {
             CWaitCursor wait;
             list_.ShuffleSort();
             break;
         }
-        case ID_ENABLE_ROWS:
-        case ID_DISABLE_ROWS: {
+        case Command::EnableRows:
+        case Command::DisableRows: {
             CWaitCursor wait;
             CUrlListBatch batch(list_);
             list_.SetEnabled(Selection(),
-                             id == ID_ENABLE_ROWS ? UrlState::New : UrlState::Disabled);
+                             command == Command::EnableRows ? UrlState::New : UrlState::Disabled);
             break;
         }
         default:

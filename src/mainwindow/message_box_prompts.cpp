@@ -7,7 +7,7 @@
 #include "dialogs/completion_dialog.h"
 #include "dialogs/dialog_common.h"
 #include "dialogs/extract_options_dialog.h"
-#include "mainwindow/main_dialog.h"
+#include "dialogs/window_texts.h"
 #include "settings/app_settings.h"
 #include "settings/extract_options.h"
 
@@ -51,13 +51,13 @@ class CMessageBoxPrompts final : public IMainPrompts {
           list_(list) {}
 
     void Message(const std::string& text, PromptIcon icon) override {
-        QMessageBox box(BoxIcon(icon), QString::fromUtf8(kMainTitle), ShownText(text),
+        QMessageBox box(BoxIcon(icon), QString::fromUtf8(kAppTitle), ShownText(text),
                         QMessageBox::Ok, parent_);
         box.exec();
     }
 
     bool AskYesNo(const std::string& text, PromptIcon icon) override {
-        QMessageBox box(BoxIcon(icon), QString::fromUtf8(kMainTitle), ShownText(text),
+        QMessageBox box(BoxIcon(icon), QString::fromUtf8(kAppTitle), ShownText(text),
                         QMessageBox::Yes | QMessageBox::No, parent_);
         return box.exec() == QMessageBox::Yes;
     }

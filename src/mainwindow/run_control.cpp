@@ -1,17 +1,19 @@
 #include "mainwindow/run_control.h"
 
 #include <QCoreApplication>
+#include <QWidget>
 
+#include "dialogs/window_texts.h"
 #include "engine/run/worker_stop_list.h"
-#include "engine/window/command_event.h"
-#include "mainwindow/command_table.h"
-#include "mainwindow/main_dialog.h"
+#include "engine/window/run_event_post.h"
+#include "mainwindow/main_prompts.h"
+#include "mainwindow/main_window_port.h"
 #include "mainwindow/wait_cursor.h"
 #include "settings/ini_section.h"
 
 namespace kuren {
 
-CRunControl::CRunControl(CMainDialog& dialog) : dialog_(dialog) {}
+CRunControl::CRunControl(IMainWindow& window) : window_(window) {}
 
 CRunControl::~CRunControl() = default;
 
@@ -21,22 +23,20 @@ bool CRunControl::EnterBusy() {
     }
     CWaitCursor wait;
     busyLook_ = true;
-    dialog_.SetBusyLook(true);
+    window_.SetBusyLook(true);
     messages_.clear();
     RunTexts texts;
-    texts.setTitle = [this](const std::string& title) {
-        dialog_.setWindowTitle(QString::fromStdString(title));
-    };
-    texts.setStatus = [this](const std::string& text) { dialog_.SetStatusText(text); };
-    const RunManagerFactory& factory = dialog_.context_.makeManager;
-    manager_ = factory(&dialog_, &messages_, std::move(texts));
+    texts.setTitle = [this](const std::string& title) { window_.SetTitle(title); };
+    texts.setStatus = [this](const std::string& text) { window_.SetStatusText(text); };
+    const RunManagerFactory& factory = window_.Context().makeManager;
+    manager_ = factory(window_.Widget(), &messages_, std::move(texts));
     ++runsStarted_;
     return true;
 }
 
 void CRunControl::LeaveBusy() {
     busyLook_ = false;
-    dialog_.SetBusyLook(false);
+    window_.SetBusyLook(false);
 }
 
 void CRunControl::StartDownload() {
@@ -44,8 +44,8 @@ void CRunControl::StartDownload() {
         return;
     }
     CWaitCursor wait;
-    CUrlList& list = dialog_.List();
-    if (!dialog_.context_.settings.Has(EnvNoAutoShuffle)) {
+    CUrlList& list = window_.List();
+    if (!window_.Context().settings.Has(EnvNoAutoShuffle)) {
         list.ShuffleSort();
     }
     if (!EnterBusy()) {
@@ -61,12 +61,12 @@ void CRunControl::StartHtmlFetch(const std::string& url) {
     if (!EnterBusy()) {
         return;
     }
-    dialog_.setWindowTitle(QString::fromUtf8(kHtmlFetchTitle));
+    window_.SetTitle(kHtmlFetchTitle);
     manager_->StartHtmlFetch(url);
 }
 
 int CRunControl::RemainingRows() const {
-    const CUrlList& list = dialog_.List();
+    const CUrlList& list = window_.List();
     int count = 0;
     for (int row = 0; row < list.RowCount(); ++row) {
         count += list.IsEligible(row) ? 1 : 0;
@@ -79,20 +79,19 @@ void CRunControl::EndOfRun(RunEndReason reason) {
         return;
     }
     CWaitCursor wait;
-    MainDialogContext& context = dialog_.context_;
+    MainDialogContext& context = window_.Context();
     if (reason == RunEndReason::Stop) {
         // The manager stays until it reports the end; hand-overs wait for that end too, so
         // that no row moves under a worker that is still running.
         CWorkerStopList workers = manager_->CollectWorkers();
-        dialog_.Prompts().ShowCancelling(workers);
+        window_.Prompts().ShowCancelling(workers);
         return;
     }
-    dialog_.showNormal();
-    dialog_.dropsAccepted_ = true;
-    dialog_.SetStatusText(kDropHintText);
+    window_.Widget()->showNormal();
+    window_.ShowReadyForDrops();
     int passDecrement = 1;
     if (handoverPending_) {
-        dialog_.TakeHandoversNow();
+        window_.TakeHandoversNow();
         handoverPending_ = false;
         context.settings.konjouCount = CIniSection(context.settingsPath, "ENV").GetInt("KONJOU", 1);
         passDecrement = 0;
@@ -108,8 +107,8 @@ void CRunControl::EndOfRun(RunEndReason reason) {
     }
     if (context.settings.konjouCount > 0 && RemainingRows() > 0) {
         context.settings.konjouCount -= passDecrement;
-        dialog_.SetMarks();
-        PostCommand(&dialog_, ID_DOWNLOAD_START);
+        window_.SetMarks();
+        window_.QueueCommand(Command::DownloadStart);
         return;
     }
     if (context.settings.Has(EnvRemoveEmptyFolders) && context.removeEmptyFolders) {
@@ -119,16 +118,16 @@ void CRunControl::EndOfRun(RunEndReason reason) {
         context.finishRun ? context.finishRun(context.settings) : std::nullopt;
     if (!report) {
         LeaveBusy();
-        dialog_.close();
+        window_.Widget()->close();
         return;
     }
-    dialog_.setWindowTitle(QString::fromUtf8(kCompletedTitle));
+    window_.SetTitle(kCompletedTitle);
     if (context.settings.Has(EnvNoCompletionDialog)) {
         LeaveBusy();
         return;
     }
-    if (dialog_.Prompts().ShowCompletion(*report) == CompletionChoice::Redownload) {
-        PostCommand(&dialog_, ID_DOWNLOAD_START);
+    if (window_.Prompts().ShowCompletion(*report) == CompletionChoice::Redownload) {
+        window_.QueueCommand(Command::DownloadStart);
         return;
     }
     LeaveBusy();
@@ -140,7 +139,7 @@ void CRunControl::ShowRunMessage() {
     }
     RunMessage first = messages_.front();
     messages_.clear();
-    IMainPrompts& prompts = dialog_.Prompts();
+    IMainPrompts& prompts = window_.Prompts();
     if (first.kind == RunMessageKind::Ok) {
         prompts.Message(first.text, PromptIcon::Exclamation);
         return;
@@ -148,11 +147,11 @@ void CRunControl::ShowRunMessage() {
     if (!prompts.AskYesNo(first.text, PromptIcon::Exclamation)) {
         return;
     }
-    MainDialogContext& context = dialog_.context_;
+    MainDialogContext& context = window_.Context();
     const std::vector<std::string>& history = context.settings.handoverUrls;
     std::string tried = history.empty() ? std::string() : history.front();
     if (first.kind == RunMessageKind::OpenOptions) {
-        dialog_.OpenExtractOptions();
+        prompts.ExtractOptionsDialog(ExtractDialogUse::SettingsOnly, {}, context.extractOptions);
     } else if (first.kind == RunMessageKind::Retry) {
         std::optional<std::string> url =
             prompts.ExtractOptionsDialog(ExtractDialogUse::GivenUrl, tried, context.extractOptions);
@@ -160,7 +159,7 @@ void CRunControl::ShowRunMessage() {
             StartHtmlFetch(*url);
         }
     } else if (first.kind == RunMessageKind::AddPageUrl && !tried.empty()) {
-        dialog_.List().AddUrl(tried);
+        window_.List().AddUrl(tried);
     }
 }
 
@@ -168,7 +167,7 @@ void CRunControl::StopRule() {
     if (!manager_) {
         return;
     }
-    if (dialog_.Prompts().AskYesNo(kAskStopText, PromptIcon::Exclamation)) {
+    if (window_.Prompts().AskYesNo(kAskStopText, PromptIcon::Exclamation)) {
         EndOfRun(RunEndReason::Stop);
     }
 }
@@ -177,7 +176,7 @@ bool CRunControl::CloseRule() {
     if (!manager_) {
         return true;
     }
-    if (!dialog_.Prompts().AskYesNo(kAskQuitText, PromptIcon::Exclamation)) {
+    if (!window_.Prompts().AskYesNo(kAskQuitText, PromptIcon::Exclamation)) {
         return false;
     }
     EndOfRun(RunEndReason::Stop);
@@ -191,7 +190,7 @@ void CRunControl::StopForTermination() {
     terminating_ = true;
     manager_->CollectWorkers().CancelAndWait();
     // The results the workers left are written into their rows before the list is saved.
-    QCoreApplication::sendPostedEvents(nullptr, CCommandEvent::EventType());
+    QCoreApplication::sendPostedEvents(nullptr, CRunEventEvent::EventType());
     manager_.reset();
     busyLook_ = false;
 }
@@ -201,7 +200,7 @@ void CRunControl::HandoverArrived() {
         handoverPending_ = true;
         return;
     }
-    dialog_.TakeHandoversNow();
+    window_.TakeHandoversNow();
 }
 
 void CRunControl::RefreshStatusBar() {

@@ -9,12 +9,10 @@
 
 namespace kuren {
 
-class CMainDialog;
+class IMainWindow;
 
 inline constexpr const char* kAskStopText = "ダウンロード実行中です。中止しますか？";
 inline constexpr const char* kAskQuitText = "ダウンロード実行中です。終了しますか？";
-inline constexpr const char* kHtmlFetchTitle = "HTML取得中 - ｸﾚﾝ";
-inline constexpr const char* kCompletedTitle = "完了! - ｸﾚﾝ";
 
 enum class RunEndReason {
     Finished,          // the manager's last worker has ended
@@ -28,7 +26,7 @@ enum class RunEndReason {
 // from one run to the next.
 class CRunControl {
   public:
-    explicit CRunControl(CMainDialog& dialog);
+    explicit CRunControl(IMainWindow& window);
     ~CRunControl();
     CRunControl(const CRunControl&) = delete;
     CRunControl& operator=(const CRunControl&) = delete;
@@ -40,13 +38,13 @@ class CRunControl {
     void StartDownload();
     void StartHtmlFetch(const std::string& url);
     void EndOfRun(RunEndReason reason);
-    // Command 32792 and the exit button while busy.
+    // "ﾀﾞｳﾝﾛｰﾄﾞ中止" and the exit button while busy.
     void StopRule();
     // The close button: true when the window may close.
     bool CloseRule();
     // A request to end from outside: the run is stopped without a question.
     void StopForTermination();
-    // Command 32972: hand-over files are waiting.
+    // A later start left hand-over files: taken in now, or after the run.
     void HandoverArrived();
     bool HandoverPending() const { return handoverPending_; }
     void RefreshStatusBar();
@@ -64,7 +62,7 @@ class CRunControl {
     // The rows a further pass would try.
     int RemainingRows() const;
 
-    CMainDialog& dialog_;
+    IMainWindow& window_;
     std::unique_ptr<IRunManager> manager_;
     std::vector<RunMessage> messages_;
     bool handoverPending_ = false;

@@ -14,8 +14,8 @@ namespace kuren {
 class CWorkerStopList;
 
 // What the main window needs of the download manager of one run. The manager reports back only
-// by posting ID_RUN_ENDED or ID_SHOW_MESSAGE to the main window; a pass that cannot start is
-// reported as a record of the run message queue and ID_SHOW_MESSAGE.
+// by posting RunEvent::RunEnded or RunEvent::MessageQueued to the main window; a pass that cannot
+// start is reported as a record of the run message queue and RunEvent::MessageQueued.
 class IRunManager {
   public:
     virtual ~IRunManager() = default;
@@ -26,7 +26,7 @@ class IRunManager {
     virtual CWorkerStopList CollectWorkers() = 0;
     virtual bool RunStopped() const = 0;
     virtual void RefreshStatusBar() = 0;
-    // Shows the download window normally (command 32824).
+    // Shows the download window normally ("ﾀﾞｳﾝﾛｰﾄﾞｳｨﾝﾄﾞｳ表示").
     virtual void ShowManagerWindow() = 0;
 };
 

@@ -11,7 +11,7 @@
 #include "app/handover_file.h"
 #include "app/instance_lock.h"
 #include "app_test_util.h"
-#include "engine/window/command_event.h"
+#include "engine/window/run_event_post.h"
 #include "mainwindow/main_dialog.h"
 #include "platform/ini_file.h"
 

@@ -3,11 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
-#include <cctype>
 #include <filesystem>
-#include <functional>
-#include <ostream>
-#include <string>
 
 #include "main_dialog_fixture.h"
 #include "mainwindow/command_table.h"
@@ -53,240 +49,195 @@ TEST(EmptyFolderRemovalTest, GuardsInOrder) {
               "格納フォルダ\"/d\"内の空フォルダの削除を行います。\r\nよろしいですか？");
 }
 
-// The rows every command case starts from.
-const Strings kStartRows = {"http://a/1.jpg", "http://b/2.jpg", "http://c/3.jpg"};
-
-// One command from the window: what to set up before it and what must hold after it.
-struct CommandCase {
-    const char* name;
-    int id;
-    std::function<void(DialogCommandsTest&)> arrange;  // nullptr: nothing to set up
-    std::function<void(DialogCommandsTest&, CMainDialog&)> check;
-};
-
-void PrintTo(const CommandCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
-// "remove empty folders" -> "RemoveEmptyFolders".
-std::string CaseName(const ::testing::TestParamInfo<CommandCase>& info) {
-    std::string name;
-    bool wordStart = true;
-    for (const char* p = info.param.name; *p != '\0'; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (std::isalnum(c) == 0) {
-            wordStart = true;
-            continue;
-        }
-        name += static_cast<char>(wordStart ? std::toupper(c) : c);
-        wordStart = false;
-    }
-    return name;
-}
-
-// Each command's main path on a fresh window: rows a, b, c with b failed, rows 0 and 1
-// selected, saved files for a and c, and text on the clipboard.
-class CommandMainPathTest : public DialogCommandsTest,
-                            public ::testing::WithParamInterface<CommandCase> {
-  protected:
-    void SetUp() override {
-        DialogCommandsTest::SetUp();
+// Each command's main path, on rows a, b, c with b failed and row 0 and 1 selected.
+TEST_F(DialogCommandsTest, EachCommandsMainPath) {
+    const Strings start = {"http://a/1.jpg", "http://b/2.jpg", "http://c/3.jpg"};
+    struct Case {
+        const char* name;
+        Command command;
+        std::function<void(DialogCommandsTest&)> arrange;
+        std::function<void(DialogCommandsTest&, CMainDialog&)> check;
+    };
+    const Case cases[] = {
+        {"environment", Command::Environment,
+         [](DialogCommandsTest& t) {
+             t.commandDialogs.editSettings = [](CAppSettings& s) {
+                 s.timeoutSeconds = 77;
+                 s.waitSeconds = 0;
+             };
+         },
+         [](DialogCommandsTest& t, CMainDialog&) {
+             EXPECT_EQ(t.settings.timeoutSeconds, 77);
+             EXPECT_EQ(t.Ini("TMOSEC"), "77");
+             EXPECT_EQ(t.Ini("WAITSEC"), "0");
+         }},
+        {"environment cancelled", Command::Environment, nullptr,
+         [](DialogCommandsTest& t, CMainDialog&) {
+             EXPECT_EQ(t.settings.timeoutSeconds, 30);
+             EXPECT_EQ(t.Ini("TMOSEC"), "(none)");
+         }},
+        {"proxy", Command::ProxySettings,
+         [](DialogCommandsTest& t) {
+             t.commandDialogs.editSettings = [](CAppSettings& s) {
+                 s.envFlags |= EnvUseProxy;
+                 s.proxyName = "proxy.example.jp";
+             };
+         },
+         [](DialogCommandsTest& t, CMainDialog&) {
+             EXPECT_TRUE(t.settings.Has(EnvUseProxy));
+             EXPECT_EQ(t.Ini("PROXYNAME"), "proxy.example.jp");
+         }},
+        {"file move", Command::FileMoveSettings,
+         [](DialogCommandsTest& t) {
+             t.commandDialogs.editSettings = [](CAppSettings& s) { s.moveFolder = "/m"; };
+         },
+         [](DialogCommandsTest& t, CMainDialog&) { EXPECT_EQ(t.Ini("MOVEDIR"), "/m"); }},
+        {"condition select", Command::ConditionEdit,
+         [](DialogCommandsTest& t) {
+             t.commandDialogs.condition = ConditionEditValues{
+                 "3.jpg", ConditionEditValues::Contains, ConditionEditValues::Select};
+         },
+         [&start](DialogCommandsTest& t, CMainDialog& w) {
+             EXPECT_EQ(w.Selection(), RowSelection{2});
+             EXPECT_EQ(t.Urls(), start);
+         }},
+        {"condition delete", Command::ConditionEdit,
+         [](DialogCommandsTest& t) {
+             t.commandDialogs.condition = ConditionEditValues{
+                 "http://b/", ConditionEditValues::Lacks, ConditionEditValues::Delete};
+         },
+         [](DialogCommandsTest& t, CMainDialog& w) {
+             EXPECT_EQ(t.Urls(), Strings{"http://b/2.jpg"});
+             EXPECT_TRUE(w.List().CanUndo());
+         }},
+        {"referer", Command::SetReferer,
+         [](DialogCommandsTest& t) { t.commandDialogs.referer = "http://r/top.html"; },
+         [](DialogCommandsTest& t, CMainDialog& w) {
+             EXPECT_EQ(t.commandDialogs.clipboardSeen, "http://clip/board.jpg\nmore");
+             EXPECT_EQ(w.List().Text(0, UrlColumn::Referer), "http://r/top.html");
+             EXPECT_EQ(w.List().Text(1, UrlColumn::Referer), "http://r/top.html");
+             EXPECT_EQ(w.List().GetState(1), UrlState::Retry);
+             EXPECT_NE(w.List().Text(2, UrlColumn::Referer), "http://r/top.html");
+         }},
+        {"create", Command::CreateUrls,
+         [](DialogCommandsTest& t) {
+             t.commandDialogs.createdUrls = {"http://g/p1.jpg", "ftp://g/p2.jpg",
+                                             "http://g/p3.jpg"};
+             t.commandDialogs.editSettings = [](CAppSettings& s) {
+                 s.generatorFrom = 3;
+                 s.generatorTo = 1;
+                 s.generatorDigits = 1;
+                 s.timeoutSeconds = 5;  // not the dialog's to change
+             };
+         },
+         [&start](DialogCommandsTest& t, CMainDialog&) {
+             Strings expected = start;
+             expected.push_back("http://g/p1.jpg");
+             expected.push_back("http://g/p3.jpg");
+             EXPECT_EQ(t.Urls(), expected);
+             EXPECT_EQ(t.settings.generatorFrom, 3);
+             EXPECT_EQ(t.settings.generatorTo, 1);
+             EXPECT_EQ(t.settings.generatorDigits, 1);
+             EXPECT_EQ(t.settings.timeoutSeconds, 30);
+             EXPECT_EQ(t.commandDialogs.clipboardSeen, "http://clip/board.jpg\nmore");
+         }},
+        {"load", Command::FileLoad,
+         [](DialogCommandsTest& t) {
+             t.commandDialogs.filesToLoad = {t.work.Write("more.txt", "http://m/1.jpg\r\n")};
+         },
+         [&start](DialogCommandsTest& t, CMainDialog&) {
+             Strings expected = start;
+             expected.push_back("http://m/1.jpg");
+             EXPECT_EQ(t.Urls(), expected);
+         }},
+        {"load unreadable", Command::FileLoad,
+         [](DialogCommandsTest& t) { t.commandDialogs.filesToLoad = {t.work.File("none.txt")}; },
+         [&start](DialogCommandsTest& t, CMainDialog&) {
+             EXPECT_EQ(t.Urls(), start);
+             EXPECT_EQ(t.prompts.messages, Strings{kListLoadFailed});
+         }},
+        {"save", Command::FileSave,
+         [](DialogCommandsTest& t) { t.commandDialogs.fileToSave = t.work.File("URL01.dlu"); },
+         [](DialogCommandsTest& t, CMainDialog& w) {
+             EXPECT_EQ(test::ReadBytes(t.work.File("URL01.dlu")), ListFormatText(w.List()));
+         }},
+        {"save unwritable", Command::FileSave,
+         [](DialogCommandsTest& t) { t.commandDialogs.fileToSave = t.work.File("no/URL01.dlu"); },
+         [](DialogCommandsTest& t, CMainDialog&) {
+             EXPECT_EQ(t.prompts.messages, Strings{kListSaveFailed});
+         }},
+        {"delete saved files", Command::DeleteSavedFiles,
+         [](DialogCommandsTest& t) { t.prompts.answers = {true}; },
+         [](DialogCommandsTest& t, CMainDialog& w) {
+             EXPECT_FALSE(std::filesystem::exists(t.storage.File("1.jpg")));
+             EXPECT_EQ(w.List().Text(0, UrlColumn::File), "");
+             EXPECT_TRUE(std::filesystem::exists(t.storage.File("3.jpg")));
+             EXPECT_EQ(t.prompts.questions, Strings{kAskDeleteSavedFiles});
+             EXPECT_EQ(t.prompts.messages, Strings{kDeleteSavedFilesDone});
+         }},
+        {"delete saved files declined", Command::DeleteSavedFiles, nullptr,
+         [](DialogCommandsTest& t, CMainDialog& w) {
+             EXPECT_TRUE(std::filesystem::exists(t.storage.File("1.jpg")));
+             EXPECT_NE(w.List().Text(0, UrlColumn::File), "");
+             EXPECT_TRUE(t.prompts.messages.empty());
+         }},
+        {"remove empty folders", Command::RemoveEmptyFolders,
+         [](DialogCommandsTest& t) { t.prompts.answers = {true}; },
+         [](DialogCommandsTest& t, CMainDialog&) {
+             EXPECT_EQ(t.sweptFolders, Strings{t.storage.path()});
+             EXPECT_EQ(t.prompts.questions, Strings{EmptyFolderRemovalQuestion(t.storage.path())});
+             EXPECT_EQ(t.prompts.messages, Strings{kFoldersTidied});
+         }},
+        {"remove empty folders without a folder", Command::RemoveEmptyFolders,
+         [](DialogCommandsTest& t) { t.settings.storageFolder.clear(); },
+         [](DialogCommandsTest& t, CMainDialog&) {
+             EXPECT_TRUE(t.sweptFolders.empty());
+             EXPECT_TRUE(t.prompts.questions.empty());
+             EXPECT_EQ(t.prompts.messages, Strings{kNoStorageFolderSet});
+         }},
+        {"explore", Command::Explore, nullptr,
+         [](DialogCommandsTest& t, CMainDialog&) {
+             EXPECT_EQ(t.commandDialogs.opened, Strings{t.storage.path()});
+         }},
+        {"help", Command::HelpContents, nullptr,
+         [](DialogCommandsTest& t, CMainDialog&) {
+             EXPECT_EQ(t.commandDialogs.opened, Strings{t.work.File("zedireva.htm")});
+         }},
+        {"about", Command::About, nullptr,
+         [](DialogCommandsTest& t, CMainDialog&) {
+             EXPECT_EQ(t.commandDialogs.calls, Strings{"about"});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(work.File("KUREN.INI"));
+        std::filesystem::remove(work.File("KURENURL.INI"));
+        settings = CAppSettings{};
+        settings.storageFolder = storage.path();
+        settings.envFlags |= EnvNoAutoShuffle;
+        commandDialogs = test::FakeCommandDialogs{};
+        prompts = test::FakePrompts{};
+        sweptFolders.clear();
         Open();
-        AddRows(kStartRows);
+        AddRows(start);
         dialog->List().SetState(1, UrlState::Failed);
         dialog->List().SetText(0, UrlColumn::File, storage.Write("1.jpg", "one"));
         dialog->List().SetText(2, UrlColumn::File, storage.Write("3.jpg", "three"));
         dialog->Select({0, 1});
         QGuiApplication::clipboard()->setText("http://clip/board.jpg\nmore");
+        if (c.arrange) {
+            c.arrange(*this);
+        }
+        dialog->ExecuteCommand(c.command);
+        c.check(*this, *dialog);
+        dialog->CloseForTermination();
+        dialog.reset();
     }
-};
-
-TEST_P(CommandMainPathTest, RunsItsMainPath) {
-    const CommandCase& c = GetParam();
-    if (c.arrange) {
-        c.arrange(*this);
-    }
-    dialog->ExecuteCommand(c.id);
-    c.check(*this, *dialog);
 }
-
-// The settings dialogs: what they change is kept in the settings file.
-const CommandCase kSettingsCases[] = {
-    {"environment", ID_ENVIRONMENT,
-     [](DialogCommandsTest& t) {
-         t.commandDialogs.editSettings = [](CAppSettings& s) {
-             s.timeoutSeconds = 77;
-             s.waitSeconds = 0;
-         };
-     },
-     [](DialogCommandsTest& t, CMainDialog&) {
-         EXPECT_EQ(t.settings.timeoutSeconds, 77);
-         EXPECT_EQ(t.Ini("TMOSEC"), "77");
-         EXPECT_EQ(t.Ini("WAITSEC"), "0");
-     }},
-    {"environment cancelled", ID_ENVIRONMENT, nullptr,
-     [](DialogCommandsTest& t, CMainDialog&) {
-         EXPECT_EQ(t.settings.timeoutSeconds, 30);
-         EXPECT_EQ(t.Ini("TMOSEC"), "(none)");
-     }},
-    {"proxy", ID_PROXY_SETTINGS,
-     [](DialogCommandsTest& t) {
-         t.commandDialogs.editSettings = [](CAppSettings& s) {
-             s.envFlags |= EnvUseProxy;
-             s.proxyName = "proxy.example.jp";
-         };
-     },
-     [](DialogCommandsTest& t, CMainDialog&) {
-         EXPECT_TRUE(t.settings.Has(EnvUseProxy));
-         EXPECT_EQ(t.Ini("PROXYNAME"), "proxy.example.jp");
-     }},
-    {"file move", ID_FILE_MOVE_SETTINGS,
-     [](DialogCommandsTest& t) {
-         t.commandDialogs.editSettings = [](CAppSettings& s) { s.moveFolder = "/m"; };
-     },
-     [](DialogCommandsTest& t, CMainDialog&) { EXPECT_EQ(t.Ini("MOVEDIR"), "/m"); }},
-};
-INSTANTIATE_TEST_SUITE_P(Settings, CommandMainPathTest, ::testing::ValuesIn(kSettingsCases),
-                         CaseName);
-
-// Commands that select, change or add rows.
-const CommandCase kRowCases[] = {
-    {"condition select", ID_CONDITION_EDIT,
-     [](DialogCommandsTest& t) {
-         t.commandDialogs.condition = ConditionEditValues{"3.jpg", ConditionEditValues::Contains,
-                                                          ConditionEditValues::Select};
-     },
-     [](DialogCommandsTest& t, CMainDialog& w) {
-         EXPECT_EQ(w.Selection(), RowSelection{2});
-         EXPECT_EQ(t.Urls(), kStartRows);
-     }},
-    {"condition delete", ID_CONDITION_EDIT,
-     [](DialogCommandsTest& t) {
-         t.commandDialogs.condition = ConditionEditValues{"http://b/", ConditionEditValues::Lacks,
-                                                          ConditionEditValues::Delete};
-     },
-     [](DialogCommandsTest& t, CMainDialog& w) {
-         EXPECT_EQ(t.Urls(), Strings{"http://b/2.jpg"});
-         EXPECT_TRUE(w.List().CanUndo());
-     }},
-    {"referer", ID_SET_REFERER,
-     [](DialogCommandsTest& t) { t.commandDialogs.referer = "http://r/top.html"; },
-     [](DialogCommandsTest& t, CMainDialog& w) {
-         EXPECT_EQ(t.commandDialogs.clipboardSeen, "http://clip/board.jpg\nmore");
-         EXPECT_EQ(w.List().Text(0, UrlColumn::Referer), "http://r/top.html");
-         EXPECT_EQ(w.List().Text(1, UrlColumn::Referer), "http://r/top.html");
-         EXPECT_EQ(w.List().GetState(1), UrlState::Retry);
-         EXPECT_NE(w.List().Text(2, UrlColumn::Referer), "http://r/top.html");
-     }},
-    {"create", ID_CREATE_URLS,
-     [](DialogCommandsTest& t) {
-         t.commandDialogs.createdUrls = {"http://g/p1.jpg", "ftp://g/p2.jpg", "http://g/p3.jpg"};
-         t.commandDialogs.editSettings = [](CAppSettings& s) {
-             s.generatorFrom = 3;
-             s.generatorTo = 1;
-             s.generatorDigits = 1;
-             s.timeoutSeconds = 5;  // not the dialog's to change
-         };
-     },
-     [](DialogCommandsTest& t, CMainDialog&) {
-         Strings expected = kStartRows;
-         expected.push_back("http://g/p1.jpg");
-         expected.push_back("http://g/p3.jpg");
-         EXPECT_EQ(t.Urls(), expected);
-         EXPECT_EQ(t.settings.generatorFrom, 3);
-         EXPECT_EQ(t.settings.generatorTo, 1);
-         EXPECT_EQ(t.settings.generatorDigits, 1);
-         EXPECT_EQ(t.settings.timeoutSeconds, 30);
-         EXPECT_EQ(t.commandDialogs.clipboardSeen, "http://clip/board.jpg\nmore");
-     }},
-};
-INSTANTIATE_TEST_SUITE_P(Rows, CommandMainPathTest, ::testing::ValuesIn(kRowCases), CaseName);
-
-// Loading and saving list files.
-const CommandCase kListFileCases[] = {
-    {"load", ID_FILE_LOAD,
-     [](DialogCommandsTest& t) {
-         t.commandDialogs.filesToLoad = {t.work.Write("more.txt", "http://m/1.jpg\r\n")};
-     },
-     [](DialogCommandsTest& t, CMainDialog&) {
-         Strings expected = kStartRows;
-         expected.push_back("http://m/1.jpg");
-         EXPECT_EQ(t.Urls(), expected);
-     }},
-    {"load unreadable", ID_FILE_LOAD,
-     [](DialogCommandsTest& t) { t.commandDialogs.filesToLoad = {t.work.File("none.txt")}; },
-     [](DialogCommandsTest& t, CMainDialog&) {
-         EXPECT_EQ(t.Urls(), kStartRows);
-         EXPECT_EQ(t.prompts.messages, Strings{kListLoadFailed});
-     }},
-    {"save", ID_FILE_SAVE,
-     [](DialogCommandsTest& t) { t.commandDialogs.fileToSave = t.work.File("URL01.dlu"); },
-     [](DialogCommandsTest& t, CMainDialog& w) {
-         EXPECT_EQ(test::ReadBytes(t.work.File("URL01.dlu")), ListFormatText(w.List()));
-     }},
-    {"save unwritable", ID_FILE_SAVE,
-     [](DialogCommandsTest& t) { t.commandDialogs.fileToSave = t.work.File("no/URL01.dlu"); },
-     [](DialogCommandsTest& t, CMainDialog&) {
-         EXPECT_EQ(t.prompts.messages, Strings{kListSaveFailed});
-     }},
-};
-INSTANTIATE_TEST_SUITE_P(ListFiles, CommandMainPathTest, ::testing::ValuesIn(kListFileCases),
-                         CaseName);
-
-// The saved files and the storage folder.
-const CommandCase kFolderCases[] = {
-    {"delete saved files", ID_DELETE_SAVED_FILES,
-     [](DialogCommandsTest& t) { t.prompts.answers = {true}; },
-     [](DialogCommandsTest& t, CMainDialog& w) {
-         EXPECT_FALSE(std::filesystem::exists(t.storage.File("1.jpg")));
-         EXPECT_EQ(w.List().Text(0, UrlColumn::File), "");
-         EXPECT_TRUE(std::filesystem::exists(t.storage.File("3.jpg")));
-         EXPECT_EQ(t.prompts.questions, Strings{kAskDeleteSavedFiles});
-         EXPECT_EQ(t.prompts.messages, Strings{kDeleteSavedFilesDone});
-     }},
-    {"delete saved files declined", ID_DELETE_SAVED_FILES, nullptr,
-     [](DialogCommandsTest& t, CMainDialog& w) {
-         EXPECT_TRUE(std::filesystem::exists(t.storage.File("1.jpg")));
-         EXPECT_NE(w.List().Text(0, UrlColumn::File), "");
-         EXPECT_TRUE(t.prompts.messages.empty());
-     }},
-    {"remove empty folders", ID_REMOVE_EMPTY_FOLDERS,
-     [](DialogCommandsTest& t) { t.prompts.answers = {true}; },
-     [](DialogCommandsTest& t, CMainDialog&) {
-         EXPECT_EQ(t.sweptFolders, Strings{t.storage.path()});
-         EXPECT_EQ(t.prompts.questions, Strings{EmptyFolderRemovalQuestion(t.storage.path())});
-         EXPECT_EQ(t.prompts.messages, Strings{kFoldersTidied});
-     }},
-    {"remove empty folders without a folder", ID_REMOVE_EMPTY_FOLDERS,
-     [](DialogCommandsTest& t) { t.settings.storageFolder.clear(); },
-     [](DialogCommandsTest& t, CMainDialog&) {
-         EXPECT_TRUE(t.sweptFolders.empty());
-         EXPECT_TRUE(t.prompts.questions.empty());
-         EXPECT_EQ(t.prompts.messages, Strings{kNoStorageFolderSet});
-     }},
-};
-INSTANTIATE_TEST_SUITE_P(Folders, CommandMainPathTest, ::testing::ValuesIn(kFolderCases), CaseName);
-
-// The folder, the help and the about box shown.
-const CommandCase kPageCases[] = {
-    {"explore", ID_EXPLORE, nullptr,
-     [](DialogCommandsTest& t, CMainDialog&) {
-         EXPECT_EQ(t.commandDialogs.opened, Strings{t.storage.path()});
-     }},
-    {"help", ID_HELP_CONTENTS, nullptr,
-     [](DialogCommandsTest& t, CMainDialog&) {
-         EXPECT_EQ(t.commandDialogs.opened, Strings{t.work.File("zedireva.htm")});
-     }},
-    {"about", ID_ABOUT, nullptr,
-     [](DialogCommandsTest& t, CMainDialog&) {
-         EXPECT_EQ(t.commandDialogs.calls, Strings{"about"});
-     }},
-};
-INSTANTIATE_TEST_SUITE_P(Pages, CommandMainPathTest, ::testing::ValuesIn(kPageCases), CaseName);
 
 TEST_F(DialogCommandsTest, SaveWithAnEmptyListAsksNothing) {
     CMainDialog& w = Open();
-    w.ExecuteCommand(ID_FILE_SAVE);
+    w.ExecuteCommand(Command::FileSave);
     EXPECT_TRUE(commandDialogs.calls.empty());
 }
 
@@ -295,7 +246,7 @@ TEST_F(DialogCommandsTest, HelpPageFromTheFinderOfTheApplication) {
     context.findHelpPage = [] { return std::string("/usr/share/kuren/zedireva.htm"); };
     dialog = std::make_unique<CMainDialog>(std::move(context));
     dialog->Open();
-    dialog->ExecuteCommand(ID_HELP_CONTENTS);
+    dialog->ExecuteCommand(Command::HelpContents);
     EXPECT_EQ(commandDialogs.opened, Strings{"/usr/share/kuren/zedireva.htm"});
 }
 
@@ -310,7 +261,7 @@ TEST_F(DialogCommandsTest, RefusedWhileBusyAndWhatStillWorks) {
     AddRows({server.Url("/held.bin"), "http://a/1.jpg"});
     w.List().SetState(1, UrlState::Failed);
     w.List().SetText(1, UrlColumn::Status, "ｴﾗｰ(404)");
-    w.ExecuteCommand(ID_DOWNLOAD_START);
+    w.ExecuteCommand(Command::DownloadStart);
     ASSERT_TRUE(w.Busy());
     commandDialogs.editSettings = [](CAppSettings& s) { s.timeoutSeconds = 5; };
     commandDialogs.condition = ConditionEditValues{"a", 0, 0};
@@ -321,11 +272,12 @@ TEST_F(DialogCommandsTest, RefusedWhileBusyAndWhatStillWorks) {
     prompts.answers = {true, true, true};
     w.Select({1});
     const Strings before = Urls();
-    for (int id : {ID_ENVIRONMENT, ID_PROXY_SETTINGS, ID_FILE_MOVE_SETTINGS, ID_CONDITION_EDIT,
-                   ID_CREATE_URLS, ID_FILE_LOAD, ID_FILE_SAVE, ID_DELETE_SAVED_FILES,
-                   ID_REMOVE_EMPTY_FOLDERS}) {
-        SCOPED_TRACE(id);
-        w.ExecuteCommand(id);
+    for (Command command :
+         {Command::Environment, Command::ProxySettings, Command::FileMoveSettings,
+          Command::ConditionEdit, Command::CreateUrls, Command::FileLoad, Command::FileSave,
+          Command::DeleteSavedFiles, Command::RemoveEmptyFolders}) {
+        SCOPED_TRACE(FindCommand(command)->caption);
+        w.ExecuteCommand(command);
         EXPECT_TRUE(commandDialogs.calls.empty());
         EXPECT_TRUE(prompts.questions.empty());
         EXPECT_EQ(Urls(), before);
@@ -333,8 +285,9 @@ TEST_F(DialogCommandsTest, RefusedWhileBusyAndWhatStillWorks) {
     }
     EXPECT_FALSE(std::filesystem::exists(work.File("s.dlu")));
 
-    for (int id : {ID_SET_REFERER, ID_EXPLORE, ID_HELP_CONTENTS, ID_ABOUT}) {
-        w.ExecuteCommand(id);
+    for (Command command :
+         {Command::SetReferer, Command::Explore, Command::HelpContents, Command::About}) {
+        w.ExecuteCommand(command);
     }
     EXPECT_EQ(commandDialogs.calls, (Strings{"referer", "open", "open", "about"}));
     EXPECT_EQ(w.List().Text(1, UrlColumn::Referer), "http://r/");

@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QTest>
 
+#include "dialogs/window_texts.h"
 #include "main_dialog_fixture.h"
 #include "mainwindow/command_table.h"
 #include "mainwindow/round_button.h"
@@ -21,7 +22,15 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-// A menu as text: items by id ("32780"), "-" for a separator, "[title" ... "]" for a popup.
+using C = Command;
+
+// A command as the menu descriptions name it.
+std::string Id(Command command) {
+    return "#" + std::to_string(static_cast<int>(command));
+}
+
+// A menu as text: items by the command their action carries, "-" for a separator, "[title" ...
+// "]" for a popup.
 void Describe(const QMenu* menu, Strings& out) {
     for (QAction* action : menu->actions()) {
         if (action->isSeparator()) {
@@ -31,7 +40,7 @@ void Describe(const QMenu* menu, Strings& out) {
             Describe(action->menu(), out);
             out.push_back("]");
         } else {
-            out.push_back(std::to_string(action->data().toInt()));
+            out.push_back(Id(ItemOf(*action).command));
         }
     }
 }
@@ -46,15 +55,31 @@ Strings DescribeBar(QMenuBar* bar) {
     return out;
 }
 
+// A menu description as written: commands and texts.
+struct Entry {
+    Entry(const char* t) : text(t) {}
+    Entry(Command c) : text(Id(c)) {}
+    std::string text;
+};
+Strings Menu(std::initializer_list<Entry> entries) {
+    Strings out;
+    for (const Entry& entry : entries) {
+        out.push_back(entry.text);
+    }
+    return out;
+}
+
 // clang-format off
 // The parts both menu forms share.
-const Strings kFileMenu = {
-    "[ﾌｧｲﾙ(&F)", "32780", "32779", "-", "32809", "32812", "[ﾀﾞｳﾝﾛｰﾄﾞﾌｧｲﾙ(&W)", "32818", "]",
-    "-", "32791", "32792", "-", "1", "]"};
-const Strings kTemporaryMenu = {
-    "[一時設定(&M)", "[完了時の処理(&E)", "32841", "32842", "32843", "]",
-    "[URLﾘｽﾄの自動保存(&A)", "32787", "32788", "]", "]"};
-const Strings kHelpMenu = {"[ﾍﾙﾌﾟ(&H)", "32793", "-", "32794", "]"};
+const Strings kFileMenu = Menu({
+    "[ﾌｧｲﾙ(&F)", C::FileLoad, C::FileSave, "-", C::Explore, C::RemoveEmptyFolders,
+    "[ﾀﾞｳﾝﾛｰﾄﾞﾌｧｲﾙ(&W)", C::DeleteSavedFiles, "]",
+    "-", C::DownloadStart, C::DownloadStop, "-", C::Exit, "]"});
+const Strings kTemporaryMenu = Menu({
+    "[一時設定(&M)", "[完了時の処理(&E)", C::CompletionNothing, C::CompletionHangUp,
+    C::CompletionShutDown, "]",
+    "[URLﾘｽﾄの自動保存(&A)", C::AutosaveOn, C::AutosaveOff, "]", "]"});
+const Strings kHelpMenu = Menu({"[ﾍﾙﾌﾟ(&H)", C::HelpContents, "-", C::About, "]"});
 // clang-format on
 
 Strings Join(std::initializer_list<Strings> parts) {
@@ -71,40 +96,44 @@ TEST_F(MainWindowTest, IdleMenuHasEveryItemInOrder) {
     CMainDialog& w = Open();
     // clang-format off
     Strings expected = Join({kFileMenu,
-        {"[編集(&E)", "32776", "-", "32774", "32777", "32772", "32778", "-", "32821", "-",
-         "32808", "]",
-         "[URL(&U)", "32813", "-", "32790", "-", "32782", "32810", "32811", "-",
-         "[ﾀﾞｳﾝﾛｰﾄﾞの有効/無効(&F)", "32803", "32801", "]", "]"},
+        Menu({"[編集(&E)", C::UndoDelete, "-", C::Copy, C::Delete, C::ClearAll,
+              C::RemoveDuplicates, "-", C::SelectAll, "-", C::ConditionEdit, "]",
+              "[URL(&U)", C::ExtractManual, "-", C::Paste, "-", C::CreateUrls, C::ShuffleSort,
+              C::SetReferer, "-",
+              "[ﾀﾞｳﾝﾛｰﾄﾞの有効/無効(&F)", C::EnableRows, C::DisableRows, "]", "]"}),
         kTemporaryMenu,
-        {"[設定(&T)", "[同時接続数(&N)", "32861", "32862", "32863", "32864", "32865", "]",
-         "[根性ﾙｰﾌﾟ回数(&K)", "32870", "32871", "32872", "32873", "32874", "32875", "]", "-",
-         "32822", "-", "32795", "32784", "32823", "32799", "]"},
+        Menu({"[設定(&T)", "[同時接続数(&N)", C::Connections1, C::Connections2, C::Connections3,
+              C::Connections4, C::Connections5, "]",
+              "[根性ﾙｰﾌﾟ回数(&K)", C::Konjou0, C::Konjou1, C::Konjou2, C::Konjou3, C::Konjou4,
+              C::Konjou5, "]", "-",
+              C::TopMost, "-", C::ExtractOptions, C::Environment, C::FileMoveSettings,
+              C::ProxySettings, "]"}),
         kHelpMenu});
     // clang-format on
     EXPECT_EQ(DescribeBar(w.menuBar()), expected);
 
     CCommandSet& c = w.Commands();
-    EXPECT_EQ(c.Action(ID_PASTE)->text().toStdString(), "ｸﾘｯﾌﾟﾎﾞｰﾄﾞから追加(&P)\tCtrl+V ");
-    EXPECT_EQ(c.Action(ID_EXTRACT_MANUAL)->text().toStdString(), "抽出手動実行・履歴...(H)");
-    EXPECT_FALSE(c.Action(ID_DOWNLOAD_STOP)->isEnabled());
-    EXPECT_FALSE(c.Action(ID_UNDO_DELETE)->isEnabled());
-    EXPECT_TRUE(c.Action(ID_DOWNLOAD_START)->isEnabled());
+    EXPECT_EQ(c.Action(Command::Paste)->text().toStdString(), "ｸﾘｯﾌﾟﾎﾞｰﾄﾞから追加(&P)\tCtrl+V ");
+    EXPECT_EQ(c.Action(Command::ExtractManual)->text().toStdString(), "抽出手動実行・履歴...(H)");
+    EXPECT_FALSE(c.Action(Command::DownloadStop)->isEnabled());
+    EXPECT_FALSE(c.Action(Command::UndoDelete)->isEnabled());
+    EXPECT_TRUE(c.Action(Command::DownloadStart)->isEnabled());
     // Marks from the settings: three connections, one konjou pass, nothing on completion,
     // autosave on.
-    for (int id :
-         {ID_CONNECTIONS_1 + 2, ID_KONJOU_0 + 1, int(ID_COMPLETION_NOTHING), int(ID_AUTOSAVE_ON)}) {
-        EXPECT_TRUE(c.Action(id)->isChecked()) << id;
+    for (Command command : {Command::Connections3, Command::Konjou1, Command::CompletionNothing,
+                            Command::AutosaveOn}) {
+        EXPECT_TRUE(c.Action(command)->isChecked()) << Id(command);
     }
-    for (int id : {int(ID_CONNECTIONS_1), int(ID_KONJOU_0), int(ID_COMPLETION_SHUT_DOWN),
-                   int(ID_AUTOSAVE_OFF), int(ID_TOP_MOST)}) {
-        EXPECT_FALSE(c.Action(id)->isChecked()) << id;
+    for (Command command : {Command::Connections1, Command::Konjou0, Command::CompletionShutDown,
+                            Command::AutosaveOff, Command::TopMost}) {
+        EXPECT_FALSE(c.Action(command)->isChecked()) << Id(command);
     }
 
     Strings context;
     Describe(c.ContextMenu(), context);
-    EXPECT_EQ(context,
-              (Strings{"32774", "32777", "32772", "32778", "-", "[ﾀﾞｳﾝﾛｰﾄﾞﾌｧｲﾙ(&W)", "32818", "]",
-                       "-", "32811", "-", "[ﾀﾞｳﾝﾛｰﾄﾞの有効/無効(&F)", "32803", "32801", "]"}));
+    EXPECT_EQ(context, Menu({C::Copy, C::Delete, C::ClearAll, C::RemoveDuplicates, "-",
+                             "[ﾀﾞｳﾝﾛｰﾄﾞﾌｧｲﾙ(&W)", C::DeleteSavedFiles, "]", "-", C::SetReferer, "-",
+                             "[ﾀﾞｳﾝﾛｰﾄﾞの有効/無効(&F)", C::EnableRows, C::DisableRows, "]"}));
 }
 
 TEST_F(MainWindowTest, BusyMenuAndItsGrayedItems) {
@@ -112,27 +141,29 @@ TEST_F(MainWindowTest, BusyMenuAndItsGrayedItems) {
     w.Commands().ShowMenus(w.menuBar(), true);
     // clang-format off
     Strings expected = Join({kFileMenu, kTemporaryMenu,
-        {"[設定(T)", "[根性ﾙｰﾌﾟ回数(&K)", "32870", "32871", "32872", "32873", "32874", "32875",
-         "]", "-", "32822", "]",
-         "[ｳｨﾝﾄﾞｳ(&W)", "32824", "]"},
+        Menu({"[設定(T)", "[根性ﾙｰﾌﾟ回数(&K)", C::Konjou0, C::Konjou1, C::Konjou2, C::Konjou3,
+              C::Konjou4, C::Konjou5, "]", "-", C::TopMost, "]",
+              "[ｳｨﾝﾄﾞｳ(&W)", C::ShowDownloadWindow, "]"}),
         kHelpMenu});
     // clang-format on
     EXPECT_EQ(DescribeBar(w.menuBar()), expected);
-    for (int id : {ID_FILE_LOAD, ID_FILE_SAVE, ID_REMOVE_EMPTY_FOLDERS, ID_DELETE_SAVED_FILES,
-                   ID_DOWNLOAD_START, ID_OK, ID_ABOUT}) {
-        EXPECT_FALSE(w.Commands().Action(id)->isEnabled()) << id;
+    for (Command command :
+         {Command::FileLoad, Command::FileSave, Command::RemoveEmptyFolders,
+          Command::DeleteSavedFiles, Command::DownloadStart, Command::Exit, Command::About}) {
+        EXPECT_FALSE(w.Commands().Action(command)->isEnabled()) << Id(command);
     }
-    for (int id : {ID_DOWNLOAD_STOP, ID_EXPLORE, ID_KONJOU_0, ID_TOP_MOST, ID_SHOW_DOWNLOAD_WINDOW,
-                   ID_HELP_CONTENTS, ID_COPY}) {
-        EXPECT_TRUE(w.Commands().Action(id)->isEnabled()) << id;
+    for (Command command :
+         {Command::DownloadStop, Command::Explore, Command::Konjou0, Command::TopMost,
+          Command::ShowDownloadWindow, Command::HelpContents, Command::Copy}) {
+        EXPECT_TRUE(w.Commands().Action(command)->isEnabled()) << Id(command);
     }
     w.Commands().ShowMenus(w.menuBar(), false);
 }
 
 TEST_F(MainWindowTest, AcceleratorsAreTheShortcutsOfTheSharedActions) {
     CMainDialog& w = Open();
-    for (const auto& [keys, id] : AcceleratorTable()) {
-        QAction* action = w.Commands().Action(id);
+    for (const auto& [keys, command] : AcceleratorTable()) {
+        QAction* action = w.Commands().Action(command);
         EXPECT_TRUE(action->shortcuts().contains(QKeySequence(QString::fromLatin1(keys)))) << keys;
         EXPECT_TRUE(w.actions().contains(action)) << "works in either menu form";
     }
@@ -165,7 +196,7 @@ TEST_F(MainWindowTest, EnterAndEscapeNeverEndTheProgram) {
 
 // One command from idle: what it does to a list of four rows (two done).
 struct CommandCase {
-    int id;
+    Command command;
     RowSelection selection;
     Strings urls;  // the list afterwards
     std::function<void(CMainDialog&)> check;
@@ -174,19 +205,24 @@ struct CommandCase {
 TEST_F(MainWindowTest, EachCommandsMainPath) {
     const Strings start = {"http://a/1.jpg", "http://b/2.jpg", "http://a/1.jpg", "http://c/3.jpg"};
     const std::vector<CommandCase> cases = {
-        {ID_DELETE,
+        {Command::Delete,
          {1, 3},
          {"http://a/1.jpg", "http://a/1.jpg"},
-         [](CMainDialog& w) { EXPECT_TRUE(w.Commands().Action(ID_UNDO_DELETE)->isEnabled()); }},
-        {ID_CLEAR_ALL, {}, {}, nullptr},
-        {ID_REMOVE_DUPLICATES, {}, {"http://a/1.jpg", "http://b/2.jpg", "http://c/3.jpg"}, nullptr},
-        {ID_SELECT_ALL,
+         [](CMainDialog& w) {
+             EXPECT_TRUE(w.Commands().Action(Command::UndoDelete)->isEnabled());
+         }},
+        {Command::ClearAll, {}, {}, nullptr},
+        {Command::RemoveDuplicates,
+         {},
+         {"http://a/1.jpg", "http://b/2.jpg", "http://c/3.jpg"},
+         nullptr},
+        {Command::SelectAll,
          {},
          start,
          [](CMainDialog& w) {
              EXPECT_EQ(w.Selection(), (RowSelection{0, 1, 2, 3}));
          }},
-        {ID_DISABLE_ROWS,
+        {Command::DisableRows,
          {0, 2},
          start,
          [](CMainDialog& w) {
@@ -194,16 +230,16 @@ TEST_F(MainWindowTest, EachCommandsMainPath) {
              EXPECT_EQ(w.List().GetState(1), UrlState::Done);
              EXPECT_EQ(w.List().GetState(2), UrlState::Disabled);
          }},
-        {ID_ENABLE_ROWS,
+        {Command::EnableRows,
          {1},
          start,
          [](CMainDialog& w) { EXPECT_EQ(w.List().GetState(1), UrlState::New); }},
         // Rows to download first, alternating between hosts; the done row last.
-        {ID_SHUFFLE_SORT,
+        {Command::ShuffleSort,
          {},
          {"http://a/1.jpg", "http://c/3.jpg", "http://a/1.jpg", "http://b/2.jpg"},
          nullptr},
-        {ID_COPY,
+        {Command::Copy,
          {1, 3},
          start,
          [](CMainDialog&) {
@@ -212,13 +248,13 @@ TEST_F(MainWindowTest, EachCommandsMainPath) {
          }},
     };
     for (const CommandCase& c : cases) {
-        SCOPED_TRACE(c.id);
+        SCOPED_TRACE(Id(c.command));
         std::filesystem::remove(work.File("KURENURL.INI"));
         Open();
         AddRows(start);
         dialog->List().SetState(1, UrlState::Done);
         dialog->Select(c.selection);
-        dialog->ExecuteCommand(c.id);
+        dialog->ExecuteCommand(c.command);
         EXPECT_EQ(Urls(), c.urls);
         if (c.check) {
             c.check(*dialog);
@@ -234,45 +270,45 @@ TEST_F(MainWindowTest, PasteButtonAndUndoOfTheLastDeletion) {
     QTest::mouseClick(&w.ClipboardButton(), Qt::LeftButton, {},
                       w.ClipboardButton().rect().center());
     EXPECT_EQ(Urls(), (Strings{"http://a/1.jpg", "http://b/2.jpg"}));
-    w.ExecuteCommand(ID_PASTE);  // duplicates are kept
+    w.ExecuteCommand(Command::Paste);  // duplicates are kept
     EXPECT_EQ(w.List().RowCount(), 4);
-    w.ExecuteCommand(ID_REMOVE_DUPLICATES);
+    w.ExecuteCommand(Command::RemoveDuplicates);
     EXPECT_EQ(w.List().RowCount(), 2);
-    w.ExecuteCommand(ID_UNDO_DELETE);
+    w.ExecuteCommand(Command::UndoDelete);
     EXPECT_EQ(w.List().RowCount(), 4);
-    EXPECT_FALSE(w.Commands().Action(ID_UNDO_DELETE)->isEnabled());
+    EXPECT_FALSE(w.Commands().Action(Command::UndoDelete)->isEnabled());
 }
 
 TEST_F(MainWindowTest, SettingCommandsSetMarksAndSaveWhatLasts) {
     CMainDialog& w = Open();
     std::string ini = work.File("KUREN.INI");
-    w.Commands().Action(ID_CONNECTIONS_5)->trigger();
+    w.Commands().Action(Command::Connections5)->trigger();
     EXPECT_EQ(settings.connectionCount, 5);
     EXPECT_EQ(IniGetInt(ini, "ENV", "CONNUM", 0), 5);
-    EXPECT_TRUE(w.Commands().Action(ID_CONNECTIONS_5)->isChecked());
-    EXPECT_FALSE(w.Commands().Action(ID_CONNECTIONS_1 + 2)->isChecked());
+    EXPECT_TRUE(w.Commands().Action(Command::Connections5)->isChecked());
+    EXPECT_FALSE(w.Commands().Action(Command::Connections3)->isChecked());
 
-    w.Commands().Action(ID_KONJOU_0 + 4)->trigger();
+    w.Commands().Action(Command::Konjou4)->trigger();
     EXPECT_EQ(settings.konjouCount, 4);
     EXPECT_EQ(IniGetInt(ini, "ENV", "KONJOU", 0), 4);
 
-    w.Commands().Action(ID_COMPLETION_SHUT_DOWN)->trigger();
+    w.Commands().Action(Command::CompletionShutDown)->trigger();
     EXPECT_EQ(settings.completionAction, 3);
-    EXPECT_TRUE(w.Commands().Action(ID_COMPLETION_SHUT_DOWN)->isChecked());
-    EXPECT_FALSE(w.Commands().Action(ID_COMPLETION_NOTHING)->isChecked());
-    w.Commands().Action(ID_COMPLETION_HANG_UP)->trigger();
+    EXPECT_TRUE(w.Commands().Action(Command::CompletionShutDown)->isChecked());
+    EXPECT_FALSE(w.Commands().Action(Command::CompletionNothing)->isChecked());
+    w.Commands().Action(Command::CompletionHangUp)->trigger();
     EXPECT_EQ(settings.completionAction, 1);
-    w.Commands().Action(ID_AUTOSAVE_OFF)->trigger();
+    w.Commands().Action(Command::AutosaveOff)->trigger();
     EXPECT_EQ(settings.autosaveList, 0);
-    EXPECT_TRUE(w.Commands().Action(ID_AUTOSAVE_OFF)->isChecked());
-    EXPECT_FALSE(w.Commands().Action(ID_AUTOSAVE_ON)->isChecked());
+    EXPECT_TRUE(w.Commands().Action(Command::AutosaveOff)->isChecked());
+    EXPECT_FALSE(w.Commands().Action(Command::AutosaveOn)->isChecked());
 
-    w.Commands().Action(ID_TOP_MOST)->trigger();
+    w.Commands().Action(Command::TopMost)->trigger();
     EXPECT_TRUE(settings.Has(EnvTopMost));
     EXPECT_TRUE(w.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(IniGetInt(ini, "ENV", "ENVFLAG", 0) & EnvTopMost, EnvTopMost);
     EXPECT_TRUE(w.isVisible());
-    w.Commands().Action(ID_TOP_MOST)->trigger();
+    w.Commands().Action(Command::TopMost)->trigger();
     EXPECT_FALSE(w.windowFlags() & Qt::WindowStaysOnTopHint);
 }
 
@@ -280,8 +316,8 @@ TEST_F(MainWindowTest, RunCommandsAreInertWhileIdle) {
     CMainDialog& w = Open();
     AddRows({"http://a/1.jpg", "http://b/2.jpg"});
     w.Select({0});
-    for (int id : {ID_DOWNLOAD_STOP, ID_SHOW_DOWNLOAD_WINDOW}) {
-        w.ExecuteCommand(id);
+    for (Command command : {Command::DownloadStop, Command::ShowDownloadWindow}) {
+        w.ExecuteCommand(command);
     }
     EXPECT_EQ(Urls(), (Strings{"http://a/1.jpg", "http://b/2.jpg"}));
     EXPECT_TRUE(prompts.messages.empty());
@@ -291,8 +327,8 @@ TEST_F(MainWindowTest, RunCommandsAreInertWhileIdle) {
 
 TEST_F(MainWindowTest, ExtractionDialogInItsModes) {
     CMainDialog& w = Open();
-    w.ExecuteCommand(ID_EXTRACT_OPTIONS);
-    w.ExecuteCommand(ID_EXTRACT_MANUAL);
+    w.ExecuteCommand(Command::ExtractOptions);
+    w.ExecuteCommand(Command::ExtractManual);
     ASSERT_EQ(prompts.extractCalls.size(), 2u);
     EXPECT_EQ(prompts.extractCalls[0].first, ExtractDialogUse::SettingsOnly);
     EXPECT_EQ(prompts.extractCalls[1].first, ExtractDialogUse::Manual);
@@ -342,6 +378,20 @@ TEST_F(MainWindowTest, ADropRemovesDoneRowsWhenSetAndTheyCannotBeRestored) {
     test::WaitFor([&] { return w.DropsAccepted(); });
     EXPECT_EQ(Urls(), (Strings{"http://a/2.jpg", "http://b/3.jpg"}));
     EXPECT_FALSE(w.List().CanUndo());
+}
+
+// The window opens at its template size, measured in dialog units of its font: wide enough
+// that no menu of the idle bar is pushed into the bar's overflow.
+TEST_F(MainWindowTest, AtItsTemplateSizeEveryMenuShows) {
+    CMainDialog& w = Open();
+    ASSERT_EQ(w.size(), w.minimumSize());
+    QMenuBar* bar = w.menuBar();
+    QCoreApplication::processEvents();
+    for (QAction* menu : bar->actions()) {
+        const QRect place = bar->actionGeometry(menu);
+        EXPECT_FALSE(place.isEmpty()) << menu->text().toStdString();
+        EXPECT_LE(place.right(), bar->width() - 1) << menu->text().toStdString();
+    }
 }
 
 TEST_F(MainWindowTest, PlacementAndColumnWidthsAreKeptInTheSettingsFile) {

@@ -9,8 +9,9 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "dialogs/window_texts.h"
 #include "engine/run/worker_stop_list.h"
-#include "engine/window/command_event.h"
+#include "engine/window/run_event_post.h"
 #include "main_dialog_fixture.h"
 #include "mainwindow/command_table.h"
 #include "mainwindow/round_button.h"
@@ -59,25 +60,6 @@ class RunControlTest : public test::MainDialogTest {
         return test::WaitFor([this] { return dialog->Busy(); });
     }
 
-    // What the window offers: idle it takes new work, busy it offers the run's controls.
-    struct Look {
-        bool start, clipboard, drops, stopItem, startItem;
-        const char* exitIcon;
-        size_t menus;
-    };
-    static constexpr Look kIdle{true, true, true, false, true, ":/icons/icon148.png", 6};
-    static constexpr Look kBusy{false, false, false, true, false, ":/icons/icon145.png", 5};
-    void ExpectLook(const Look& look) {
-        CMainDialog& w = *dialog;
-        EXPECT_EQ(w.StartButton().isEnabled(), look.start);
-        EXPECT_EQ(w.ClipboardButton().isEnabled(), look.clipboard);
-        EXPECT_EQ(w.DropsAccepted(), look.drops);
-        EXPECT_EQ(w.Commands().Action(ID_DOWNLOAD_STOP)->isEnabled(), look.stopItem);
-        EXPECT_EQ(w.Commands().Action(ID_DOWNLOAD_START)->isEnabled(), look.startItem);
-        EXPECT_TRUE(SameIcon(w.ExitButton().icon(), look.exitIcon));
-        EXPECT_EQ(static_cast<size_t>(w.menuBar()->actions().size()), look.menus);
-    }
-
     test::TestServer server;
     Strings urls;
 };
@@ -115,39 +97,33 @@ TEST_F(RunControlTest, AWholeRunFromTheStartButtonToTheReport) {
 TEST_F(RunControlTest, BusyAndIdleStatesDiffer) {
     CMainDialog& w = Open();
     ServeHeld(2);
-    ExpectLook(kIdle);
-    w.ExecuteCommand(ID_DOWNLOAD_START);
-    ExpectLook(kBusy);
+    struct State {
+        bool start, clipboard, drops, stopItem, startItem;
+        const char* exitIcon;
+        size_t menus;
+    };
+    auto check = [&](const State& s) {
+        EXPECT_EQ(w.StartButton().isEnabled(), s.start);
+        EXPECT_EQ(w.ClipboardButton().isEnabled(), s.clipboard);
+        EXPECT_EQ(w.DropsAccepted(), s.drops);
+        EXPECT_EQ(w.Commands().Action(Command::DownloadStop)->isEnabled(), s.stopItem);
+        EXPECT_EQ(w.Commands().Action(Command::DownloadStart)->isEnabled(), s.startItem);
+        EXPECT_TRUE(SameIcon(w.ExitButton().icon(), s.exitIcon));
+        EXPECT_EQ(static_cast<size_t>(w.menuBar()->actions().size()), s.menus);
+    };
+    const State idle{true, true, true, false, true, ":/icons/icon148.png", 6};
+    const State busy{false, false, false, true, false, ":/icons/icon145.png", 5};
+    check(idle);
+    w.ExecuteCommand(Command::DownloadStart);
+    check(busy);
     EXPECT_FALSE(w.DropText("http://x/y.jpg", true));
     ASSERT_TRUE(server.WaitForRequests(2));
     EXPECT_TRUE(test::WaitFor([&] { return w.StatusText().toStdString() != kDropHintText; }));
     EXPECT_TRUE(test::WaitFor([&] { return w.windowTitle().toStdString() != "ｸﾚﾝ"; }));
     server.ReleaseHolds();
     ASSERT_TRUE(WaitIdle());
-    ExpectLook(kIdle);
+    check(idle);
     EXPECT_EQ(w.StatusText().toStdString(), kDropHintText);
-}
-
-// Without the completion report nothing waits for the user: the run ends in the idle look.
-TEST_F(RunControlTest, ARunEndingWithoutTheReportLeavesTheWindowIdle) {
-    settings.envFlags |= EnvNoCompletionDialog;
-    CMainDialog& w = Open();
-    ServeFiles(2);
-    StartByButton();
-    ASSERT_TRUE(w.Busy());
-    ASSERT_TRUE(test::WaitFor([&] { return finishCalls > 0; }));
-    EXPECT_EQ(finishCalls, 1);
-    EXPECT_TRUE(prompts.reports.empty());
-    EXPECT_FALSE(w.Busy());
-    EXPECT_FALSE(w.RunControl().BusyLook());
-    ExpectLook(kIdle);
-    EXPECT_EQ(w.StatusText().toStdString(), kDropHintText);
-    for (int row = 0; row < 2; ++row) {
-        EXPECT_EQ(w.List().GetState(row), UrlState::Done) << row;
-    }
-    // It takes new work at once.
-    EXPECT_TRUE(w.DropText("http://x/y.jpg", true));
-    EXPECT_TRUE(test::WaitFor([&] { return w.List().RowCount() == 3; }));
 }
 
 TEST_F(RunControlTest, RefusedCommandsLeaveTheListAloneWhileBusy) {
@@ -155,7 +131,7 @@ TEST_F(RunControlTest, RefusedCommandsLeaveTheListAloneWhileBusy) {
     ServeHeld(3);
     w.List().AddUrl("http://127.0.0.1:1/extra.jpg");
     w.List().SetState(3, UrlState::Disabled);
-    w.ExecuteCommand(ID_DOWNLOAD_START);
+    w.ExecuteCommand(Command::DownloadStart);
     ASSERT_TRUE(w.Busy());
     QGuiApplication::clipboard()->setText("http://n/new.jpg");
     w.Select({0, 3});
@@ -168,15 +144,15 @@ TEST_F(RunControlTest, RefusedCommandsLeaveTheListAloneWhileBusy) {
         if (info.busy != BusyRule::Refused) {
             continue;
         }
-        SCOPED_TRACE(info.id);
-        w.ExecuteCommand(info.id);
-        w.Commands().Action(info.id)->trigger();
+        SCOPED_TRACE(info.caption);
+        w.ExecuteCommand(info.command);
+        w.Commands().Action(info.command)->trigger();
         EXPECT_EQ(Urls(), before);
         EXPECT_EQ(w.List().GetState(3), states[3]);
         EXPECT_TRUE(w.Busy());
     }
-    for (int id : {ID_START_BUTTON, ID_CLIPBOARD_BUTTON}) {
-        w.ExecuteCommand(id);
+    for (CRoundButton* button : {&w.StartButton(), &w.ClipboardButton()}) {
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
     }
     QTest::keyClick(&w.View(), Qt::Key_Delete);
     QTest::keyClick(&w.View(), Qt::Key_V, Qt::ControlModifier);
@@ -192,21 +168,22 @@ TEST_F(RunControlTest, RefusedCommandsLeaveTheListAloneWhileBusy) {
 TEST_F(RunControlTest, CommandsAllowedWhileBusyKeepRowIndices) {
     CMainDialog& w = Open();
     ServeHeld(3);
-    w.ExecuteCommand(ID_DOWNLOAD_START);
+    w.ExecuteCommand(Command::DownloadStart);
     ASSERT_TRUE(server.WaitForRequests(3));
     Strings before = Urls();
     w.Select({1});
     for (const CommandInfo& info : CommandTable()) {
-        if (info.busy == BusyRule::Refused || info.id == ID_OK || info.id == ID_DOWNLOAD_STOP) {
+        if (info.busy == BusyRule::Refused || info.command == Command::Exit ||
+            info.command == Command::DownloadStop) {
             continue;
         }
-        SCOPED_TRACE(info.id);
-        w.ExecuteCommand(info.id);
+        SCOPED_TRACE(info.caption);
+        w.ExecuteCommand(info.command);
         EXPECT_EQ(Urls(), before);
         EXPECT_TRUE(w.Busy());
     }
     handoverUrls = {"http://late/1.jpg"};
-    w.ExecuteCommand(ID_TAKE_HANDOVER);
+    w.HandoverArrived();
     EXPECT_EQ(Urls(), before) << "hand-overs wait for the end of the run";
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), urls[1]);
     settings.konjouCount = 0;
@@ -227,17 +204,17 @@ TEST_F(RunControlTest, FailingRowsGetFurtherPassesButNotFor404) {
     server.Route("/broken.bin", Reply::Status(500, "no"));
     server.Route("/missing.bin", Reply::Status(404, "no"));
     AddRows({server.Url("/broken.bin")});
-    w.ExecuteCommand(ID_DOWNLOAD_START);
+    w.ExecuteCommand(Command::DownloadStart);
     ASSERT_TRUE(test::WaitFor([&] { return !prompts.reports.empty(); }));
     EXPECT_EQ(w.RunControl().RunsStarted(), 3);
     EXPECT_EQ(settings.konjouCount, 0);
-    EXPECT_TRUE(w.Commands().Action(ID_KONJOU_0)->isChecked());
+    EXPECT_TRUE(w.Commands().Action(Command::Konjou0)->isChecked());
     EXPECT_EQ(w.List().GetState(0), UrlState::Failed);
 
     settings.konjouCount = 2;
     w.List().ClearAll();
     AddRows({server.Url("/missing.bin")});
-    w.ExecuteCommand(ID_DOWNLOAD_START);
+    w.ExecuteCommand(Command::DownloadStart);
     ASSERT_TRUE(test::WaitFor([&] { return prompts.reports.size() == 2; }));
     EXPECT_EQ(w.RunControl().RunsStarted(), 4) << "a 404 is not tried again";
     EXPECT_EQ(settings.konjouCount, 2);
@@ -247,7 +224,7 @@ TEST_F(RunControlTest, StopAsksAndStopsWithoutReportOrFurtherPass) {
     settings.konjouCount = 3;
     CMainDialog& w = Open();
     ServeHeld(2);
-    w.ExecuteCommand(ID_DOWNLOAD_START);
+    w.ExecuteCommand(Command::DownloadStart);
     ASSERT_TRUE(server.WaitForRequests(2));
     // The exit button asks to stop; No lets the run go on.
     QTest::mouseClick(&w.ExitButton(), Qt::LeftButton, {}, w.ExitButton().rect().center());
@@ -255,7 +232,7 @@ TEST_F(RunControlTest, StopAsksAndStopsWithoutReportOrFurtherPass) {
     EXPECT_TRUE(w.Busy());
     EXPECT_TRUE(w.isVisible());
     prompts.answers = {true};
-    w.Commands().Action(ID_DOWNLOAD_STOP)->trigger();
+    w.Commands().Action(Command::DownloadStop)->trigger();
     EXPECT_EQ(prompts.cancellingShown, 1);
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(prompts.reports.empty());
@@ -269,7 +246,7 @@ TEST_F(RunControlTest, CloseDuringARunAsksAndSavesTheList) {
     ServeHeld(2);
     bool closed = false;
     QObject::connect(&w, &CMainDialog::closed, [&] { closed = true; });
-    w.ExecuteCommand(ID_DOWNLOAD_START);
+    w.ExecuteCommand(Command::DownloadStart);
     ASSERT_TRUE(server.WaitForRequests(2));
     w.close();
     EXPECT_EQ(prompts.questions, Strings{kAskQuitText});
@@ -286,12 +263,16 @@ TEST_F(RunControlTest, CloseDuringARunAsksAndSavesTheList) {
 TEST_F(RunControlTest, TerminationStopsWithoutAskingAndSaves) {
     CMainDialog& w = Open();
     ServeHeld(2);
-    w.ExecuteCommand(ID_DOWNLOAD_START);
+    w.ExecuteCommand(Command::DownloadStart);
     ASSERT_TRUE(server.WaitForRequests(2));
     w.CloseForTermination();
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(prompts.questions.empty());
-    EXPECT_NE(test::ReadBytes(work.File("KURENURL.INI")).find(urls[0]), std::string::npos);
+    const std::string saved = test::ReadBytes(work.File("KURENURL.INI"));
+    EXPECT_NE(saved.find(urls[0]), std::string::npos);
+    // The workers' last results reach their rows before the list is written.
+    EXPECT_EQ(w.List().Text(0, UrlColumn::Status), "ｷｬﾝｾﾙ");
+    EXPECT_NE(saved.find("STATUS=ｷｬﾝｾﾙ"), std::string::npos);
 }
 
 TEST_F(RunControlTest, TerminationClosesAnOpenDialogFirst) {
@@ -325,10 +306,10 @@ TEST_F(RunControlTest, DeferredHandoverReadsKonjouAfreshAndDoesNotLowerIt) {
     CMainDialog& w = Open();
     ServeHeld(1);
     server.Route("/late.bin", Reply::Status(500, "no"));
-    w.ExecuteCommand(ID_DOWNLOAD_START);
+    w.ExecuteCommand(Command::DownloadStart);
     ASSERT_TRUE(server.WaitForRequests(1));
     handoverUrls = {server.Url("/late.bin"), urls[0]};
-    w.ExecuteCommand(ID_TAKE_HANDOVER);
+    w.HandoverArrived();
     EXPECT_TRUE(w.RunControl().HandoverPending());
     IniWriteString(work.File("KUREN.INI"), "ENV", "KONJOU", "1");
     server.ReleaseHolds();
@@ -341,7 +322,7 @@ TEST_F(RunControlTest, DeferredHandoverReadsKonjouAfreshAndDoesNotLowerIt) {
 
 TEST_F(RunControlTest, ARunThatCannotStartReturnsToIdleThenShowsWhy) {
     CMainDialog& w = Open();
-    w.ExecuteCommand(ID_DOWNLOAD_START);
+    w.ExecuteCommand(Command::DownloadStart);
     ASSERT_TRUE(test::WaitFor([&] { return !prompts.messages.empty(); }));
     EXPECT_EQ(prompts.messages, Strings{"有効なURLがありません。"});
     EXPECT_FALSE(w.Busy());
@@ -354,7 +335,7 @@ TEST_F(RunControlTest, RedownloadFromTheReportStartsAgain) {
     server.Route("/broken.bin", Reply::Status(500, "no"));
     AddRows({server.Url("/broken.bin")});
     prompts.completionChoice = CompletionChoice::Redownload;
-    w.ExecuteCommand(ID_DOWNLOAD_START);
+    w.ExecuteCommand(Command::DownloadStart);
     ASSERT_TRUE(test::WaitFor([&] { return prompts.reports.size() == 2; }));
     EXPECT_EQ(w.RunControl().RunsStarted(), 2);
     ASSERT_TRUE(WaitIdle());

@@ -13,7 +13,7 @@
 #include "engine/run/pass_driver.h"
 #include "engine/run/worker_stop_list.h"
 #include "engine/window/background_mover.h"
-#include "engine/window/command_event.h"
+#include "engine/window/run_event_post.h"
 
 class QCloseEvent;
 

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "engine/window/command_event.h"
 #include "engine/window/dialog_units.h"
+#include "engine/window/run_event_post.h"
 
 namespace kuren {
 namespace {

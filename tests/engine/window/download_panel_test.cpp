@@ -9,8 +9,8 @@
 
 #include "engine/run/progress_figures.h"
 #include "engine/run/run_events.h"
-#include "engine/window/command_event.h"
 #include "engine/window/download_panel.h"
+#include "engine/window/run_event_post.h"
 #include "qt_wait.h"
 
 namespace kuren {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/window/command_event.h"
+#include "engine/window/run_event_post.h"
 
 namespace kuren::test {
 
