@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
                 settings.storageFolder = optarg;
                 break;
             case 'c':
-                if (!(number = ReadNumber(optarg, 1, 5))) {
+                if (!(number =
+                          ReadNumber(optarg, kuren::kMinConnections, kuren::kMaxConnections))) {
                     return Usage("-c takes a number from 1 to 5");
                 }
                 settings.connectionCount = *number;

@@ -24,12 +24,16 @@ enum EnvFlag2 : uint32_t {
     Env2DropRemovesDone = 0x1,
 };
 
+// Connections of a pass (CONNUM): the connection menu's range and the most workers a run has.
+inline constexpr int kMinConnections = 1;
+inline constexpr int kMaxConnections = 5;
+
 // The settings record: section ENV of KUREN.INI plus values that live only while the program
 // runs. One per process, owned by the application object.
 struct CAppSettings {
     uint32_t envFlags = 0;       // ENVFLAG
     uint32_t envFlags2 = 0;      // ENVFLAG2
-    int connectionCount = 3;     // CONNUM, 1-5
+    int connectionCount = 3;     // CONNUM, kMinConnections-kMaxConnections
     int timeoutSeconds = 30;     // TMOSEC, 1-300
     int proxyPort = 0;           // PROXYPORTNO
     int konjouCount = 1;         // KONJOU, 0-5

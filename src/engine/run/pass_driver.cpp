@@ -5,6 +5,7 @@
 
 #include "engine/files/storage_path.h"
 #include "engine/run/command_ids.h"
+#include "settings/app_settings.h"
 #include "urllist/url_list.h"
 
 namespace kuren {
@@ -37,7 +38,7 @@ CPassDriver::StartOutcome CPassDriver::StartRun() {
     run_.statusOverride.reset();
     RefreshStatusBar();
 
-    const int connections = std::clamp(settings_.connectionCount, 1, 5);
+    const int connections = std::clamp(settings_.connectionCount, kMinConnections, kMaxConnections);
     const int n = std::min(run_.JobCount(), connections);
     run_.liveWorkers = n;
     for (int i = 0; i < n; ++i) {

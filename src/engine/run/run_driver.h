@@ -56,7 +56,7 @@ class CRunDriver {
     bool Ended() const { return ended_; }
     bool Stopped() const { return run_.runStopped.load() != 0; }
     // Prepares stopping every worker: marks the run stopped and returns the running workers
-    // (at most five); nothing when none is left.
+    // (at most kMaxConnections); nothing when none is left.
     std::vector<CTransferWorker*> CollectWorkers();
     // Stops every running worker (CollectWorkers, then a cancel for each).
     void CancelAll();
