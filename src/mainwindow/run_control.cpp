@@ -7,7 +7,7 @@
 #include "mainwindow/command_table.h"
 #include "mainwindow/main_dialog.h"
 #include "mainwindow/wait_cursor.h"
-#include "settings/ini_section.h"
+#include "settings/app_settings.h"
 
 namespace kuren {
 
@@ -94,7 +94,7 @@ void CRunControl::EndOfRun(RunEndReason reason) {
     if (handoverPending_) {
         dialog_.TakeHandoversNow();
         handoverPending_ = false;
-        context.settings.konjouCount = CIniSection(context.settingsPath, "ENV").GetInt("KONJOU", 1);
+        context.settings.konjouCount = ReadKonjouCount(context.settingsPath);
         passDecrement = 0;
     }
     bool stopped = manager_->RunStopped();

@@ -64,4 +64,8 @@ void CAppSettings::Save(const std::string& settingsPath) const {
     IniWriteStrings(settingsPath, "ENV", values);
 }
 
+int ReadKonjouCount(const std::string& settingsPath) {
+    return CIniSection(settingsPath, "ENV").GetInt("KONJOU", 1);
+}
+
 }  // namespace kuren

@@ -67,6 +67,10 @@ struct CAppSettings {
     void Save(const std::string& settingsPath) const;
 };
 
+// KONJOU as the file holds it at this moment, taken as written (Load's range check does not
+// apply): a run re-reads it after taking in a hand-over that arrived while it was on.
+int ReadKonjouCount(const std::string& settingsPath);
+
 inline constexpr int kMaxWaitSeconds = 60;
 
 // The runs' delay unit: the stagger between connection starts and the pause before each later

@@ -134,6 +134,19 @@ TEST_F(SettingsTest, SaveWritesAllFourteenKeysInOrderAndKeepsUnknownBits) {
               "KONJOU=1\nUAID=0\nDANDDDLG=0\nMOVEDIR=\nACCLANG=\nWAITSEC=1\n");
 }
 
+TEST_F(SettingsTest, KonjouIsReadAfreshFromTheFile) {
+    EXPECT_EQ(ReadKonjouCount(path_), 1);  // no file: the default
+    CAppSettings s;
+    s.konjouCount = 4;
+    s.Save(path_);
+    s.Load(path_);
+    EXPECT_EQ(ReadKonjouCount(path_), 4);
+    // What another writer put there since, not what the record holds.
+    CIniSection(path_, "ENV").WriteInt("KONJOU", 2);
+    EXPECT_EQ(ReadKonjouCount(path_), 2);
+    EXPECT_EQ(s.konjouCount, 4);
+}
+
 TEST_F(SettingsTest, CaFileIsReadAndWrittenOnlyWhenSet) {
     Write("[ENV]\nCAFILE=/etc/kuren/private-ca.pem\n");
     CAppSettings s;
