@@ -10,9 +10,8 @@
 
 namespace kuren {
 
-CPassDriver::CPassDriver(CUrlList& list, CAppSettings& settings, Options options)
+CPassDriver::CPassDriver(CUrlList& list, const CAppSettings& settings, Options options)
     : CRunDriver(list, settings, options.managerPoster, options.onStatusBar),
-      writableSettings_(settings),
       options_(std::move(options)) {
     if (!options_.mover) {
         options_.mover = [this](const std::string& path) {
@@ -26,15 +25,21 @@ CPassDriver::CPassDriver(CUrlList& list, CAppSettings& settings, Options options
 
 CPassDriver::StartOutcome CPassDriver::StartRun() {
     StartOutcome outcome;
-    outcome.message =
-        CheckStorageFolder(writableSettings_, options_.workingFolder, &outcome.notice);
+    StorageFolderCheck folder = CheckStorageFolder(settings_.storageFolder, options_.workingFolder);
+    outcome.notice = std::move(folder.notice);
+    outcome.message = std::move(folder.message);
+    if (folder.chosen) {
+        outcome.chosenStorageFolder = folder.folder;
+    }
     if (outcome.message.empty()) {
         outcome.message = run_.BuildJobList(list_, options_.autosave);
     }
     if (!outcome.message.empty()) {
         return outcome;
     }
-    shared_.Set(settings_);  // the storage folder may have just been chosen
+    CAppSettings forPass = settings_;
+    forPass.storageFolder = std::move(folder.folder);
+    shared_.Set(forPass);
     run_.statusOverride.reset();
     RefreshStatusBar();
 

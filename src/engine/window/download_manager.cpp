@@ -86,6 +86,9 @@ CDownloadManager::StartOutcome CDownloadManager::StartRun() {
     driver_ = std::move(driver);
 
     StartOutcome outcome = pass_->StartRun();
+    if (outcome.chosenStorageFolder) {
+        settings_.storageFolder = *outcome.chosenStorageFolder;
+    }
     if (!outcome.started) {
         if (options_.messages != nullptr) {
             options_.messages->push_back({outcome.message, RunMessageOk});

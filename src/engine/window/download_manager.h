@@ -70,6 +70,7 @@ class CDownloadManager final : public QWidget {
     // Starts a download pass over the eligible rows. When it cannot start, the message is
     // queued as a run message (OK only) and ID_SHOW_MESSAGE posted to the main window; the
     // outcome says so too, and carries the notice to show when the storage folder was chosen.
+    // A chosen storage folder goes into the settings, whether the pass starts or not.
     StartOutcome StartRun();
     // Starts an HTML fetch run for one page with these extraction options. Once per object,
     // and only instead of StartRun.

@@ -264,5 +264,36 @@ TEST_F(WorkerFilesTest, OneFilePerRowAcrossConnections) {
     EXPECT_EQ(server.RequestCount(), 1u);
 }
 
+// Without LOCALDIR a pass stores into the working folder and reports that folder, so that its
+// caller keeps it; the settings it was given stay as they were.
+TEST_F(WorkerFilesTest, EmptyStorageFolderStoresIntoTheWorkingFolder) {
+    server.Route("/a.bin", Reply::Status(200, "body"));
+    AddRow(server.Url("/a.bin"));
+    settings.storageFolder.clear();
+    CPassDriver::Options options = PassOptions();
+    options.workingFolder = store;  // where the run's files are expected
+    CPassDriver pass(list, settings, options);
+    CPassDriver::StartOutcome start = pass.StartRun();
+    ASSERT_TRUE(start.started) << start.message;
+    EXPECT_EQ(start.chosenStorageFolder, store);
+    EXPECT_NE(start.notice.find(store), std::string::npos);
+    pass.RunToEnd();
+    EXPECT_EQ(Status(0), "終了");
+    EXPECT_EQ(SavedPath(0), HostFolder() + "/a.bin");
+    EXPECT_EQ(ReadFile(HostFolder() + "/a.bin"), "body");
+    EXPECT_EQ(settings.storageFolder, "");
+
+    // A set folder is nothing to keep; a refused pass reports a chosen one all the same.
+    settings.storageFolder = store;
+    CPassDriver again(list, settings, options);
+    start = again.StartRun();
+    EXPECT_FALSE(start.started);  // every row is done
+    EXPECT_FALSE(start.chosenStorageFolder);
+    settings.storageFolder.clear();
+    CPassDriver refused(list, settings, options);
+    EXPECT_EQ(refused.StartRun().chosenStorageFolder, store);
+    ExpectContained();
+}
+
 }  // namespace
 }  // namespace kuren

@@ -293,6 +293,28 @@ TEST_F(DownloadManagerTest, APassThatCannotStartLeavesItsMessage) {
     EXPECT_EQ(Key("SHOW"), -7);  // a window never shown remembers nothing
 }
 
+// Without LOCALDIR a pass takes the working folder, and the settings keep it from then on: after
+// a refused pass too, so that the next one finds it set.
+TEST_F(DownloadManagerTest, AChosenStorageFolderIsKeptInTheSettings) {
+    settings.storageFolder.clear();
+    auto refused = Make();  // no rows
+    EXPECT_FALSE(refused->StartRun().started);
+    EXPECT_EQ(settings.storageFolder, root);
+    ASSERT_TRUE(WaitForEnd(ID_SHOW_MESSAGE));
+    refused.reset();
+
+    settings.storageFolder.clear();
+    AddRows(1);
+    server.Route("/f0", Reply::Status(200, "zero"));
+    auto manager = Make();
+    const CDownloadManager::StartOutcome outcome = manager->StartRun();
+    ASSERT_TRUE(outcome.started);
+    EXPECT_EQ(outcome.chosenStorageFolder, root);
+    EXPECT_EQ(settings.storageFolder, root);
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(ReadFile(root + "/127.0.0.1_" + std::to_string(server.port()) + "/f0"), "zero");
+}
+
 TEST_F(DownloadManagerTest, AnHtmlFetchRunAddsTheLinksOfThePage) {
     server.Route("/page.html",
                  Reply::Status(200, "<body><a href=\"a1.jpg\">x</a><img src=\"b2.gif\"></body>",
