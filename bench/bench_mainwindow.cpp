@@ -198,9 +198,8 @@ void BM_WindowThreadDuringRun(benchmark::State& state) {
         state.PauseTiming();
         space.settings.connectionCount = 5;
         space.settings.envFlags |= EnvNoAutoShuffle;
-        MainDialogContext context = space.Context();
-        context.runDelayUnitMilliseconds = 10;
-        CMainDialog dialog(std::move(context));
+        space.settings.waitSeconds = 0;
+        CMainDialog dialog(space.Context());
         dialog.Open();
         for (int i = 0; i < 5; ++i) {
             std::string path = "/big" + std::to_string(i) + ".bin";

@@ -142,7 +142,6 @@ int main(int argc, char** argv) {
     kuren::CPassDriver::Options options;
     options.workingFolder = settings.storageFolder;
     options.tempFolder = std::filesystem::temp_directory_path(error).string();
-    options.delayUnitMilliseconds = kuren::DelayUnitMilliseconds(settings);
     kuren::CPassDriver pass(list, settings, options);
     kuren::CPassDriver::StartOutcome start = pass.StartRun();
     if (!start.started) {

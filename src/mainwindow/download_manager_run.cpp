@@ -15,14 +15,11 @@ class CDownloadManagerRun final : public IRunManager {
   public:
     CDownloadManagerRun(CUrlList& list, CAppSettings& settings,
                         const CExtractOptions& extractOptions, const RunPaths& paths,
-                        int delayUnitMilliseconds, QWidget* mainWindow,
-                        std::vector<RunMessage>* messages, RunTexts texts)
+                        QWidget* mainWindow, std::vector<RunMessage>* messages, RunTexts texts)
         : extractOptions_(extractOptions) {
         CDownloadManager::Options options;
         options.workingFolder = paths.workingFolder;
         options.tempFolder = paths.tempFolder;
-        options.delayUnitMilliseconds =
-            delayUnitMilliseconds >= 0 ? delayUnitMilliseconds : DelayUnitMilliseconds(settings);
         options.messages = messages;
         std::string folder = paths.workingFolder;
         options.autosave = [&list, folder] { SaveAutosave(list, folder); };
@@ -54,13 +51,11 @@ class CDownloadManagerRun final : public IRunManager {
 }  // namespace
 
 RunManagerFactory DownloadManagerFactory(CUrlList& list, CAppSettings& settings,
-                                         const CExtractOptions& extractOptions, RunPaths paths,
-                                         int delayUnitMilliseconds) {
-    return [&list, &settings, &extractOptions, paths, delayUnitMilliseconds](
+                                         const CExtractOptions& extractOptions, RunPaths paths) {
+    return [&list, &settings, &extractOptions, paths](
                QWidget* mainWindow, std::vector<RunMessage>* messages, RunTexts texts) {
-        return std::unique_ptr<IRunManager>(
-            new CDownloadManagerRun(list, settings, extractOptions, paths, delayUnitMilliseconds,
-                                    mainWindow, messages, std::move(texts)));
+        return std::unique_ptr<IRunManager>(new CDownloadManagerRun(
+            list, settings, extractOptions, paths, mainWindow, messages, std::move(texts)));
     };
 }
 

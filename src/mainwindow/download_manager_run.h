@@ -18,10 +18,8 @@ struct RunPaths {
     std::string tempFolder;
 };
 
-// Makes the download window of the program as the manager of each run; a delay below 0 is
-// taken from the settings (WAITSEC) at each start.
+// Makes the download window of the program as the manager of each run.
 RunManagerFactory DownloadManagerFactory(CUrlList& list, CAppSettings& settings,
-                                         const CExtractOptions& extractOptions, RunPaths paths,
-                                         int delayUnitMilliseconds = -1);
+                                         const CExtractOptions& extractOptions, RunPaths paths);
 
 }  // namespace kuren

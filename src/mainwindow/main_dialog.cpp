@@ -67,8 +67,7 @@ CMainDialog::CMainDialog(MainDialogContext context, QWidget* parent)
     if (!context_.makeManager) {
         context_.makeManager = DownloadManagerFactory(
             list_, context_.settings, context_.extractOptions,
-            {context_.settingsPath, context_.workingFolder, context_.tempFolder},
-            context_.runDelayUnitMilliseconds);
+            {context_.settingsPath, context_.workingFolder, context_.tempFolder});
     }
     run_ = std::make_unique<CRunControl>(*this);
     dialogCommands_ = std::make_unique<CDialogCommands>(*this, context_.dialogs);

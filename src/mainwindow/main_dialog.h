@@ -40,10 +40,8 @@ struct MainDialogContext {
     std::string tempFolder;
     // Null: message boxes and the program's dialogs.
     IMainPrompts* prompts = nullptr;
-    // Null: the download window, with this start stagger and pause between URLs (below 0: the
-    // settings' WAITSEC at each start).
+    // Null: the download window.
     RunManagerFactory makeManager;
-    int runDelayUnitMilliseconds = -1;
     // Null: the program's dialogs for the settings, list files, URL creation and the like.
     ICommandDialogs* dialogs = nullptr;
     // The help page's full path; null: "zedireva.htm" in the working folder.

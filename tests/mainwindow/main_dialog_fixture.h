@@ -22,12 +22,13 @@ inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 20000) {
 }
 
 // A main window over a fresh working folder, with scripted questions and a storage folder of
-// its own; runs go to the loopback server with short pauses.
+// its own; runs go to the loopback server without pauses.
 class MainDialogTest : public ::testing::Test {
   protected:
     void SetUp() override {
         settings.storageFolder = storage.path();
         settings.envFlags |= EnvNoAutoShuffle;  // tests look at rows by index
+        settings.waitSeconds = 0;
     }
     void TearDown() override {
         if (dialog) {
@@ -43,7 +44,6 @@ class MainDialogTest : public ::testing::Test {
         context.tempFolder = temp.path();
         context.prompts = &prompts;
         context.dialogs = &commandDialogs;
-        context.runDelayUnitMilliseconds = 10;
         context.takeHandoverFiles = [this](std::vector<std::string>& texts,
                                            std::vector<std::string>& urls) {
             texts.insert(texts.end(), handoverTexts.begin(), handoverTexts.end());

@@ -40,6 +40,8 @@ CPassDriver::StartOutcome CPassDriver::StartRun() {
     CAppSettings forPass = settings_;
     forPass.storageFolder = std::move(folder.folder);
     shared_.Set(forPass);
+    // The connections start one delay unit apart.
+    const int stagger = DelayUnitMilliseconds(forPass);
     run_.statusOverride.reset();
     RefreshStatusBar();
 
@@ -50,9 +52,8 @@ CPassDriver::StartOutcome CPassDriver::StartRun() {
         WorkerSetup setup;
         setup.tempFolder = options_.tempFolder;
         setup.workingFolder = options_.workingFolder;
-        setup.delayUnitMilliseconds = options_.delayUnitMilliseconds;
         AddWorker(std::move(setup), options_.panelPoster ? options_.panelPoster(i) : nullptr,
-                  nullptr, i * options_.delayUnitMilliseconds);
+                  nullptr, i * stagger);
     }
     StartWorkers();
     outcome.started = true;

@@ -22,9 +22,8 @@ class CPassDriver final : public CRunDriver {
     struct Options {
         std::string workingFolder;  // the storage folder when LOCALDIR is empty
         std::string tempFolder;
-        int delayUnitMilliseconds = 1000;  // start stagger and pause between URLs
-        FileMover mover;                   // default: MoveFinishedFile with the settings
-        std::function<void()> autosave;    // writes the list before the pass
+        FileMover mover;                 // default: MoveFinishedFile with the settings
+        std::function<void()> autosave;  // writes the list before the pass
         std::function<std::string()> clockText = LocalTimeText;
         // Posters of a window; without them the driver queues commands for RunToEnd.
         Poster* managerPoster = nullptr;

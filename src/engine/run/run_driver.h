@@ -74,8 +74,9 @@ class CRunDriver {
                std::function<void(const std::string&)> onStatusBar);
 
     // Creates a worker with the next job of the run; it takes the jobs after that itself.
-    // `setup` brings the folder, pauses and page step; `panel` is the window's poster for this
-    // worker, or null for the queue. Started by StartWorkers.
+    // `setup` brings the folders and page step (the pause between URLs comes from the run's
+    // settings); `panel` is the window's poster for this worker, or null for the queue. Started
+    // by StartWorkers.
     void AddWorker(WorkerSetup setup, Poster* panel, std::shared_ptr<HtmlFetchContext> htmlContext,
                    int startDelayMilliseconds);
     // All workers exist before the first starts, so the live count is right from the start.

@@ -41,11 +41,10 @@ using PageStep = std::function<int(CTransferWorker& worker, int outcome)>;
 struct WorkerSetup {
     CRunState* run = nullptr;
     const CTransferSettings* settings = nullptr;
-    Poster* manager = nullptr;         // receives ID_WORKER_STARTED and ID_WORKER_DONE
-    Poster* panel = nullptr;           // receives the ID_PANEL_* commands
-    std::string tempFolder;            // pages of an HTML fetch run
-    std::string workingFolder;         // holds the program's own files, never written
-    int delayUnitMilliseconds = 1000;  // the pause before every URL after the first
+    Poster* manager = nullptr;  // receives ID_WORKER_STARTED and ID_WORKER_DONE
+    Poster* panel = nullptr;    // receives the ID_PANEL_* commands
+    std::string tempFolder;     // pages of an HTML fetch run
+    std::string workingFolder;  // holds the program's own files, never written
     PageStep pageStep;
 };
 
@@ -121,6 +120,7 @@ class CTransferWorker final : private IBodySink {
     int64_t lastRefreshMilliseconds_ = 0;
     CStatusLineQueue statusLines_;
     int startDelay_ = 0;
+    int pauseMilliseconds_ = 0;  // before every URL after the first: WAITSEC as the pass began
     std::atomic<bool> cancelRequested_{false};
     std::atomic<bool> stopAfterCurrent_{false};
     std::atomic<bool> running_{false};

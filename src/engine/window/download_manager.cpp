@@ -72,7 +72,6 @@ CDownloadManager::StartOutcome CDownloadManager::StartRun() {
     CPassDriver::Options pass;
     pass.workingFolder = options_.workingFolder;
     pass.tempFolder = options_.tempFolder;
-    pass.delayUnitMilliseconds = options_.delayUnitMilliseconds;
     pass.mover = [this](const std::string& savedPath) { return MoveLater(savedPath); };
     pass.autosave = options_.autosave;
     pass.clockText = options_.clockText;
@@ -105,7 +104,6 @@ void CDownloadManager::StartHtmlFetch(std::string_view pageUrl,
     }
     CHtmlFetchRun::Options fetch;
     fetch.tempFolder = options_.tempFolder;
-    fetch.delayUnitMilliseconds = options_.delayUnitMilliseconds;
     fetch.managerPoster = &managerPoster_;
     fetch.panelPoster = AddPanel(0);
     fetch.mainWindowPoster = &runEndPoster_;

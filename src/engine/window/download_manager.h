@@ -48,10 +48,9 @@ class CDownloadManager final : public QWidget {
 
   public:
     struct Options {
-        std::string workingFolder;         // the storage folder when LOCALDIR is empty
-        std::string tempFolder;            // pages of an HTML fetch run
-        int delayUnitMilliseconds = 1000;  // start stagger and pause between URLs
-        std::function<void()> autosave;    // writes the list before a pass
+        std::string workingFolder;       // the storage folder when LOCALDIR is empty
+        std::string tempFolder;          // pages of an HTML fetch run
+        std::function<void()> autosave;  // writes the list before a pass
         // The main window's run message queue; refusals and HTML fetch outcomes go there.
         std::vector<RunMessage>* messages = nullptr;
         // Moves one finished file on the mover thread; default MoveFinishedFile with a copy

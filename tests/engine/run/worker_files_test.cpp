@@ -27,7 +27,6 @@ class WorkerFilesTest : public testing::RunTest {
         CPassDriver::Options options;
         options.workingFolder = workingFolder.empty() ? root : workingFolder;
         options.tempFolder = temp;
-        options.delayUnitMilliseconds = 0;
         driver = std::make_unique<CPassDriver>(list, settings, options);
         auto start = driver->StartRun();
         ASSERT_TRUE(start.started) << start.message;

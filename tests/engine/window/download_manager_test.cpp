@@ -42,7 +42,6 @@ class DownloadManagerTest : public testing::RunTest {
     std::unique_ptr<CDownloadManager> Make(CDownloadManager::Options options = {}) {
         options.workingFolder = root;
         options.tempFolder = temp;
-        options.delayUnitMilliseconds = 0;
         options.messages = &messages;
         auto manager = std::make_unique<CDownloadManager>(list, settings, Ini(), &mainWindow,
                                                           std::move(options));
