@@ -72,12 +72,12 @@ struct Workspace {
         settings.storageFolder = store.path();
     }
     MainDialogContext Context() {
-        MainDialogContext context(settings, options);
+        MainDialogContext context(settings, session, options);
         context.settingsPath = work.File("KUREN.INI");
         context.workingFolder = work.path();
         context.tempFolder = temp.path();
         context.prompts = &prompts;
-        context.finishRun = [](const CAppSettings&) { return std::string("done"); };
+        context.finishRun = [](const CSessionState&) { return std::string("done"); };
         return context;
     }
 
@@ -85,6 +85,7 @@ struct Workspace {
     test::TempFolder store{"kuren-bench-store"};
     test::TempFolder temp{"kuren-bench-temp"};
     CAppSettings settings;
+    CSessionState session;
     CExtractOptions options;
     QuietPrompts prompts;
 };
@@ -181,7 +182,7 @@ void BM_SortByHeader100k(benchmark::State& state) {
     dialog.Open();
     QCoreApplication::processEvents();
     for (auto _ : state) {
-        dialog.List().SortByColumn(ColUrl, space.settings.columnSortAscending[ColUrl]);
+        dialog.List().SortByColumn(ColUrl, space.session.columnSortAscending[ColUrl]);
         QCoreApplication::processEvents();
     }
     dialog.CloseForTermination();

@@ -47,7 +47,6 @@ std::optional<int> ReadNumber(const char* text, int low, int high) {
 
 int main(int argc, char** argv) {
     kuren::CAppSettings settings;
-    settings.autosaveList = 0;
     std::optional<std::string> referer;
     bool countRefreshes = false;
     static const option longOptions[] = {{"count-refreshes", no_argument, nullptr, 'R'},

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "settings/app_settings.h"
+#include "settings/session_state.h"
 
 namespace kuren {
 
@@ -335,20 +336,20 @@ void CCommandSet::SetUndoEnabled(bool enabled) {
     actions_.at(ID_UNDO_DELETE)->setEnabled(enabled && !busy_);
 }
 
-void CCommandSet::SetMarks(const CAppSettings& settings) {
+void CCommandSet::SetMarks(const CAppSettings& settings, const CSessionState& session) {
     for (int id = ID_CONNECTIONS_1; id <= ID_CONNECTIONS_5; ++id) {
         actions_.at(id)->setChecked(id - (ID_CONNECTIONS_1 - 1) == settings.connectionCount);
     }
     int completion = ID_COMPLETION_NOTHING;
-    if (settings.completionAction & 0x1) {
+    if (HangsUp(session.completionAction)) {
         completion =
-            (settings.completionAction & 0x2) ? ID_COMPLETION_SHUT_DOWN : ID_COMPLETION_HANG_UP;
+            ShutsDown(session.completionAction) ? ID_COMPLETION_SHUT_DOWN : ID_COMPLETION_HANG_UP;
     }
     for (int id = ID_COMPLETION_NOTHING; id <= ID_COMPLETION_SHUT_DOWN; ++id) {
         actions_.at(id)->setChecked(id == completion);
     }
-    actions_.at(ID_AUTOSAVE_ON)->setChecked(settings.autosaveList == 1);
-    actions_.at(ID_AUTOSAVE_OFF)->setChecked(settings.autosaveList != 1);
+    actions_.at(ID_AUTOSAVE_ON)->setChecked(session.autosaveList);
+    actions_.at(ID_AUTOSAVE_OFF)->setChecked(!session.autosaveList);
     for (int id = ID_KONJOU_0; id <= ID_KONJOU_5; ++id) {
         actions_.at(id)->setChecked(id - ID_KONJOU_0 == settings.konjouCount);
     }

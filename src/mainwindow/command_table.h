@@ -12,6 +12,7 @@ class QWidget;
 namespace kuren {
 
 struct CAppSettings;
+struct CSessionState;
 
 // Commands of the main window; the numbers are fixed.
 enum MainCommand : int {
@@ -93,7 +94,7 @@ class CCommandSet : public QObject {
     void ShowMenus(QMenuBar* bar, bool busy);
     QMenu* ContextMenu() const { return contextMenu_; }
     // The marks of the radio groups and the always-on-top switch.
-    void SetMarks(const CAppSettings& settings);
+    void SetMarks(const CAppSettings& settings, const CSessionState& session);
     void SetUndoEnabled(bool enabled);
     bool Busy() const { return busy_; }
     // The top-level menus of the form shown, for a look from tests.

@@ -11,6 +11,7 @@
 #include "mainwindow/run_manager.h"
 #include "settings/app_settings.h"
 #include "settings/extract_options.h"
+#include "settings/session_state.h"
 #include "urllist/url_list.h"
 
 class QLabel;
@@ -28,12 +29,14 @@ class CUrlListView;
 inline constexpr const char* kDropHintText = "ﾄﾞﾗｯｸﾞ&ﾄﾞﾛｯﾌﾟでURLが取り込めます";
 inline constexpr const char* kMainTitle = "ｸﾚﾝ";
 
-// What the main window is given by the application: the settings, the paths and the services
-// that lie outside the window layer.
+// What the main window is given by the application: the settings, the session state, the paths
+// and the services that lie outside the window layer.
 struct MainDialogContext {
-    MainDialogContext(CAppSettings& s, CExtractOptions& o) : settings(s), extractOptions(o) {}
+    MainDialogContext(CAppSettings& s, CSessionState& state, CExtractOptions& o)
+        : settings(s), session(state), extractOptions(o) {}
 
     CAppSettings& settings;
+    CSessionState& session;
     CExtractOptions& extractOptions;
     std::string settingsPath;
     std::string workingFolder;
@@ -50,7 +53,7 @@ struct MainDialogContext {
     std::function<void(std::vector<std::string>& texts, std::vector<std::string>& urls)>
         takeHandoverFiles;
     // The end of a complete run: the report text, or nothing when the program is to close.
-    std::function<std::optional<std::string>(const CAppSettings&)> finishRun;
+    std::function<std::optional<std::string>(const CSessionState&)> finishRun;
     std::function<void(const std::string& storageFolder)> removeEmptyFolders;
 };
 

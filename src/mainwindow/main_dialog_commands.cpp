@@ -95,11 +95,12 @@ bool CMainDialog::HandleSettingCommand(int id) {
         run_->RefreshStatusBar();
         SaveEnv();
     } else if (id >= ID_COMPLETION_NOTHING && id <= ID_COMPLETION_SHUT_DOWN) {
-        const int actions[] = {0, 1, 3};
-        settings.completionAction = actions[id - ID_COMPLETION_NOTHING];
+        const CompletionAction actions[] = {CompletionAction::Nothing, CompletionAction::HangUp,
+                                            CompletionAction::HangUpAndShutDown};
+        context_.session.completionAction = actions[id - ID_COMPLETION_NOTHING];
         SetMarks();
     } else if (id == ID_AUTOSAVE_ON || id == ID_AUTOSAVE_OFF) {
-        settings.autosaveList = id == ID_AUTOSAVE_ON ? 1 : 0;
+        context_.session.autosaveList = id == ID_AUTOSAVE_ON;
         SetMarks();
     } else if (id == ID_TOP_MOST) {
         settings.envFlags ^= EnvTopMost;

@@ -116,7 +116,7 @@ void CRunControl::EndOfRun(RunEndReason reason) {
         context.removeEmptyFolders(context.settings.storageFolder);
     }
     std::optional<std::string> report =
-        context.finishRun ? context.finishRun(context.settings) : std::nullopt;
+        context.finishRun ? context.finishRun(context.session) : std::nullopt;
     if (!report) {
         LeaveBusy();
         dialog_.close();
@@ -149,7 +149,7 @@ void CRunControl::ShowRunMessage() {
         return;
     }
     MainDialogContext& context = dialog_.context_;
-    const std::vector<std::string>& history = context.settings.handoverUrls;
+    const std::vector<std::string>& history = context.session.extractionHistory;
     std::string tried = history.empty() ? std::string() : history.front();
     if (first.kind == RunMessageOpenOptions) {
         dialog_.OpenExtractOptions();

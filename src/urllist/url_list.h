@@ -119,8 +119,8 @@ class CUrlList {
     DeleteFilesResult DeleteSavedFiles(const RowSelection& selection);
     // Deletes the rows in state 4, not recorded for undo; returns how many went.
     int RemoveDoneRows();
-    // Sorts by one column; `ascendingFlag` is that column's direction flag and is flipped.
-    void SortByColumn(int column, int& ascendingFlag);
+    // Sorts by one column in the direction `ascending` says, then flips it for the next time.
+    void SortByColumn(int column, bool& ascending);
     // Eligible rows first, alternating between hosts, then the others in their order.
     void ShuffleSort();
     // Saved files of the selected rows that exist, to be dragged out.

@@ -301,12 +301,12 @@ int CUrlList::RemoveDoneRows() {
     return count;
 }
 
-void CUrlList::SortByColumn(int column, int& ascendingFlag) {
+void CUrlList::SortByColumn(int column, bool& ascending) {
     if (column < 0 || column >= ColumnCount) {
         return;
     }
-    int direction = ascendingFlag == 1 ? 1 : -1;
-    ascendingFlag = ascendingFlag == 1 ? 0 : 1;
+    int direction = ascending ? 1 : -1;
+    ascending = !ascending;
     for (size_t i = 0; i < rows_.size(); ++i) {
         rows_[i].sortKey = static_cast<int64_t>(i);
     }

@@ -38,7 +38,7 @@ class MainDialogTest : public ::testing::Test {
     }
 
     MainDialogContext Context() {
-        MainDialogContext context{settings, extractOptions};
+        MainDialogContext context{settings, session, extractOptions};
         context.settingsPath = work.File("KUREN.INI");
         context.workingFolder = work.path();
         context.tempFolder = temp.path();
@@ -51,7 +51,7 @@ class MainDialogTest : public ::testing::Test {
             handoverTexts.clear();
             handoverUrls.clear();
         };
-        context.finishRun = [this](const CAppSettings& s) -> std::optional<std::string> {
+        context.finishRun = [this](const CSessionState& s) -> std::optional<std::string> {
             ++finishCalls;
             if (s.exitWhenDone) {
                 return std::nullopt;
@@ -90,6 +90,7 @@ class MainDialogTest : public ::testing::Test {
     TempFolder storage{"kuren-store"};
     TempFolder temp{"kuren-temp"};
     CAppSettings settings;
+    CSessionState session;
     CExtractOptions extractOptions;
     FakePrompts prompts;
     FakeCommandDialogs commandDialogs;

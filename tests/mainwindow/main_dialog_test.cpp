@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QTest>
+#include <utility>
 
 #include "main_dialog_fixture.h"
 #include "mainwindow/command_table.h"
@@ -256,14 +257,22 @@ TEST_F(MainWindowTest, SettingCommandsSetMarksAndSaveWhatLasts) {
     EXPECT_EQ(settings.konjouCount, 4);
     EXPECT_EQ(IniGetInt(ini, "ENV", "KONJOU", 0), 4);
 
-    w.Commands().Action(ID_COMPLETION_SHUT_DOWN)->trigger();
-    EXPECT_EQ(settings.completionAction, 3);
-    EXPECT_TRUE(w.Commands().Action(ID_COMPLETION_SHUT_DOWN)->isChecked());
-    EXPECT_FALSE(w.Commands().Action(ID_COMPLETION_NOTHING)->isChecked());
-    w.Commands().Action(ID_COMPLETION_HANG_UP)->trigger();
-    EXPECT_EQ(settings.completionAction, 1);
+    // Each completion item chooses its action, and the marks show the choice.
+    const std::pair<int, CompletionAction> completions[] = {
+        {ID_COMPLETION_SHUT_DOWN, CompletionAction::HangUpAndShutDown},
+        {ID_COMPLETION_NOTHING, CompletionAction::Nothing},
+        {ID_COMPLETION_HANG_UP, CompletionAction::HangUp},
+    };
+    for (const auto& [id, action] : completions) {
+        SCOPED_TRACE(id);
+        w.Commands().Action(id)->trigger();
+        EXPECT_EQ(session.completionAction, action);
+        for (const auto& [other, unused] : completions) {
+            EXPECT_EQ(w.Commands().Action(other)->isChecked(), other == id) << other;
+        }
+    }
     w.Commands().Action(ID_AUTOSAVE_OFF)->trigger();
-    EXPECT_EQ(settings.autosaveList, 0);
+    EXPECT_FALSE(session.autosaveList);
     EXPECT_TRUE(w.Commands().Action(ID_AUTOSAVE_OFF)->isChecked());
     EXPECT_FALSE(w.Commands().Action(ID_AUTOSAVE_ON)->isChecked());
 
@@ -386,13 +395,13 @@ TEST_F(MainWindowTest, StartsWithAutosaveThenHandoversThenCommandLine) {
     work.Write("KURENURL.INI", "");
     handoverTexts = {"from a second start: http://h/text.jpg"};
     handoverUrls = {"http://h/waiting.jpg", "http://h/saved.jpg"};
-    settings.handoverText = "http://h/cmd-text.jpg";
-    settings.handoverUrls = {"http://h/cmd.jpg", "http://h/waiting.jpg"};
+    session.handoverText = "http://h/cmd-text.jpg";
+    session.handoverUrls = {"http://h/cmd.jpg", "http://h/waiting.jpg"};
     CMainDialog& w = Open();
     EXPECT_EQ(Urls(), (Strings{"http://h/text.jpg", "http://h/waiting.jpg", "http://h/saved.jpg",
                                "http://h/cmd-text.jpg", "http://h/cmd.jpg"}));
-    EXPECT_TRUE(settings.handoverUrls.empty());
-    EXPECT_TRUE(settings.handoverText.empty());
+    EXPECT_TRUE(session.handoverUrls.empty());
+    EXPECT_TRUE(session.handoverText.empty());
     EXPECT_EQ(w.windowTitle().toStdString(), "ｸﾚﾝ");
     EXPECT_EQ(w.StatusText().toStdString(), kDropHintText);
     EXPECT_EQ(IniGetInt(work.File("KUREN.INI"), "APPLICATION", "WND", 0),

@@ -40,7 +40,7 @@ TEST_F(UrlListModelTest, ShowsTheStoreWithoutACopyThroughEveryOperation) {
     list.DeleteSelected({0, 1, 5, 7, 8, 9});
     list.UndoDelete();
     list.ShuffleSort();
-    int ascending = 1;
+    bool ascending = true;
     list.SortByColumn(ColUrl, ascending);
     list.SetEnabled({2, 3}, StateDisabled);
     list.ClearAll();
@@ -112,7 +112,7 @@ TEST_F(UrlListModelTest, PersistentIndicesFollowTheirRowsThroughASort) {
     list.AddUrl("http://c/3.jpg");
     QPersistentModelIndex a(model.index(1, ColUrl));
     QPersistentModelIndex c(model.index(2, ColShort));
-    int ascending = 1;
+    bool ascending = true;
     list.SortByColumn(ColUrl, ascending);
     EXPECT_EQ(a.row(), 0);
     EXPECT_EQ(a.column(), ColUrl);

@@ -29,8 +29,6 @@ TEST_F(SettingsTest, NoFileGivesDefaultsAndWritesTheVersion) {
     EXPECT_EQ(s.dropDialogMode, 0);
     EXPECT_EQ(s.proxyPort, 0);
     EXPECT_EQ(s.storageFolder, "");
-    EXPECT_EQ(s.completionAction, 0);
-    EXPECT_EQ(s.autosaveList, 1);
     EXPECT_EQ(s.waitSeconds, 1);
     EXPECT_EQ(DelayUnitMilliseconds(s), 1000);
     EXPECT_EQ(Read(), "[APPLICATION]\nVERSION=1.7\n");

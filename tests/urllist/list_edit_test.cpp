@@ -211,21 +211,22 @@ TEST_F(ListEditTest, SortByColumnFlipsItsDirection) {
         list.AddUrl(urls[i]);
         list.SetState(i, states[i]);
     }
-    int flag = 1;
-    list.SortByColumn(ColStatus, flag);
-    EXPECT_EQ(flag, 0);
+    bool ascending = true;
+    list.SortByColumn(ColStatus, ascending);
+    EXPECT_FALSE(ascending);
     EXPECT_EQ(Urls(), (std::vector<std::string>{"http://h/b", "http://h/C", "http://h/\xE3\x81\x82",
                                                 "http://h/a"}));
-    list.SortByColumn(ColStatus, flag);
-    EXPECT_EQ(flag, 1);
+    list.SortByColumn(ColStatus, ascending);
+    EXPECT_TRUE(ascending);
     // Equal status texts keep their order.
     EXPECT_EQ(Urls(), (std::vector<std::string>{"http://h/a", "http://h/\xE3\x81\x82", "http://h/b",
                                                 "http://h/C"}));
     // Unsigned bytes: upper case, then lower case, then multi-byte characters.
-    list.SortByColumn(ColUrl, settings.columnSortAscending[ColUrl]);
+    bool urlAscending = true;
+    list.SortByColumn(ColUrl, urlAscending);
     EXPECT_EQ(Urls(), (std::vector<std::string>{"http://h/C", "http://h/a", "http://h/b",
                                                 "http://h/\xE3\x81\x82"}));
-    list.SortByColumn(ColUrl, settings.columnSortAscending[ColUrl]);
+    list.SortByColumn(ColUrl, urlAscending);
     EXPECT_EQ(Urls(), (std::vector<std::string>{"http://h/\xE3\x81\x82", "http://h/b", "http://h/a",
                                                 "http://h/C"}));
     ASSERT_FALSE(recorder.log.empty());
@@ -258,14 +259,14 @@ TEST_F(ListEditTest, SortTiesBeyondEightEqualBytes) {
             list.AddUrl("http://h/" + std::to_string(i), c.referers[i]);
         }
         ASSERT_EQ(list.RowCount(), static_cast<int>(c.referers.size()));
-        int flag = 1;
-        list.SortByColumn(ColReferer, flag);
+        bool ascending = true;
+        list.SortByColumn(ColReferer, ascending);
         std::vector<std::string> expected;
         for (int index : c.ascending) {
             expected.push_back("http://h/" + std::to_string(index));
         }
         EXPECT_EQ(Urls(), expected) << c.referers[0];
-        list.SortByColumn(ColReferer, flag);
+        list.SortByColumn(ColReferer, ascending);
         std::vector<std::string> descending(expected.rbegin(), expected.rend());
         if (c.referers[0] == c.referers[1]) {
             descending = expected;  // equal texts keep their order both ways

@@ -284,11 +284,6 @@ TEST_F(ListFilesTest, AutosaveReplacesTheFileWhole) {
     EXPECT_EQ(back.Text(5, ColUrl), list.Text(4, ColUrl));
     EXPECT_EQ(back.GetState(5), StateDone);
 
-    settings.autosaveList = 0;
-    list.AddUrl("http://h/not-saved");
-    EXPECT_FALSE(SaveAutosave(list, folder.path()));
-    EXPECT_EQ(test::ReadBytes(folder.File("KURENURL.INI")), saved);
-
     test::TempFolder empty;
     EXPECT_EQ(LoadAutosave(back, empty.path()), 0);
 }

@@ -51,7 +51,6 @@ class RunTest : public SavedFilesTest {
         settings.storageFolder = store;
         settings.timeoutSeconds = 5;
         settings.waitSeconds = 0;
-        settings.autosaveList = 0;
     }
 
     int AddRow(const std::string& url, std::string_view referer = {}) {
