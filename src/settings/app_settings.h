@@ -47,7 +47,7 @@ struct CAppSettings {
     std::string acceptLanguage;  // ACCLANG
     int waitSeconds = 1;         // WAITSEC, 0-60: start stagger and pause between URLs
     std::string caFile;          // CAFILE, optional: more trusted certificates (PEM) for https
-    int managerShown = 1;        // DLMANAGER / SHOW
+    bool managerShown = true;    // DLMANAGER / SHOW
 
     bool Has(EnvFlag flag) const { return (envFlags & flag) != 0; }
     bool Has(EnvFlag2 flag) const { return (envFlags2 & flag) != 0; }

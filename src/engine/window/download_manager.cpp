@@ -145,7 +145,7 @@ void CDownloadManager::RefreshStatusBar() {
 void CDownloadManager::ShowManager() {
     showNormal();
     raise();
-    settings_.managerShown = 1;
+    settings_.managerShown = true;
 }
 
 void CDownloadManager::UpdateSettings(const CAppSettings& settings) {
@@ -164,8 +164,8 @@ Poster* CDownloadManager::AddPanel(int index) {
         move(left, top);
         setFixedSize(kProvisionalSize, kProvisionalSize);
     }
-    settings_.managerShown = keys.GetInt("SHOW", 1) != 0 ? 1 : 0;
-    setVisible(settings_.managerShown != 0);
+    settings_.managerShown = keys.GetInt("SHOW", 1) != 0;
+    setVisible(settings_.managerShown);
 
     auto* panel = new CDownloadPanel(this);
     panel->move(0, panels_.empty() ? 0 : panels_.back()->geometry().bottom() + 1);
@@ -219,7 +219,7 @@ bool CDownloadManager::event(QEvent* event) {
 void CDownloadManager::closeEvent(QCloseEvent* event) {
     event->ignore();
     hide();
-    settings_.managerShown = 0;
+    settings_.managerShown = false;
 }
 
 // Called from UpdateRow with EnvMoveFiles set: the move runs on the mover thread and the row
@@ -271,7 +271,7 @@ void CDownloadManager::WriteWindowKeys() {
     const CIniSection keys(settingsPath_, kSection);
     keys.WriteInt("LEFT", pos().x());
     keys.WriteInt("TOP", pos().y());
-    keys.WriteInt("SHOW", settings_.managerShown == 1 ? 1 : 0);
+    keys.WriteInt("SHOW", settings_.managerShown ? 1 : 0);
 }
 
 }  // namespace kuren

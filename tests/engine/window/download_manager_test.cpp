@@ -165,11 +165,11 @@ TEST_F(DownloadManagerTest, ClosingOnlyHidesAndTheWindowKeysAreKept) {
     auto manager = Make();
     ASSERT_TRUE(manager->StartRun().started);
     ASSERT_TRUE(manager->isVisible());
-    EXPECT_EQ(settings.managerShown, 1);
+    EXPECT_TRUE(settings.managerShown);
     manager->move(40, 30);
     manager->close();
     EXPECT_FALSE(manager->isVisible());
-    EXPECT_EQ(settings.managerShown, 0);
+    EXPECT_FALSE(settings.managerShown);
 
     server.ReleaseHolds();
     ASSERT_TRUE(WaitForEnd());  // the run went on
@@ -189,7 +189,7 @@ TEST_F(DownloadManagerTest, ClosingOnlyHidesAndTheWindowKeysAreKept) {
     EXPECT_EQ(next->pos(), kept);
     next->ShowManager();
     EXPECT_TRUE(next->isVisible());
-    EXPECT_EQ(settings.managerShown, 1);
+    EXPECT_TRUE(settings.managerShown);
     ASSERT_TRUE(WaitForEnd());
     EXPECT_EQ(Key("SHOW"), 1);
 }
