@@ -72,12 +72,12 @@ struct Workspace {
         settings.storageFolder = store.path();
     }
     MainDialogContext Context() {
-        MainDialogContext context(settings, options);
+        MainDialogContext context(settings, session, options);
         context.settingsPath = work.File("KUREN.INI");
         context.workingFolder = work.path();
         context.tempFolder = temp.path();
         context.prompts = &prompts;
-        context.finishRun = [](const CAppSettings&) { return std::string("done"); };
+        context.finishRun = [](const CSessionState&) { return std::string("done"); };
         return context;
     }
 
@@ -85,6 +85,7 @@ struct Workspace {
     test::TempFolder store{"kuren-bench-store"};
     test::TempFolder temp{"kuren-bench-temp"};
     CAppSettings settings;
+    CSessionState session;
     CExtractOptions options;
     QuietPrompts prompts;
 };
@@ -134,7 +135,7 @@ void BM_StartRun100k(benchmark::State& state) {
         dialog.Open();
         QCoreApplication::processEvents();
         state.ResumeTiming();
-        dialog.ExecuteCommand(ID_DOWNLOAD_START);
+        dialog.ExecuteCommand(Command::DownloadStart);
         QCoreApplication::processEvents();
         state.PauseTiming();
         if (!dialog.Busy()) {
@@ -153,13 +154,13 @@ void BM_MenuCommand100k(benchmark::State& state) {
     CMainDialog dialog(space.Context());
     dialog.Open();
     QCoreApplication::processEvents();
-    const int id = static_cast<int>(state.range(0));
+    const auto command = static_cast<Command>(state.range(0));
     for (auto _ : state) {
-        dialog.Commands().Action(id)->trigger();
+        dialog.Commands().Action(command)->trigger();
         QCoreApplication::processEvents();
         state.PauseTiming();
-        if (id == ID_REMOVE_DUPLICATES) {
-            dialog.ExecuteCommand(ID_UNDO_DELETE);
+        if (command == Command::RemoveDuplicates) {
+            dialog.ExecuteCommand(Command::UndoDelete);
             QCoreApplication::processEvents();
         }
         state.ResumeTiming();
@@ -168,8 +169,8 @@ void BM_MenuCommand100k(benchmark::State& state) {
     dialog.CloseForTermination();
 }
 BENCHMARK(BM_MenuCommand100k)
-    ->Arg(ID_REMOVE_DUPLICATES)
-    ->Arg(ID_SHUFFLE_SORT)
+    ->Arg(static_cast<int>(Command::RemoveDuplicates))
+    ->Arg(static_cast<int>(Command::ShuffleSort))
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
@@ -182,7 +183,7 @@ void BM_SortByHeader100k(benchmark::State& state) {
     QCoreApplication::processEvents();
     for (auto _ : state) {
         dialog.List().SortByColumn(UrlColumn::Url,
-                                   space.settings.columnSortAscending[UrlColumn::Url]);
+                                   space.session.columnSortAscending[ColumnIndex(UrlColumn::Url)]);
         QCoreApplication::processEvents();
     }
     dialog.CloseForTermination();
@@ -199,9 +200,8 @@ void BM_WindowThreadDuringRun(benchmark::State& state) {
         state.PauseTiming();
         space.settings.connectionCount = 5;
         space.settings.envFlags |= EnvNoAutoShuffle;
-        MainDialogContext context = space.Context();
-        context.runDelayUnitMilliseconds = 10;
-        CMainDialog dialog(std::move(context));
+        space.settings.waitSeconds = 0;
+        CMainDialog dialog(space.Context());
         dialog.Open();
         for (int i = 0; i < 5; ++i) {
             std::string path = "/big" + std::to_string(i) + ".bin";
@@ -213,7 +213,7 @@ void BM_WindowThreadDuringRun(benchmark::State& state) {
         QElapsedTimer wall;
         wall.start();
         double cpuBefore = ThreadCpuSeconds();
-        dialog.ExecuteCommand(ID_DOWNLOAD_START);
+        dialog.ExecuteCommand(Command::DownloadStart);
         while (dialog.RunControl().BusyLook()) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         }

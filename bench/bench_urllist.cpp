@@ -167,7 +167,8 @@ BENCHMARK(BM_RemoveDuplicates)->Unit(benchmark::kMillisecond);
 void BM_SortByColumn(benchmark::State& state) {
     int column = static_cast<int>(state.range(0));
     OnFilledList(state, [column](Fixture& fixture) {
-        fixture.list.SortByColumn(column, fixture.settings.columnSortAscending[column]);
+        bool ascending = true;  // a fresh list sorts ascending first
+        fixture.list.SortByColumn(column, ascending);
     });
 }
 BENCHMARK(BM_SortByColumn)

@@ -43,13 +43,16 @@ std::optional<int> ReadNumber(const char* text, int low, int high) {
     return static_cast<int>(value);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// What the command line asks for.
+struct FetchRequest {
     kuren::CAppSettings settings;
-    settings.autosaveList = 0;
     std::optional<std::string> referer;
     bool countRefreshes = false;
+};
+
+// Reads the options into `request`; the usage text's exit code when one is wrong, else 0.
+int ReadOptions(int argc, char** argv, FetchRequest& request) {
+    kuren::CAppSettings& settings = request.settings;
     static const option longOptions[] = {{"count-refreshes", no_argument, nullptr, 'R'},
                                          {"ca-file", required_argument, nullptr, 'C'},
                                          {nullptr, 0, nullptr, 0}};
@@ -61,7 +64,8 @@ int main(int argc, char** argv) {
                 settings.storageFolder = optarg;
                 break;
             case 'c':
-                if (!(number = ReadNumber(optarg, 1, 5))) {
+                if (!(number =
+                          ReadNumber(optarg, kuren::kMinConnections, kuren::kMaxConnections))) {
                     return Usage("-c takes a number from 1 to 5");
                 }
                 settings.connectionCount = *number;
@@ -100,13 +104,13 @@ int main(int argc, char** argv) {
                 settings.userAgentId = *number;
                 break;
             case 'r':
-                referer = optarg;
+                request.referer = optarg;
                 break;
             case 'L':
                 settings.envFlags |= kuren::EnvNoLocation;
                 break;
             case 'R':
-                countRefreshes = true;
+                request.countRefreshes = true;
                 break;
             case 'C':
                 settings.caFile = optarg;
@@ -115,6 +119,18 @@ int main(int argc, char** argv) {
                 return Usage("unknown option");
         }
     }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    FetchRequest request;
+    if (int failed = ReadOptions(argc, argv, request)) {
+        return failed;
+    }
+    kuren::CAppSettings& settings = request.settings;
+    const std::optional<std::string>& referer = request.referer;
     if (settings.storageFolder.empty()) {
         return Usage("-d FOLDER is required");
     }
@@ -141,7 +157,6 @@ int main(int argc, char** argv) {
     kuren::CPassDriver::Options options;
     options.workingFolder = settings.storageFolder;
     options.tempFolder = std::filesystem::temp_directory_path(error).string();
-    options.delayUnitMilliseconds = kuren::DelayUnitMilliseconds(settings);
     kuren::CPassDriver pass(list, settings, options);
     kuren::CPassDriver::StartOutcome start = pass.StartRun();
     if (!start.started) {
@@ -153,7 +168,7 @@ int main(int argc, char** argv) {
         std::printf("%s\t%s\n", list.Text(row, kuren::UrlColumn::Status).c_str(),
                     list.Text(row, kuren::UrlColumn::File).c_str());
     }
-    if (countRefreshes) {
+    if (request.countRefreshes) {
         std::fprintf(stderr, "panel refreshes: %d\n", pass.RefreshCount());
     }
     return 0;

@@ -69,21 +69,21 @@ std::string StartRequestText(StartRequest request) {
 void CAppCommandLineInfo::ParseParam(std::string_view param, bool isFlag, bool /*isLast*/) {
     if (!isFlag) {
         if (IsBareUrl(param)) {
-            settings_.handoverUrls.emplace_back(param);
+            session_.handoverUrls.emplace_back(param);
         }
         return;
     }
     if (param == "DL") {
-        settings_.autoStart = 1;
+        session_.autoStart = true;
     } else if (param == "DE") {
-        settings_.exitWhenDone = 1;
+        session_.exitWhenDone = true;
     } else if (param.substr(0, 4) == "URL:") {
         if (param.size() > 4) {
-            settings_.handoverUrls.emplace_back(param.substr(4));
+            session_.handoverUrls.emplace_back(param.substr(4));
         }
     } else if (param.substr(0, 5) == "TEXT:") {
         if (param.size() > 5) {
-            settings_.handoverText = param.substr(5);
+            session_.handoverText = param.substr(5);
         }
     } else if (param.substr(0, 3) == "CD:") {
         if (param.size() > 3) {

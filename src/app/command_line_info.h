@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "settings/app_settings.h"
+#include "settings/session_state.h"
 
 namespace kuren {
 
@@ -20,8 +20,8 @@ namespace kuren {
 // browser can hand a link over.
 class CAppCommandLineInfo {
   public:
-    CAppCommandLineInfo(CAppSettings& settings, std::string& workingFolder)
-        : settings_(settings), workingFolder_(workingFolder) {}
+    CAppCommandLineInfo(CSessionState& session, std::string& workingFolder)
+        : session_(session), workingFolder_(workingFolder) {}
     virtual ~CAppCommandLineInfo() = default;
 
     // One argument with its "/" or "-" removed when `isFlag`; acts only on flags.
@@ -31,7 +31,7 @@ class CAppCommandLineInfo {
     void ParseCommandLine(const std::vector<std::string>& args);
 
   private:
-    CAppSettings& settings_;
+    CSessionState& session_;
     std::string& workingFolder_;
 };
 

@@ -2,15 +2,15 @@
 
 namespace kuren {
 
-std::optional<std::string> FinishRun(const CAppSettings& settings) {
-    if ((settings.completionAction & kCompletionHangUp) == 0) {
-        if (settings.exitWhenDone == 1) {
+std::optional<std::string> FinishRun(const CSessionState& session) {
+    if (!HangsUp(session.completionAction)) {
+        if (session.exitWhenDone) {
             return std::nullopt;
         }
         return std::string(kRunCompletedText);
     }
     HangUpAll();
-    if (settings.completionAction & kCompletionShutDown) {
+    if (ShutsDown(session.completionAction)) {
         return std::nullopt;
     }
     return std::string(kRunCompletedHungUpText);

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "settings/app_settings.h"
+#include "settings/session_state.h"
 
 namespace kuren {
 
@@ -11,13 +11,9 @@ inline constexpr const char* kRunCompletedText = "ダウンロードが完了し
 inline constexpr const char* kRunCompletedHungUpText =
     "ダウンロードが完了し、ダイヤルアップ切断を実行しました。";
 
-// Bits of CAppSettings::completionAction.
-inline constexpr int kCompletionHangUp = 0x1;
-inline constexpr int kCompletionShutDown = 0x2;
-
 // The end of a completed run: hangs up when asked and returns the report text, or nothing when
 // the window is to close (option DE without hang-up, or shut-down chosen).
-std::optional<std::string> FinishRun(const CAppSettings& settings);
+std::optional<std::string> FinishRun(const CSessionState& session);
 
 // Hangs up every dial-up connection. There is no dial-up networking here, so nothing is hung up
 // and the answer is false; the report text does not depend on it.

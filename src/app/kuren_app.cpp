@@ -68,7 +68,7 @@ bool CKurenApp::InitInstance() {
     // From the start, so that a request to end that comes before the window is open still ends
     // the program the normal way once the window runs.
     CTerminationWatcher watcher;
-    CAppCommandLineInfo commandLine(settings, workingFolder);
+    CAppCommandLineInfo commandLine(session, workingFolder);
     commandLine.ParseCommandLine(args_);
     PreparePaths();
 
@@ -83,7 +83,7 @@ bool CKurenApp::InitInstance() {
     settings.Load(settingsPath);
     extractOptions.Load(settingsPath);
     {
-        MainDialogContext context{settings, extractOptions};
+        MainDialogContext context{settings, session, extractOptions};
         context.settingsPath = settingsPath;
         context.workingFolder = workingFolder;
         context.tempFolder = tempFolder;
@@ -92,7 +92,7 @@ bool CKurenApp::InitInstance() {
                                            std::vector<std::string>& urls) {
             TakeHandoverFiles(texts, urls);
         };
-        context.finishRun = [](const CAppSettings& s) { return FinishRun(s); };
+        context.finishRun = [](const CSessionState& s) { return FinishRun(s); };
         context.removeEmptyFolders = [](const std::string& folder) { RemoveEmptyFolders(folder); };
         context.findHelpPage = [folder = workingFolder] {
             return FindHelpPage(folder, QCoreApplication::applicationDirPath().toStdString());
@@ -113,7 +113,7 @@ bool CKurenApp::InitInstance() {
         mainWindow_ = nullptr;
     }
     // Only the choice at the moment the window closes counts, whether or not a run happened.
-    if (settings.completionAction & kCompletionShutDown) {
+    if (ShutsDown(session.completionAction)) {
         power_->PowerOff();
     }
     ReleaseInstanceLock();
@@ -155,7 +155,7 @@ void CKurenApp::ReleaseInstanceLock() {
 
 bool CKurenApp::WriteHandoverFile() {
     HandoverWriteResult result =
-        kuren::WriteHandoverFile(workingFolder, settings.handoverText, settings.handoverUrls);
+        kuren::WriteHandoverFile(workingFolder, session.handoverText, session.handoverUrls);
     if (result.status == HandoverWriteStatus::Failed) {
         messages_->ShowMessage(kHandoverFailedText);
         return false;

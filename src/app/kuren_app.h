@@ -7,6 +7,7 @@
 #include "app/app_services.h"
 #include "settings/app_settings.h"
 #include "settings/extract_options.h"
+#include "settings/session_state.h"
 
 class QWidget;
 
@@ -54,6 +55,7 @@ class CKurenApp {
     IMessageSink& Messages() { return *messages_; }
 
     CAppSettings settings;
+    CSessionState session;
     CExtractOptions extractOptions;
     std::string settingsPath;
     std::string listPath;

@@ -21,9 +21,9 @@ constexpr int kNumberEditWidth = 72;
 
 }  // namespace
 
-CUrlCreateDialog::CUrlCreateDialog(const CAppSettings& settings, const std::string& clipboardText,
-                                   QWidget* parent)
-    : QDialog(parent), settings_(settings) {
+CUrlCreateDialog::CUrlCreateDialog(const UrlGeneratorMemory& remembered,
+                                   const std::string& clipboardText, QWidget* parent)
+    : QDialog(parent), remembered_(remembered) {
     setWindowTitle(QStringLiteral("URL作成"));
     prefix_ = new QLineEdit(this);
     prefix_->setMinimumWidth(380);
@@ -76,9 +76,9 @@ CUrlCreateDialog::CUrlCreateDialog(const CAppSettings& settings, const std::stri
     connect(ok_, &QPushButton::clicked, this, &CUrlCreateDialog::Create);
 
     // Opening: the remembered numbers, then what the clipboard's URL says.
-    int from = settings_.generatorFrom;
-    int to = settings_.generatorTo;
-    int digits = settings_.generatorDigits;
+    int from = remembered_.from;
+    int to = remembered_.to;
+    int digits = remembered_.digits;
     UrlGeneratorPrefill prefill = PrefillFromClipboard(clipboardText);
     if (prefill.rangeFound) {
         from = prefill.from;
@@ -134,9 +134,9 @@ void CUrlCreateDialog::Create() {
         return;
     }
     // Remembered as typed, not reordered.
-    settings_.generatorDigits = digits_->currentIndex() + 1;
-    settings_.generatorFrom = range.from;
-    settings_.generatorTo = range.to;
+    remembered_.digits = digits_->currentIndex() + 1;
+    remembered_.from = range.from;
+    remembered_.to = range.to;
     accept();
 }
 

@@ -7,7 +7,7 @@
 
 #include "dialogs/dialog_common.h"
 #include "harvest/url_generator.h"
-#include "settings/app_settings.h"
+#include "settings/session_state.h"
 
 class QComboBox;
 class QLineEdit;
@@ -16,18 +16,18 @@ class QPushButton;
 
 namespace kuren {
 
-// The numbered URL generator "URL作成". It opens with the remembered numbers of the settings
-// and a pre-fill from the clipboard text the caller gives. exec() returns QDialog::Accepted
-// after "作成(&O)"; Urls() then holds the URLs to append, ascending, and Settings() the copy
-// with the remembered digit count and range, which the caller stores (they are not saved).
+// The numbered URL generator "URL作成". It opens with the remembered numbers and a pre-fill
+// from the clipboard text the caller gives. exec() returns QDialog::Accepted after "作成(&O)";
+// Urls() then holds the URLs to append, ascending, and Remembered() the digit count and range
+// to open with next time, which the caller keeps for the session.
 class CUrlCreateDialog final : public QDialog {
     Q_OBJECT
 
   public:
-    CUrlCreateDialog(const CAppSettings& settings, const std::string& clipboardText,
+    CUrlCreateDialog(const UrlGeneratorMemory& remembered, const std::string& clipboardText,
                      QWidget* parent = nullptr);
 
-    const CAppSettings& Settings() const { return settings_; }
+    const UrlGeneratorMemory& Remembered() const { return remembered_; }
     const std::vector<std::string>& Urls() const { return urls_; }
 
     void SetMessageSink(MessageSink sink) { sink_ = std::move(sink); }
@@ -50,7 +50,7 @@ class CUrlCreateDialog final : public QDialog {
     void Try();
     void Create();
 
-    CAppSettings settings_;
+    UrlGeneratorMemory remembered_;
     std::vector<std::string> urls_;
     MessageSink sink_ = ShowMessageBox;
 

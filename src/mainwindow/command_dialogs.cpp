@@ -53,13 +53,13 @@ class CCommandDialogs final : public ICommandDialogs {
         }
         return dialog.Text();
     }
-    std::optional<UrlCreation> CreateUrls(const CAppSettings& settings,
+    std::optional<UrlCreation> CreateUrls(const UrlGeneratorMemory& remembered,
                                           const std::string& clipboardText) override {
-        CUrlCreateDialog dialog(settings, clipboardText, parent_);
+        CUrlCreateDialog dialog(remembered, clipboardText, parent_);
         if (dialog.exec() != QDialog::Accepted) {
             return std::nullopt;
         }
-        return UrlCreation{dialog.Urls(), dialog.Settings()};
+        return UrlCreation{dialog.Urls(), dialog.Remembered()};
     }
     std::vector<std::string> ChooseListFilesToLoad() override {
         std::vector<std::string> paths;

@@ -7,16 +7,17 @@
 
 #include "dialogs/small_dialog_checks.h"
 #include "settings/app_settings.h"
+#include "settings/session_state.h"
 
 class QWidget;
 
 namespace kuren {
 
-// What the URL creation dialog hands back: the URLs to append, ascending, and the settings
-// with the remembered digit count and range.
+// What the URL creation dialog hands back: the URLs to append, ascending, and the digit count
+// and range to remember.
 struct UrlCreation {
     std::vector<std::string> urls;
-    CAppSettings settings;
+    UrlGeneratorMemory remembered;
 };
 
 // The dialogs and desktop services the window's commands use, behind one seam so that tests
@@ -30,7 +31,7 @@ class ICommandDialogs {
     virtual std::optional<CAppSettings> EditFileMove(const CAppSettings& settings) = 0;
     virtual std::optional<ConditionEditValues> EditCondition() = 0;
     virtual std::optional<std::string> EditReferer(const std::string& clipboardText) = 0;
-    virtual std::optional<UrlCreation> CreateUrls(const CAppSettings& settings,
+    virtual std::optional<UrlCreation> CreateUrls(const UrlGeneratorMemory& remembered,
                                                   const std::string& clipboardText) = 0;
     // File dialogs; empty when cancelled.
     virtual std::vector<std::string> ChooseListFilesToLoad() = 0;

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "settings/app_settings.h"
+#include "settings/session_state.h"
 
 namespace kuren {
 
@@ -19,8 +20,6 @@ using C = Command;
 // The most further passes over failed rows the menu offers, from none.
 constexpr int kMaxKonjouPasses = 5;
 // The bits of CAppSettings::completionAction.
-constexpr int kHangUpBit = 0x1;
-constexpr int kShutDownBit = 0x2;
 
 // The items of the two counting groups, from the lowest count up.
 constexpr Command kConnectionItems[] = {C::Connections1, C::Connections2, C::Connections3,
@@ -217,10 +216,12 @@ const std::vector<CommandInfo>& CommandTable() {
             {C::SetReferer, "Referer設定...(&R)", B::Works},
             {C::EnableRows, "有効にする(&E)", B::Refused},
             {C::DisableRows, "無効にする(&O)", B::Refused},
-            {C::CompletionNothing, "何もしない(&N)", B::Works, false, Ch::Completion, 0},
-            {C::CompletionHangUp, "切断のみ(&D)", B::Works, false, Ch::Completion, kHangUpBit},
+            {C::CompletionNothing, "何もしない(&N)", B::Works, false, Ch::Completion,
+             static_cast<int>(CompletionAction::Nothing)},
+            {C::CompletionHangUp, "切断のみ(&D)", B::Works, false, Ch::Completion,
+             static_cast<int>(CompletionAction::HangUp)},
             {C::CompletionShutDown, "切断とｼｬｯﾄﾀﾞｳﾝ(&S)", B::Works, false, Ch::Completion,
-             kHangUpBit | kShutDownBit},
+             static_cast<int>(CompletionAction::HangUpAndShutDown)},
             {C::AutosaveOn, "自動保存する(&T)", B::Works, false, Ch::Autosave, 1},
             {C::AutosaveOff, "自動保存しない(&F)", B::Works, false, Ch::Autosave, 0},
         };
@@ -260,19 +261,16 @@ const std::vector<std::pair<const char*, Command>>& AcceleratorTable() {
     return table;
 }
 
-int ChosenValue(const CAppSettings& settings, CommandChoice choice) {
+int ChosenValue(const CAppSettings& settings, const CSessionState& session, CommandChoice choice) {
     switch (choice) {
         case CommandChoice::Connections:
             return settings.connectionCount;
         case CommandChoice::KonjouPasses:
             return settings.konjouCount;
         case CommandChoice::Completion:
-            // The shut-down comes only with the hang-up; alone it shows as nothing.
-            return (settings.completionAction & kHangUpBit) != 0
-                       ? settings.completionAction & (kHangUpBit | kShutDownBit)
-                       : 0;
+            return static_cast<int>(session.completionAction);
         case CommandChoice::Autosave:
-            return settings.autosaveList == 1 ? 1 : 0;
+            return session.autosaveList ? 1 : 0;
         case CommandChoice::None:
             break;
     }
@@ -367,11 +365,12 @@ void CCommandSet::SetUndoEnabled(bool enabled) {
     actions_.at(C::UndoDelete)->setEnabled(enabled && !busy_);
 }
 
-void CCommandSet::SetMarks(const CAppSettings& settings) {
+void CCommandSet::SetMarks(const CAppSettings& settings, const CSessionState& session) {
     for (const CommandInfo& info : CommandTable()) {
         if (info.choice != CommandChoice::None) {
             QAction* action = actions_.at(info.command);
-            action->setChecked(ItemOf(*action).value == ChosenValue(settings, info.choice));
+            action->setChecked(ItemOf(*action).value ==
+                               ChosenValue(settings, session, info.choice));
         }
     }
     actions_.at(C::TopMost)->setChecked(settings.Has(EnvTopMost));

@@ -13,12 +13,11 @@ class QMenu;
 class QMenuBar;
 class QWidget;
 
+#include "settings/app_settings.h"
+
 namespace kuren {
 
-struct CAppSettings;
-
-// The most connections a run may use: the menu offers one item per count from 1.
-inline constexpr int kMaxConnections = 5;
+struct CSessionState;
 
 // What a command does while a run is on.
 enum class BusyRule {
@@ -73,7 +72,7 @@ class CCommandSet : public QObject {
     void ShowMenus(QMenuBar* bar, bool busy);
     QMenu* ContextMenu() const { return contextMenu_; }
     // The marks of the radio groups and the always-on-top switch.
-    void SetMarks(const CAppSettings& settings);
+    void SetMarks(const CAppSettings& settings, const CSessionState& session);
     void SetUndoEnabled(bool enabled);
     bool Busy() const { return busy_; }
     // The top-level menus of the form shown, for a look from tests.

@@ -155,14 +155,12 @@ void CDialogCommands::EditReferer() {
 }
 
 void CDialogCommands::CreateUrls() {
-    CAppSettings& settings = window_.Context().settings;
-    std::optional<UrlCreation> created = dialogs_->CreateUrls(settings, ClipboardText());
+    UrlGeneratorMemory& remembered = window_.Context().session.generator;
+    std::optional<UrlCreation> created = dialogs_->CreateUrls(remembered, ClipboardText());
     if (!created) {
         return;
     }
-    settings.generatorDigits = created->settings.generatorDigits;
-    settings.generatorFrom = created->settings.generatorFrom;
-    settings.generatorTo = created->settings.generatorTo;
+    remembered = created->remembered;
     CWaitCursor wait;
     CUrlList& list = window_.List();
     for (const std::string& url : created->urls) {

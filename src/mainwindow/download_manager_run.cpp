@@ -4,6 +4,7 @@
 #include "engine/window/download_manager.h"
 #include "settings/app_settings.h"
 #include "settings/extract_options.h"
+#include "settings/session_state.h"
 #include "urllist/list_files.h"
 
 namespace kuren {
@@ -13,19 +14,18 @@ namespace {
 // The download window seen through what the main window needs of a run.
 class CDownloadManagerRun final : public IRunManager {
   public:
-    CDownloadManagerRun(CUrlList& list, CAppSettings& settings,
+    CDownloadManagerRun(CUrlList& list, CAppSettings& settings, const CSessionState& session,
                         const CExtractOptions& extractOptions, const RunPaths& paths,
-                        int delayUnitMilliseconds, QWidget* mainWindow,
-                        std::vector<RunMessage>* messages, RunTexts texts)
+                        QWidget* mainWindow, std::vector<RunMessage>* messages, RunTexts texts)
         : extractOptions_(extractOptions) {
         CDownloadManager::Options options;
         options.workingFolder = paths.workingFolder;
         options.tempFolder = paths.tempFolder;
-        options.delayUnitMilliseconds =
-            delayUnitMilliseconds >= 0 ? delayUnitMilliseconds : DelayUnitMilliseconds(settings);
         options.messages = messages;
-        std::string folder = paths.workingFolder;
-        options.autosave = [&list, folder] { SaveAutosave(list, folder); };
+        if (session.autosaveList) {
+            std::string folder = paths.workingFolder;
+            options.autosave = [&list, folder] { SaveAutosave(list, folder); };
+        }
         manager_ = std::make_unique<CDownloadManager>(list, settings, paths.settingsPath,
                                                       mainWindow, std::move(options), mainWindow);
         QObject::connect(
@@ -54,13 +54,13 @@ class CDownloadManagerRun final : public IRunManager {
 }  // namespace
 
 RunManagerFactory DownloadManagerFactory(CUrlList& list, CAppSettings& settings,
-                                         const CExtractOptions& extractOptions, RunPaths paths,
-                                         int delayUnitMilliseconds) {
-    return [&list, &settings, &extractOptions, paths, delayUnitMilliseconds](
+                                         const CSessionState& session,
+                                         const CExtractOptions& extractOptions, RunPaths paths) {
+    return [&list, &settings, &session, &extractOptions, paths](
                QWidget* mainWindow, std::vector<RunMessage>* messages, RunTexts texts) {
         return std::unique_ptr<IRunManager>(
-            new CDownloadManagerRun(list, settings, extractOptions, paths, delayUnitMilliseconds,
-                                    mainWindow, messages, std::move(texts)));
+            new CDownloadManagerRun(list, settings, session, extractOptions, paths, mainWindow,
+                                    messages, std::move(texts)));
     };
 }
 

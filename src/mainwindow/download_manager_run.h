@@ -10,6 +10,7 @@ namespace kuren {
 class CUrlList;
 struct CAppSettings;
 struct CExtractOptions;
+struct CSessionState;
 
 // The paths the download window needs, besides the list and the settings.
 struct RunPaths {
@@ -18,10 +19,10 @@ struct RunPaths {
     std::string tempFolder;
 };
 
-// Makes the download window of the program as the manager of each run; a delay below 0 is
-// taken from the settings (WAITSEC) at each start.
+// Makes the download window of the program as the manager of each run. A pass writes the
+// list first when the session's autosave is on.
 RunManagerFactory DownloadManagerFactory(CUrlList& list, CAppSettings& settings,
-                                         const CExtractOptions& extractOptions, RunPaths paths,
-                                         int delayUnitMilliseconds = -1);
+                                         const CSessionState& session,
+                                         const CExtractOptions& extractOptions, RunPaths paths);
 
 }  // namespace kuren

@@ -49,7 +49,8 @@ CMainDialog::CMainDialog(MainDialogContext context, QWidget* parent)
     if (context_.prompts) {
         prompts_ = context_.prompts;
     } else {
-        ownPrompts_ = MakeMessageBoxPrompts(this, context_.settings, context_.settingsPath, list_);
+        ownPrompts_ = MakeMessageBoxPrompts(this, context_.settings, context_.session,
+                                            context_.settingsPath, list_);
         prompts_ = ownPrompts_.get();
     }
     // A dialog-like window: no maximise box.
@@ -58,9 +59,8 @@ CMainDialog::CMainDialog(MainDialogContext context, QWidget* parent)
                    Qt::WindowCloseButtonHint);
     if (!context_.makeManager) {
         context_.makeManager = DownloadManagerFactory(
-            list_, context_.settings, context_.extractOptions,
-            {context_.settingsPath, context_.workingFolder, context_.tempFolder},
-            context_.runDelayUnitMilliseconds);
+            list_, context_.settings, context_.session, context_.extractOptions,
+            {context_.settingsPath, context_.workingFolder, context_.tempFolder});
     }
     IMainWindow& port = *this;
     run_ = std::make_unique<CRunControl>(port);
@@ -148,17 +148,17 @@ void CMainDialog::Open() {
     exitButton_->setIcon(QIcon(QStringLiteral(":/icons/icon148.png")));
 
     TakeHandoversNow();
-    // The command line's text and URLs, taken in the same way; the URL list then keeps the
-    // extraction history.
+    // The command line's text and URLs, taken in the same way.
+    CSessionState& session = context_.session;
     std::vector<std::string> texts;
-    if (!context_.settings.handoverText.empty()) {
-        texts.push_back(context_.settings.handoverText);
+    if (!session.handoverText.empty()) {
+        texts.push_back(session.handoverText);
     }
-    RunHandoverIntake(std::move(texts), std::move(context_.settings.handoverUrls));
-    context_.settings.handoverText.clear();
-    context_.settings.handoverUrls.clear();
+    RunHandoverIntake(std::move(texts), std::move(session.handoverUrls));
+    session.handoverText.clear();
+    session.handoverUrls.clear();
     show();
-    if (context_.settings.autoStart == 1) {
+    if (session.autoStart) {
         QueueCommand(Command::DownloadStart);
     }
 }
@@ -219,7 +219,7 @@ void CMainDialog::WhenDestroyed() {
         return;
     }
     destroyed_ = true;
-    if (context_.settings.autosaveList == 1) {
+    if (context_.session.autosaveList) {
         SaveAutosave(list_, context_.workingFolder);
     }
     if (laidOut_) {
@@ -266,7 +266,7 @@ void CMainDialog::Select(const RowSelection& rows) {
 }
 
 void CMainDialog::SetMarks() {
-    commands_->SetMarks(context_.settings);
+    commands_->SetMarks(context_.settings, context_.session);
 }
 
 void CMainDialog::SaveEnv() {
@@ -394,7 +394,7 @@ void CMainDialog::OnHeaderClicked(int column) {
         return;
     }
     CWaitCursor wait;
-    list_.SortByColumn(ColumnAt(column), context_.settings.columnSortAscending[column]);
+    list_.SortByColumn(ColumnAt(column), context_.session.columnSortAscending[column]);
 }
 
 void CMainDialog::OnContextMenu(const QPoint& pos) {

@@ -96,11 +96,11 @@ void CMainDialog::Choose(CommandChoice choice, int value) {
             break;
         // Session choices: not saved.
         case CommandChoice::Completion:
-            settings.completionAction = value;
+            context_.session.completionAction = static_cast<CompletionAction>(value);
             SetMarks();
             break;
         case CommandChoice::Autosave:
-            settings.autosaveList = value;
+            context_.session.autosaveList = value != 0;
             SetMarks();
             break;
         case CommandChoice::None:

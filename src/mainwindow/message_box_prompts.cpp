@@ -10,6 +10,7 @@
 #include "dialogs/window_texts.h"
 #include "settings/app_settings.h"
 #include "settings/extract_options.h"
+#include "settings/session_state.h"
 
 namespace kuren {
 
@@ -43,10 +44,11 @@ ExtractDialogMode DialogMode(ExtractDialogUse use) {
 
 class CMessageBoxPrompts final : public IMainPrompts {
   public:
-    CMessageBoxPrompts(QWidget* parent, CAppSettings& settings, std::string settingsPath,
-                       const CUrlList& list)
+    CMessageBoxPrompts(QWidget* parent, const CAppSettings& settings, CSessionState& session,
+                       std::string settingsPath, const CUrlList& list)
         : parent_(parent),
           settings_(settings),
+          session_(session),
           settingsPath_(std::move(settingsPath)),
           list_(list) {}
 
@@ -76,7 +78,7 @@ class CMessageBoxPrompts final : public IMainPrompts {
     std::optional<std::string> ExtractOptionsDialog(ExtractDialogUse use,
                                                     const std::string& givenUrl,
                                                     CExtractOptions& options) override {
-        CExtractOptionsDialog dialog(DialogMode(use), options, settings_.handoverUrls,
+        CExtractOptionsDialog dialog(DialogMode(use), options, session_.extractionHistory,
                                      settings_.dropDialogMode, givenUrl, parent_);
         int result = dialog.exec();
         if (result != QDialog::Accepted && result != CExtractOptionsDialog::kSaveOnly) {
@@ -87,23 +89,26 @@ class CMessageBoxPrompts final : public IMainPrompts {
         if (result != QDialog::Accepted) {
             return std::nullopt;
         }
-        settings_.handoverUrls = dialog.History();
+        session_.extractionHistory = dialog.History();
         return dialog.UrlText();
     }
 
   private:
     QWidget* parent_;
-    CAppSettings& settings_;
+    const CAppSettings& settings_;
+    CSessionState& session_;
     std::string settingsPath_;
     const CUrlList& list_;
 };
 
 }  // namespace
 
-std::unique_ptr<IMainPrompts> MakeMessageBoxPrompts(QWidget* parent, CAppSettings& settings,
+std::unique_ptr<IMainPrompts> MakeMessageBoxPrompts(QWidget* parent, const CAppSettings& settings,
+                                                    CSessionState& session,
                                                     std::string settingsPath,
                                                     const CUrlList& list) {
-    return std::make_unique<CMessageBoxPrompts>(parent, settings, std::move(settingsPath), list);
+    return std::make_unique<CMessageBoxPrompts>(parent, settings, session, std::move(settingsPath),
+                                                list);
 }
 
 }  // namespace kuren

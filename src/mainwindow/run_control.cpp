@@ -9,7 +9,7 @@
 #include "mainwindow/main_prompts.h"
 #include "mainwindow/main_window_port.h"
 #include "mainwindow/wait_cursor.h"
-#include "settings/ini_section.h"
+#include "settings/app_settings.h"
 
 namespace kuren {
 
@@ -93,7 +93,7 @@ void CRunControl::EndOfRun(RunEndReason reason) {
     if (handoverPending_) {
         window_.TakeHandoversNow();
         handoverPending_ = false;
-        context.settings.konjouCount = CIniSection(context.settingsPath, "ENV").GetInt("KONJOU", 1);
+        context.settings.konjouCount = ReadKonjouCount(context.settingsPath);
         passDecrement = 0;
     }
     bool stopped = manager_->RunStopped();
@@ -115,7 +115,7 @@ void CRunControl::EndOfRun(RunEndReason reason) {
         context.removeEmptyFolders(context.settings.storageFolder);
     }
     std::optional<std::string> report =
-        context.finishRun ? context.finishRun(context.settings) : std::nullopt;
+        context.finishRun ? context.finishRun(context.session) : std::nullopt;
     if (!report) {
         LeaveBusy();
         window_.Widget()->close();
@@ -148,7 +148,7 @@ void CRunControl::ShowRunMessage() {
         return;
     }
     MainDialogContext& context = window_.Context();
-    const std::vector<std::string>& history = context.settings.handoverUrls;
+    const std::vector<std::string>& history = context.session.extractionHistory;
     std::string tried = history.empty() ? std::string() : history.front();
     if (first.kind == RunMessageKind::OpenOptions) {
         prompts.ExtractOptionsDialog(ExtractDialogUse::SettingsOnly, {}, context.extractOptions);

@@ -38,7 +38,7 @@ void CAppSettings::Load(const std::string& settingsPath) {
     caFile = ini.GetString("CAFILE", "");
 
     // Out-of-range values fall back each on its own value; nothing is written back.
-    connectionCount = Clamp(connectionCount, 1, 5, 3);
+    connectionCount = Clamp(connectionCount, kMinConnections, kMaxConnections, 3);
     timeoutSeconds = Clamp(timeoutSeconds, 1, 300, 300);
     konjouCount = Clamp(konjouCount, 0, 5, 0);
     userAgentId = Clamp(userAgentId, 0, 2, 0);
@@ -62,6 +62,10 @@ void CAppSettings::Save(const std::string& settingsPath) const {
         values.emplace_back("CAFILE", caFile);
     }
     IniWriteStrings(settingsPath, "ENV", values);
+}
+
+int ReadKonjouCount(const std::string& settingsPath) {
+    return CIniSection(settingsPath, "ENV").GetInt("KONJOU", 1);
 }
 
 }  // namespace kuren

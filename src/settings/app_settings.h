@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace kuren {
 
@@ -24,15 +23,21 @@ enum EnvFlag2 : uint32_t {
     Env2DropRemovesDone = 0x1,
 };
 
-// The settings record: section ENV of KUREN.INI plus values that live only while the program
-// runs. One per process, owned by the application object.
+// Connections of a pass (CONNUM): the connection menu's range and the most workers a run has.
+inline constexpr int kMinConnections = 1;
+inline constexpr int kMaxConnections = 5;
+
+// The settings record: the keys of section ENV of KUREN.INI, read and written here, and
+// DLMANAGER/SHOW, which the download window reads and writes itself. What lasts only while the
+// program runs is the session state (session_state.h). One per process, owned by the
+// application object; dialogs edit a copy.
 struct CAppSettings {
     uint32_t envFlags = 0;       // ENVFLAG
     uint32_t envFlags2 = 0;      // ENVFLAG2
-    int connectionCount = 3;     // CONNUM, 1-5
+    int connectionCount = 3;     // CONNUM, kMinConnections-kMaxConnections
     int timeoutSeconds = 30;     // TMOSEC, 1-300
     int proxyPort = 0;           // PROXYPORTNO
-    int konjouCount = 1;         // KONJOU, 0-5
+    int konjouCount = 1;         // KONJOU, 0-5; the further passes of a run count it down
     int userAgentId = 0;         // UAID, 0-2
     int dropDialogMode = 0;      // DANDDDLG, 0-2
     std::string proxyName;       // PROXYNAME
@@ -42,17 +47,7 @@ struct CAppSettings {
     std::string acceptLanguage;  // ACCLANG
     int waitSeconds = 1;         // WAITSEC, 0-60: start stagger and pause between URLs
     std::string caFile;          // CAFILE, optional: more trusted certificates (PEM) for https
-    int completionAction = 0;    // not stored: 0 nothing, 1 hang up, 3 hang up and shut down
-    int autosaveList = 1;        // not stored
-    int autoStart = 0;           // not stored: option DL
-    int exitWhenDone = 0;        // not stored: option DE
-    std::string handoverText;    // not stored: option TEXT:
-    int generatorDigits = 2;     // not stored
-    int generatorFrom = 1;       // not stored
-    int generatorTo = 10;        // not stored
-    int managerShown = 1;        // DLMANAGER / SHOW
-    std::vector<std::string> handoverUrls;  // options URL:, later the extraction history
-    bool columnSortAscending[6] = {true, true, true, true, true, true};  // not stored
+    bool managerShown = true;    // DLMANAGER / SHOW
 
     bool Has(EnvFlag flag) const { return (envFlags & flag) != 0; }
     bool Has(EnvFlag2 flag) const { return (envFlags2 & flag) != 0; }
@@ -62,6 +57,10 @@ struct CAppSettings {
     // Writes the fourteen ENV keys in their fixed order, then CAFILE when it is set.
     void Save(const std::string& settingsPath) const;
 };
+
+// KONJOU as the file holds it at this moment, taken as written (Load's range check does not
+// apply): a run re-reads it after taking in a hand-over that arrived while it was on.
+int ReadKonjouCount(const std::string& settingsPath);
 
 inline constexpr int kMaxWaitSeconds = 60;
 

@@ -242,9 +242,6 @@ LoadListResult LoadListFiles(CUrlList& list, const std::vector<std::string>& pat
 }
 
 bool SaveAutosave(const CUrlList& list, const std::string& folder) {
-    if (list.Settings().autosaveList == 0) {
-        return false;
-    }
     ClockSample now = SampleClock();
     char name[64];
     std::snprintf(name, sizeof name, "UINI%lld%d.tmp", static_cast<long long>(now.seconds),

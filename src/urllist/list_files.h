@@ -46,8 +46,8 @@ int ReadRecords(CListFileReader& reader, CUrlList& list, int firstRow);
 // Adds the URLs of a text file, read in blocks of 4096 bytes; false when it cannot be read.
 bool LoadTextListFile(CUrlList& list, const std::string& path, int* added);
 
-// Rewrites KURENURL.INI in `folder` when autosaving is on, through a temporary file that
-// replaces it only when complete; false when nothing was written.
+// Rewrites KURENURL.INI in `folder` through a temporary file that replaces it only when
+// complete; false when nothing was written. Whether the list is autosaved is its caller's call.
 bool SaveAutosave(const CUrlList& list, const std::string& folder);
 
 // Reads KURENURL.INI of `folder` after the rows of the list; returns the number of rows added.

@@ -11,8 +11,8 @@ namespace {
 TEST(CommandLineTest, OptionTable) {
     struct Case {
         std::vector<std::string> args;
-        int autoStart;
-        int exitWhenDone;
+        bool autoStart;
+        bool exitWhenDone;
         std::vector<std::string> urls;
         std::string text;
         std::string folder;
@@ -51,15 +51,15 @@ TEST(CommandLineTest, OptionTable) {
         {{"--help", "--version", "-help"}, 0, 0, {}, "", ""},
     };
     for (const auto& c : cases) {
-        CAppSettings settings;
+        CSessionState session;
         std::string folder;
-        CAppCommandLineInfo info(settings, folder);
+        CAppCommandLineInfo info(session, folder);
         info.ParseCommandLine(c.args);
         std::string label = c.args.empty() ? "(none)" : c.args.front();
-        EXPECT_EQ(settings.autoStart, c.autoStart) << label;
-        EXPECT_EQ(settings.exitWhenDone, c.exitWhenDone) << label;
-        EXPECT_EQ(settings.handoverUrls, c.urls) << label;
-        EXPECT_EQ(settings.handoverText, c.text) << label;
+        EXPECT_EQ(session.autoStart, c.autoStart) << label;
+        EXPECT_EQ(session.exitWhenDone, c.exitWhenDone) << label;
+        EXPECT_EQ(session.handoverUrls, c.urls) << label;
+        EXPECT_EQ(session.handoverText, c.text) << label;
         EXPECT_EQ(folder, c.folder) << label;
     }
 }

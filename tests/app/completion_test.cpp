@@ -11,19 +11,22 @@ namespace kuren {
 namespace {
 
 TEST(CompletionTest, FinishRunTextsAndDecisions) {
+    using enum CompletionAction;
     struct Case {
-        int action;
-        int exitWhenDone;
+        CompletionAction action;
+        bool exitWhenDone;
         std::optional<std::string> report;
     } cases[] = {
-        {0, 0, kRunCompletedText},       {0, 1, std::nullopt}, {1, 0, kRunCompletedHungUpText},
-        {1, 1, kRunCompletedHungUpText}, {3, 0, std::nullopt}, {3, 1, std::nullopt},
+        {Nothing, false, kRunCompletedText},      {Nothing, true, std::nullopt},
+        {HangUp, false, kRunCompletedHungUpText}, {HangUp, true, kRunCompletedHungUpText},
+        {HangUpAndShutDown, false, std::nullopt}, {HangUpAndShutDown, true, std::nullopt},
     };
     for (const auto& c : cases) {
-        CAppSettings settings;
-        settings.completionAction = c.action;
-        settings.exitWhenDone = c.exitWhenDone;
-        EXPECT_EQ(FinishRun(settings), c.report) << c.action << "/" << c.exitWhenDone;
+        CSessionState session;
+        session.completionAction = c.action;
+        session.exitWhenDone = c.exitWhenDone;
+        EXPECT_EQ(FinishRun(session), c.report)
+            << static_cast<int>(c.action) << "/" << c.exitWhenDone;
     }
     EXPECT_FALSE(HangUpAll());
 }

@@ -72,7 +72,8 @@ TEST(KurenAppTest, FirstInstanceWindowTakesInHandoversAndShutsDownOnClose) {
                   &messages, &power);
     test::FakePrompts prompts;
     app.mainPrompts = &prompts;
-    app.settings.completionAction = 3;  // as chosen from the menu before closing
+    // As chosen from the menu before closing.
+    app.session.completionAction = CompletionAction::HangUpAndShutDown;
 
     Strings firstLines;
     Strings afterHandover;
@@ -103,7 +104,7 @@ TEST(KurenAppTest, FirstInstanceWindowTakesInHandoversAndShutsDownOnClose) {
     // The list was saved when the window closed.
     EXPECT_NE(test::ReadBytes(folder + "/KURENURL.INI").find("http://h/second.jpg"),
               std::string::npos);
-    EXPECT_TRUE(app.settings.handoverUrls.empty());
+    EXPECT_TRUE(app.session.handoverUrls.empty());
     EXPECT_TRUE(test::HandoverFilesIn(folder).empty());
     EXPECT_EQ(power.calls, 1);
     EXPECT_TRUE(messages.shown.empty());
@@ -126,7 +127,7 @@ TEST(KurenAppTest, NoShutDownWithoutTheShutDownBitAndBadFolderIsReported) {
     CKurenApp app({"-CD:" + (dir / "missing")}, &messages, &power);
     test::FakePrompts prompts;
     app.mainPrompts = &prompts;
-    app.settings.completionAction = 1;
+    app.session.completionAction = CompletionAction::HangUp;
     QTimer::singleShot(0, [] {
         if (CMainDialog* window = OpenWindow()) {
             window->close();
@@ -144,7 +145,7 @@ TEST(KurenAppTest, HandoverThatCannotBeWrittenIsReported) {
     test::FakePower power;
     CKurenApp app({}, &messages, &power);
     app.workingFolder = dir / "gone";
-    app.settings.handoverUrls = {"http://h/a.jpg"};
+    app.session.handoverUrls = {"http://h/a.jpg"};
     EXPECT_FALSE(app.WriteHandoverFile());
     EXPECT_EQ(messages.shown, Strings{kHandoverFailedText});
 }

@@ -37,7 +37,6 @@ TEST_F(CancellingRunTest, StopsEveryWorkerWithoutBlockingTheWindow) {
     CPassDriver::Options options;
     options.workingFolder = root;
     options.tempFolder = temp;
-    options.delayUnitMilliseconds = 0;
     CPassDriver driver(list, settings, options);
     ASSERT_TRUE(driver.StartRun().started);
     ASSERT_TRUE(server.WaitForConnections(3));

@@ -35,7 +35,8 @@ TEST(DialogLooksTest, EveryCaptionFitsItsControl) {
         {"file-move", [&] { return new CFileMoveDialog(settings); }},
         {"url-create",
          [&] {
-             auto* dialog = new CUrlCreateDialog(settings, "http://example.jp/img[001-012].jpg");
+             auto* dialog =
+                 new CUrlCreateDialog(UrlGeneratorMemory{}, "http://example.jp/img[001-012].jpg");
              dialog->tryButton()->click();
              return dialog;
          }},

@@ -42,13 +42,13 @@ TEST(UrlCreateDialogTest, OpensWithRememberedNumbersAndTheClipboardUrl) {
         {"http://h/dir/", "http://h/dir/", "", "7", "9", "3"},
         {"http://h", "http://h/", "", "7", "9", "3"},
     };
-    CAppSettings settings;
-    settings.generatorFrom = 7;
-    settings.generatorTo = 9;
-    settings.generatorDigits = 3;
+    UrlGeneratorMemory remembered;
+    remembered.from = 7;
+    remembered.to = 9;
+    remembered.digits = 3;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clipboard);
-        CUrlCreateDialog dialog(settings, c.clipboard);
+        CUrlCreateDialog dialog(remembered, c.clipboard);
         EXPECT_EQ(dialog.prefixEdit()->text(), QString::fromUtf8(c.prefix));
         EXPECT_EQ(dialog.suffixEdit()->text(), QString::fromUtf8(c.suffix));
         EXPECT_EQ(dialog.fromEdit()->text(), c.from);
@@ -58,8 +58,8 @@ TEST(UrlCreateDialogTest, OpensWithRememberedNumbersAndTheClipboardUrl) {
 }
 
 TEST(UrlCreateDialogTest, TryFillsTheTestListWithoutRemembering) {
-    CAppSettings settings;
-    CUrlCreateDialog dialog(settings, "");
+    UrlGeneratorMemory remembered;
+    CUrlCreateDialog dialog(remembered, "");
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("URL作成"));
     EXPECT_EQ(dialog.digitsList()->count(), 6);
@@ -74,8 +74,8 @@ TEST(UrlCreateDialogTest, TryFillsTheTestListWithoutRemembering) {
     }
     EXPECT_EQ(Items(dialog.testList()), expected);
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_EQ(dialog.Settings().generatorFrom, 1);
-    EXPECT_EQ(dialog.Settings().generatorTo, 10);
+    EXPECT_EQ(dialog.Remembered().from, 1);
+    EXPECT_EQ(dialog.Remembered().to, 10);
 
     dialog.digitsList()->setCurrentIndex(0);
     TypeOver(dialog.fromEdit(), "123");
@@ -101,7 +101,7 @@ TEST(UrlCreateDialogTest, RefusalsShowTheirMessageAndLeaveTheTestListEmpty) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.prefix) + " " + c.from + " " + c.to);
         test::MessageRecorder recorder;
-        CUrlCreateDialog dialog(CAppSettings{}, "http://h/a01.jpg");
+        CUrlCreateDialog dialog(UrlGeneratorMemory{}, "http://h/a01.jpg");
         dialog.SetMessageSink(recorder.Sink());
         dialog.show();
         Click(dialog.tryButton());
@@ -121,8 +121,8 @@ TEST(UrlCreateDialogTest, RefusalsShowTheirMessageAndLeaveTheTestListEmpty) {
 }
 
 TEST(UrlCreateDialogTest, CreateRemembersTheNumbersAsTypedAndHandsBackTheUrls) {
-    CAppSettings settings;
-    CUrlCreateDialog dialog(settings, "http://h/p[1-3].jpg");
+    UrlGeneratorMemory remembered;
+    CUrlCreateDialog dialog(remembered, "http://h/p[1-3].jpg");
     dialog.show();
     TypeOver(dialog.fromEdit(), "1000");
     TypeOver(dialog.toEdit(), "0");
@@ -132,21 +132,21 @@ TEST(UrlCreateDialogTest, CreateRemembersTheNumbersAsTypedAndHandsBackTheUrls) {
     ASSERT_EQ(dialog.Urls().size(), 1001u);
     EXPECT_EQ(dialog.Urls().front(), "http://h/p0000.jpg");
     EXPECT_EQ(dialog.Urls().back(), "http://h/p1000.jpg");
-    EXPECT_EQ(dialog.Settings().generatorFrom, 1000);
-    EXPECT_EQ(dialog.Settings().generatorTo, 0);
-    EXPECT_EQ(dialog.Settings().generatorDigits, 4);
-    EXPECT_EQ(settings.generatorFrom, 1);
+    EXPECT_EQ(dialog.Remembered().from, 1000);
+    EXPECT_EQ(dialog.Remembered().to, 0);
+    EXPECT_EQ(dialog.Remembered().digits, 4);
+    EXPECT_EQ(remembered.from, 1);
 }
 
 TEST(UrlCreateDialogTest, CancelKeepsTheRememberedValues) {
-    CAppSettings settings;
-    CUrlCreateDialog dialog(settings, "");
+    UrlGeneratorMemory remembered;
+    CUrlCreateDialog dialog(remembered, "");
     dialog.show();
     TypeOver(dialog.prefixEdit(), "http://h/");
     TypeOver(dialog.fromEdit(), "50");
     Click(dialog.cancelButton());
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
-    EXPECT_EQ(dialog.Settings().generatorFrom, 1);
+    EXPECT_EQ(dialog.Remembered().from, 1);
     EXPECT_TRUE(dialog.Urls().empty());
     EXPECT_EQ(
         test::TabOrder(&dialog),

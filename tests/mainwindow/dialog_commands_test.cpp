@@ -21,6 +21,7 @@ class DialogCommandsTest : public test::MainDialogTest {
     // For the case tables' functions.
     using MainDialogTest::commandDialogs;
     using MainDialogTest::prompts;
+    using MainDialogTest::session;
     using MainDialogTest::settings;
     using MainDialogTest::storage;
     using MainDialogTest::sweptFolders;
@@ -123,11 +124,10 @@ TEST_F(DialogCommandsTest, EachCommandsMainPath) {
          [](DialogCommandsTest& t) {
              t.commandDialogs.createdUrls = {"http://g/p1.jpg", "ftp://g/p2.jpg",
                                              "http://g/p3.jpg"};
-             t.commandDialogs.editSettings = [](CAppSettings& s) {
-                 s.generatorFrom = 3;
-                 s.generatorTo = 1;
-                 s.generatorDigits = 1;
-                 s.timeoutSeconds = 5;  // not the dialog's to change
+             t.commandDialogs.editGenerator = [](UrlGeneratorMemory& g) {
+                 g.from = 3;
+                 g.to = 1;
+                 g.digits = 1;
              };
          },
          [&start](DialogCommandsTest& t, CMainDialog&) {
@@ -135,10 +135,9 @@ TEST_F(DialogCommandsTest, EachCommandsMainPath) {
              expected.push_back("http://g/p1.jpg");
              expected.push_back("http://g/p3.jpg");
              EXPECT_EQ(t.Urls(), expected);
-             EXPECT_EQ(t.settings.generatorFrom, 3);
-             EXPECT_EQ(t.settings.generatorTo, 1);
-             EXPECT_EQ(t.settings.generatorDigits, 1);
-             EXPECT_EQ(t.settings.timeoutSeconds, 30);
+             EXPECT_EQ(t.session.generator.from, 3);
+             EXPECT_EQ(t.session.generator.to, 1);
+             EXPECT_EQ(t.session.generator.digits, 1);
              EXPECT_EQ(t.commandDialogs.clipboardSeen, "http://clip/board.jpg\nmore");
          }},
         {"load", Command::FileLoad,
@@ -215,6 +214,7 @@ TEST_F(DialogCommandsTest, EachCommandsMainPath) {
         settings = CAppSettings{};
         settings.storageFolder = storage.path();
         settings.envFlags |= EnvNoAutoShuffle;
+        session = CSessionState{};
         commandDialogs = test::FakeCommandDialogs{};
         prompts = test::FakePrompts{};
         sweptFolders.clear();

@@ -32,16 +32,16 @@ class FakeCommandDialogs : public ICommandDialogs {
         clipboardSeen = clipboardText;
         return referer;
     }
-    std::optional<UrlCreation> CreateUrls(const CAppSettings& settings,
+    std::optional<UrlCreation> CreateUrls(const UrlGeneratorMemory& remembered,
                                           const std::string& clipboardText) override {
         calls.push_back("create");
         clipboardSeen = clipboardText;
         if (createdUrls.empty()) {
             return std::nullopt;
         }
-        UrlCreation created{createdUrls, settings};
-        if (editSettings) {
-            editSettings(created.settings);
+        UrlCreation created{createdUrls, remembered};
+        if (editGenerator) {
+            editGenerator(created.remembered);
         }
         return created;
     }
@@ -60,7 +60,8 @@ class FakeCommandDialogs : public ICommandDialogs {
     }
 
     std::vector<std::string> calls;
-    std::function<void(CAppSettings&)> editSettings;  // the user's changes; unset: cancel
+    std::function<void(CAppSettings&)> editSettings;         // the user's changes; unset: cancel
+    std::function<void(UrlGeneratorMemory&)> editGenerator;  // numbers typed into URL creation
     std::optional<ConditionEditValues> condition;
     std::optional<std::string> referer;
     std::vector<std::string> createdUrls;  // empty: cancel

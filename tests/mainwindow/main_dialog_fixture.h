@@ -22,12 +22,13 @@ inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 20000) {
 }
 
 // A main window over a fresh working folder, with scripted questions and a storage folder of
-// its own; runs go to the loopback server with short pauses.
+// its own; runs go to the loopback server without pauses.
 class MainDialogTest : public ::testing::Test {
   protected:
     void SetUp() override {
         settings.storageFolder = storage.path();
         settings.envFlags |= EnvNoAutoShuffle;  // tests look at rows by index
+        settings.waitSeconds = 0;
     }
     void TearDown() override {
         if (dialog) {
@@ -37,13 +38,12 @@ class MainDialogTest : public ::testing::Test {
     }
 
     MainDialogContext Context() {
-        MainDialogContext context{settings, extractOptions};
+        MainDialogContext context{settings, session, extractOptions};
         context.settingsPath = work.File("KUREN.INI");
         context.workingFolder = work.path();
         context.tempFolder = temp.path();
         context.prompts = &prompts;
         context.dialogs = &commandDialogs;
-        context.runDelayUnitMilliseconds = 10;
         context.takeHandoverFiles = [this](std::vector<std::string>& texts,
                                            std::vector<std::string>& urls) {
             texts.insert(texts.end(), handoverTexts.begin(), handoverTexts.end());
@@ -51,7 +51,7 @@ class MainDialogTest : public ::testing::Test {
             handoverTexts.clear();
             handoverUrls.clear();
         };
-        context.finishRun = [this](const CAppSettings& s) -> std::optional<std::string> {
+        context.finishRun = [this](const CSessionState& s) -> std::optional<std::string> {
             ++finishCalls;
             if (s.exitWhenDone) {
                 return std::nullopt;
@@ -90,6 +90,7 @@ class MainDialogTest : public ::testing::Test {
     TempFolder storage{"kuren-store"};
     TempFolder temp{"kuren-temp"};
     CAppSettings settings;
+    CSessionState session;
     CExtractOptions extractOptions;
     FakePrompts prompts;
     FakeCommandDialogs commandDialogs;

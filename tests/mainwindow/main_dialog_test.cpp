@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QTest>
+#include <utility>
 
 #include "dialogs/window_texts.h"
 #include "main_dialog_fixture.h"
@@ -292,14 +293,23 @@ TEST_F(MainWindowTest, SettingCommandsSetMarksAndSaveWhatLasts) {
     EXPECT_EQ(settings.konjouCount, 4);
     EXPECT_EQ(IniGetInt(ini, "ENV", "KONJOU", 0), 4);
 
-    w.Commands().Action(Command::CompletionShutDown)->trigger();
-    EXPECT_EQ(settings.completionAction, 3);
-    EXPECT_TRUE(w.Commands().Action(Command::CompletionShutDown)->isChecked());
-    EXPECT_FALSE(w.Commands().Action(Command::CompletionNothing)->isChecked());
-    w.Commands().Action(Command::CompletionHangUp)->trigger();
-    EXPECT_EQ(settings.completionAction, 1);
+    // Each completion item chooses its action, and the marks show the choice.
+    const std::pair<Command, CompletionAction> completions[] = {
+        {Command::CompletionShutDown, CompletionAction::HangUpAndShutDown},
+        {Command::CompletionNothing, CompletionAction::Nothing},
+        {Command::CompletionHangUp, CompletionAction::HangUp},
+    };
+    for (const auto& [command, action] : completions) {
+        SCOPED_TRACE(static_cast<int>(command));
+        w.Commands().Action(command)->trigger();
+        EXPECT_EQ(session.completionAction, action);
+        for (const auto& [other, unused] : completions) {
+            EXPECT_EQ(w.Commands().Action(other)->isChecked(), other == command)
+                << static_cast<int>(other);
+        }
+    }
     w.Commands().Action(Command::AutosaveOff)->trigger();
-    EXPECT_EQ(settings.autosaveList, 0);
+    EXPECT_FALSE(session.autosaveList);
     EXPECT_TRUE(w.Commands().Action(Command::AutosaveOff)->isChecked());
     EXPECT_FALSE(w.Commands().Action(Command::AutosaveOn)->isChecked());
 
@@ -436,13 +446,13 @@ TEST_F(MainWindowTest, StartsWithAutosaveThenHandoversThenCommandLine) {
     work.Write("KURENURL.INI", "");
     handoverTexts = {"from a second start: http://h/text.jpg"};
     handoverUrls = {"http://h/waiting.jpg", "http://h/saved.jpg"};
-    settings.handoverText = "http://h/cmd-text.jpg";
-    settings.handoverUrls = {"http://h/cmd.jpg", "http://h/waiting.jpg"};
+    session.handoverText = "http://h/cmd-text.jpg";
+    session.handoverUrls = {"http://h/cmd.jpg", "http://h/waiting.jpg"};
     CMainDialog& w = Open();
     EXPECT_EQ(Urls(), (Strings{"http://h/text.jpg", "http://h/waiting.jpg", "http://h/saved.jpg",
                                "http://h/cmd-text.jpg", "http://h/cmd.jpg"}));
-    EXPECT_TRUE(settings.handoverUrls.empty());
-    EXPECT_TRUE(settings.handoverText.empty());
+    EXPECT_TRUE(session.handoverUrls.empty());
+    EXPECT_TRUE(session.handoverText.empty());
     EXPECT_EQ(w.windowTitle().toStdString(), "ｸﾚﾝ");
     EXPECT_EQ(w.StatusText().toStdString(), kDropHintText);
     EXPECT_EQ(IniGetInt(work.File("KUREN.INI"), "APPLICATION", "WND", 0),

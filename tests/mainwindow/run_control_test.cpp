@@ -94,6 +94,18 @@ TEST_F(RunControlTest, AWholeRunFromTheStartButtonToTheReport) {
     EXPECT_NE(saved.find("終了"), std::string::npos);
 }
 
+// With autosaving turned off neither the start of a pass nor closing writes the list.
+TEST_F(RunControlTest, AutosaveOffLeavesTheListFileAlone) {
+    session.autosaveList = false;
+    CMainDialog& w = Open();
+    ServeFiles(2);
+    w.ExecuteCommand(Command::DownloadStart);
+    ASSERT_TRUE(test::WaitFor([&] { return !prompts.reports.empty(); }));
+    EXPECT_EQ(w.List().GetState(1), UrlState::Done);
+    w.close();
+    EXPECT_FALSE(std::filesystem::exists(work.File("KURENURL.INI")));
+}
+
 TEST_F(RunControlTest, BusyAndIdleStatesDiffer) {
     CMainDialog& w = Open();
     ServeHeld(2);
@@ -285,15 +297,15 @@ TEST_F(RunControlTest, TerminationClosesAnOpenDialogFirst) {
 }
 
 TEST_F(RunControlTest, ExitWhenDoneClosesTheProgramAfterACompleteRun) {
-    settings.exitWhenDone = 1;
-    settings.autoStart = 1;
+    session.exitWhenDone = true;
+    session.autoStart = true;
     settings.envFlags |= EnvRemoveEmptyFolders;
     work.Write("KURENURL.INI", "");
     dialog = std::make_unique<CMainDialog>(Context());
     bool closed = false;
     QObject::connect(dialog.get(), &CMainDialog::closed, [&] { closed = true; });
     server.Serve("/one.bin", Resource::Generated(100));
-    settings.handoverUrls = {server.Url("/one.bin")};
+    session.handoverUrls = {server.Url("/one.bin")};
     dialog->Open();
     ASSERT_TRUE(test::WaitFor([&] { return closed; }));
     EXPECT_TRUE(prompts.reports.empty());
@@ -390,10 +402,9 @@ TEST_F(RunControlTest, RunMessagesAndTheirFollowUps) {
             return std::make_unique<MessageOnlyManager>(window, messages, message);
         };
         std::filesystem::remove(work.File("KURENURL.INI"));
-        settings.handoverUrls.clear();
         dialog = std::make_unique<CMainDialog>(std::move(context));
         dialog->Open();
-        settings.handoverUrls = {"http://p/page.html"};  // the history after the fetch
+        session.extractionHistory = {"http://p/page.html"};  // the history after the fetch
         dialog->RunControl().StartHtmlFetch("http://p/page.html");
         EXPECT_EQ(dialog->windowTitle().toStdString(), kHtmlFetchTitle);
         ASSERT_TRUE(WaitIdle());

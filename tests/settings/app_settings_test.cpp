@@ -29,8 +29,6 @@ TEST_F(SettingsTest, NoFileGivesDefaultsAndWritesTheVersion) {
     EXPECT_EQ(s.dropDialogMode, 0);
     EXPECT_EQ(s.proxyPort, 0);
     EXPECT_EQ(s.storageFolder, "");
-    EXPECT_EQ(s.completionAction, 0);
-    EXPECT_EQ(s.autosaveList, 1);
     EXPECT_EQ(s.waitSeconds, 1);
     EXPECT_EQ(DelayUnitMilliseconds(s), 1000);
     EXPECT_EQ(Read(), "[APPLICATION]\nVERSION=1.7\n");
@@ -132,6 +130,19 @@ TEST_F(SettingsTest, SaveWritesAllFourteenKeysInOrderAndKeepsUnknownBits) {
               "[ENV]\nCONNUM=2\nENVFLAG=-2147450847\nENVFLAG2=0\nPROXYNAME=proxy.example.jp\n"
               "PROXYPORTNO=0\nNOPROXYDOMAIN=\nLOCALDIR=/home/user/ダウンロード\nTMOSEC=30\n"
               "KONJOU=1\nUAID=0\nDANDDDLG=0\nMOVEDIR=\nACCLANG=\nWAITSEC=1\n");
+}
+
+TEST_F(SettingsTest, KonjouIsReadAfreshFromTheFile) {
+    EXPECT_EQ(ReadKonjouCount(path_), 1);  // no file: the default
+    CAppSettings s;
+    s.konjouCount = 4;
+    s.Save(path_);
+    s.Load(path_);
+    EXPECT_EQ(ReadKonjouCount(path_), 4);
+    // What another writer put there since, not what the record holds.
+    CIniSection(path_, "ENV").WriteInt("KONJOU", 2);
+    EXPECT_EQ(ReadKonjouCount(path_), 2);
+    EXPECT_EQ(s.konjouCount, 4);
 }
 
 TEST_F(SettingsTest, CaFileIsReadAndWrittenOnlyWhenSet) {

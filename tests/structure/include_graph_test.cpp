@@ -5,9 +5,11 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <regex>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 // Every library exports src/ as its include folder, so an include against the layering still
@@ -62,8 +64,37 @@ std::string FolderOf(const fs::path& relative) {
     return relative.parent_path().generic_string();
 }
 
+// The target of an #include line, and whether it is in angle brackets; none for other lines.
+std::optional<std::pair<std::string, bool>> IncludeOf(std::string_view line) {
+    auto skipBlanks = [&line] {
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
+            line.remove_prefix(1);
+        }
+    };
+    skipBlanks();
+    if (line.empty() || line.front() != '#') {
+        return std::nullopt;
+    }
+    line.remove_prefix(1);
+    skipBlanks();
+    constexpr std::string_view kInclude = "include";
+    if (line.substr(0, kInclude.size()) != kInclude) {
+        return std::nullopt;
+    }
+    line.remove_prefix(kInclude.size());
+    skipBlanks();
+    if (line.empty() || (line.front() != '<' && line.front() != '"')) {
+        return std::nullopt;
+    }
+    const bool angled = line.front() == '<';
+    const size_t end = line.find(angled ? '>' : '"', 1);
+    if (end == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return std::make_pair(std::string(line.substr(1, end - 1)), angled);
+}
+
 std::vector<Include> ReadIncludes() {
-    static const std::regex line(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
     std::vector<Include> includes;
     for (const auto& entry : fs::recursive_directory_iterator(kSourceRoot)) {
         const auto ext = entry.path().extension();
@@ -72,11 +103,10 @@ std::vector<Include> ReadIncludes() {
         }
         std::ifstream in(entry.path());
         std::string text;
-        std::smatch match;
         while (std::getline(in, text)) {
-            if (std::regex_search(text, match, line)) {
+            if (auto include = IncludeOf(text)) {
                 includes.push_back(
-                    {fs::relative(entry.path(), kSourceRoot), match[2].str(), match[1] == "<"});
+                    {fs::relative(entry.path(), kSourceRoot), include->first, include->second});
             }
         }
     }

@@ -222,10 +222,11 @@ TEST_F(ListEditTest, SortByColumnFlipsItsDirection) {
     EXPECT_EQ(Urls(), (std::vector<std::string>{"http://h/a", "http://h/\xE3\x81\x82", "http://h/b",
                                                 "http://h/C"}));
     // Unsigned bytes: upper case, then lower case, then multi-byte characters.
-    list.SortByColumn(UrlColumn::Url, settings.columnSortAscending[ColumnIndex(UrlColumn::Url)]);
+    bool urlAscending = true;
+    list.SortByColumn(UrlColumn::Url, urlAscending);
     EXPECT_EQ(Urls(), (std::vector<std::string>{"http://h/C", "http://h/a", "http://h/b",
                                                 "http://h/\xE3\x81\x82"}));
-    list.SortByColumn(UrlColumn::Url, settings.columnSortAscending[ColumnIndex(UrlColumn::Url)]);
+    list.SortByColumn(UrlColumn::Url, urlAscending);
     EXPECT_EQ(Urls(), (std::vector<std::string>{"http://h/\xE3\x81\x82", "http://h/b", "http://h/a",
                                                 "http://h/C"}));
     ASSERT_FALSE(recorder.log.empty());

@@ -285,11 +285,6 @@ TEST_F(ListFilesTest, AutosaveReplacesTheFileWhole) {
     EXPECT_EQ(back.Text(5, UrlColumn::Url), list.Text(4, UrlColumn::Url));
     EXPECT_EQ(back.GetState(5), UrlState::Done);
 
-    settings.autosaveList = 0;
-    list.AddUrl("http://h/not-saved");
-    EXPECT_FALSE(SaveAutosave(list, folder.path()));
-    EXPECT_EQ(test::ReadBytes(folder.File("KURENURL.INI")), saved);
-
     test::TempFolder empty;
     EXPECT_EQ(LoadAutosave(back, empty.path()), 0);
 }

@@ -261,35 +261,38 @@ bool RenameNoReplace(int fromFolder, const std::string& from, int toFolder, cons
     return true;
 }
 
-std::string CheckStorageFolder(CAppSettings& settings, const std::string& workingFolder,
-                               std::string* notice) {
-    if (settings.storageFolder.empty()) {
-        settings.storageFolder = workingFolder;
-        if (notice) {
-            *notice = "ﾀﾞｳﾝﾛｰﾄﾞされたファイルは " + workingFolder +
-                      " に格納されます。\r\n次回から変更したい場合はﾒﾆｭｰ「設定」→「動作環境」で"
-                      "行ってください。";
-        }
+StorageFolderCheck CheckStorageFolder(const std::string& storageFolder,
+                                      const std::string& workingFolder) {
+    StorageFolderCheck check;
+    check.folder = storageFolder;
+    if (check.folder.empty()) {
+        check.folder = workingFolder;
+        check.chosen = true;
+        check.notice = "ﾀﾞｳﾝﾛｰﾄﾞされたファイルは " + workingFolder +
+                       " に格納されます。\r\n次回から変更したい場合はﾒﾆｭｰ「設定」→「動作環境」で"
+                       "行ってください。";
     }
     const std::string failure =
         "格納フォルダへのファイル書きこみに失敗しました。\r\n格納フォルダの設定を確認してください"
         "。";
-    if (settings.storageFolder.empty()) {
-        return failure;
+    if (check.folder.empty()) {
+        check.message = failure;
+        return check;
     }
     ClockSample now = SampleClock();
     char name[64];
     std::snprintf(name, sizeof name, "_KRNCF%" PRIX64 "%X", static_cast<uint64_t>(now.seconds),
                   static_cast<unsigned>(now.milliseconds));
-    std::string probe = JoinPath(settings.storageFolder, name);
+    std::string probe = JoinPath(check.folder, name);
     // Exclusive creation: the probe never truncates or removes a file it did not make.
     int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
-        return failure;
+        check.message = failure;
+        return check;
     }
     ::close(fd);
     ::unlink(probe.c_str());
-    return {};
+    return check;
 }
 
 bool MoveFinishedFile(const CAppSettings& settings, const std::string& savedPath,

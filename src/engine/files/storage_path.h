@@ -41,11 +41,18 @@ bool IsPartFileName(std::string_view name);
 // for paths) only when nothing is called `to` yet. False when that fails.
 bool RenameNoReplace(int fromFolder, const std::string& from, int toFolder, const std::string& to);
 
-// Before a download run. When the storage folder is empty it becomes `workingFolder` (in
-// memory) and `notice` receives the text to show with an OK button. Returns empty when a probe
-// file can be written there, else the message that refuses the run.
-std::string CheckStorageFolder(CAppSettings& settings, const std::string& workingFolder,
-                               std::string* notice);
+// What CheckStorageFolder decided before a download run.
+struct StorageFolderCheck {
+    std::string folder;   // where the run stores its files
+    bool chosen = false;  // LOCALDIR was empty, so `folder` is the working folder
+    std::string notice;   // shown with an OK button when the folder was chosen
+    std::string message;  // empty when a probe file could be written there; else refuses the run
+};
+
+// Before a download run: the storage folder is `storageFolder`, or `workingFolder` when that is
+// empty. Stores nothing: whoever owns the settings keeps a chosen folder as its LOCALDIR.
+StorageFolderCheck CheckStorageFolder(const std::string& storageFolder,
+                                      const std::string& workingFolder);
 
 // Moves a finished file into the move folder (with EnvPrefixParentDir, the name of its folder
 // in front of the file name). Never replaces an existing file, never leaves the move folder and

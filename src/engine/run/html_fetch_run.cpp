@@ -31,7 +31,6 @@ void CHtmlFetchRun::StartHtmlFetch(std::string_view pageUrl) {
     context->options = extractOptions_;
     WorkerSetup setup;
     setup.tempFolder = options_.tempFolder;
-    setup.delayUnitMilliseconds = options_.delayUnitMilliseconds;
     setup.pageStep = HtmlPageStep;
     AddWorker(std::move(setup), options_.panelPoster, std::move(context), 0);
     StartWorkers();

@@ -23,8 +23,7 @@ struct CAppSettings;
 class CHtmlFetchRun final : public CRunDriver {
   public:
     struct Options {
-        std::string tempFolder;            // where the pages are saved
-        int delayUnitMilliseconds = 1000;  // pause before every page after the first
+        std::string tempFolder;  // where the pages are saved
         // Posters of a window; without them the run queues commands for RunToEnd.
         Poster* managerPoster = nullptr;
         Poster* panelPoster = nullptr;

@@ -5,13 +5,13 @@
 
 #include "engine/files/storage_path.h"
 #include "engine/run/run_events.h"
+#include "settings/app_settings.h"
 #include "urllist/url_list.h"
 
 namespace kuren {
 
-CPassDriver::CPassDriver(CUrlList& list, CAppSettings& settings, Options options)
+CPassDriver::CPassDriver(CUrlList& list, const CAppSettings& settings, Options options)
     : CRunDriver(list, settings, options.managerPoster, options.onStatusBar),
-      writableSettings_(settings),
       options_(std::move(options)) {
     if (!options_.mover) {
         options_.mover = [this](const std::string& path) {
@@ -25,28 +25,35 @@ CPassDriver::CPassDriver(CUrlList& list, CAppSettings& settings, Options options
 
 CPassDriver::StartOutcome CPassDriver::StartRun() {
     StartOutcome outcome;
-    outcome.message =
-        CheckStorageFolder(writableSettings_, options_.workingFolder, &outcome.notice);
+    StorageFolderCheck folder = CheckStorageFolder(settings_.storageFolder, options_.workingFolder);
+    outcome.notice = std::move(folder.notice);
+    outcome.message = std::move(folder.message);
+    if (folder.chosen) {
+        outcome.chosenStorageFolder = folder.folder;
+    }
     if (outcome.message.empty()) {
         outcome.message = run_.BuildJobList(list_, options_.autosave);
     }
     if (!outcome.message.empty()) {
         return outcome;
     }
-    shared_.Set(settings_);  // the storage folder may have just been chosen
+    CAppSettings forPass = settings_;
+    forPass.storageFolder = std::move(folder.folder);
+    shared_.Set(forPass);
+    // The connections start one delay unit apart.
+    const int stagger = DelayUnitMilliseconds(forPass);
     run_.statusOverride.reset();
     RefreshStatusBar();
 
-    const int connections = std::clamp(settings_.connectionCount, 1, 5);
+    const int connections = std::clamp(settings_.connectionCount, kMinConnections, kMaxConnections);
     const int n = std::min(run_.JobCount(), connections);
     run_.liveWorkers = n;
     for (int i = 0; i < n; ++i) {
         WorkerSetup setup;
         setup.tempFolder = options_.tempFolder;
         setup.workingFolder = options_.workingFolder;
-        setup.delayUnitMilliseconds = options_.delayUnitMilliseconds;
         AddWorker(std::move(setup), options_.panelPoster ? options_.panelPoster(i) : nullptr,
-                  nullptr, i * options_.delayUnitMilliseconds);
+                  nullptr, i * stagger);
     }
     StartWorkers();
     outcome.started = true;

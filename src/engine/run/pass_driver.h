@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "engine/run/poster.h"
@@ -21,9 +22,8 @@ class CPassDriver final : public CRunDriver {
     struct Options {
         std::string workingFolder;  // the storage folder when LOCALDIR is empty
         std::string tempFolder;
-        int delayUnitMilliseconds = 1000;  // start stagger and pause between URLs
-        FileMover mover;                   // default: MoveFinishedFile with the settings
-        std::function<void()> autosave;    // writes the list before the pass
+        FileMover mover;                 // default: MoveFinishedFile with the settings
+        std::function<void()> autosave;  // writes the list before the pass
         std::function<std::string()> clockText = LocalTimeText;
         // Posters of a window; without them the driver queues commands for RunToEnd.
         Poster* managerPoster = nullptr;
@@ -38,9 +38,12 @@ class CPassDriver final : public CRunDriver {
         bool started = false;
         std::string notice;   // shown with an OK button (the storage folder was chosen)
         std::string message;  // why the pass did not start; for the run message queue
+        // Set when LOCALDIR was empty: the working folder the pass stores into. The owner of the
+        // settings keeps it as the storage folder, whether the pass started or not.
+        std::optional<std::string> chosenStorageFolder;
     };
 
-    CPassDriver(CUrlList& list, CAppSettings& settings, Options options);
+    CPassDriver(CUrlList& list, const CAppSettings& settings, Options options);
 
     StartOutcome StartRun();
 
@@ -51,7 +54,6 @@ class CPassDriver final : public CRunDriver {
     void UpdateSettings(const CAppSettings& settings) { shared_.Set(settings); }
 
   private:
-    CAppSettings& writableSettings_;  // the storage folder may be chosen at the start
     Options options_;
 };
 

@@ -139,7 +139,7 @@ std::vector<CTransferWorker*> CRunDriver::CollectWorkers() {
     }
     run_.runStopped = true;
     for (auto& worker : workers_) {
-        if (worker->IsRunning() && running.size() < 5) {
+        if (worker->IsRunning() && static_cast<int>(running.size()) < kMaxConnections) {
             running.push_back(worker.get());
         }
     }

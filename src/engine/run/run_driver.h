@@ -57,7 +57,7 @@ class CRunDriver {
     bool Ended() const { return ended_; }
     bool Stopped() const { return run_.runStopped.load(); }
     // Prepares stopping every worker: marks the run stopped and returns the running workers
-    // (at most five); nothing when none is left.
+    // (at most kMaxConnections); nothing when none is left.
     std::vector<CTransferWorker*> CollectWorkers();
     // Stops every running worker (CollectWorkers, then a cancel for each).
     void CancelAll();
@@ -75,8 +75,9 @@ class CRunDriver {
                std::function<void(const std::string&)> onStatusBar);
 
     // Creates a worker with the next job of the run; it takes the jobs after that itself.
-    // `setup` brings the folder, pauses and page step; `panel` is the window's poster for this
-    // worker, or null for the queue. Started by StartWorkers.
+    // `setup` brings the folders and page step (the pause between URLs comes from the run's
+    // settings); `panel` is the window's poster for this worker, or null for the queue. Started
+    // by StartWorkers.
     void AddWorker(WorkerSetup setup, Poster* panel, std::shared_ptr<HtmlFetchContext> htmlContext,
                    int startDelayMilliseconds);
     // All workers exist before the first starts, so the live count is right from the start.

@@ -9,7 +9,7 @@
 namespace kuren {
 
 std::string CRunState::BuildJobList(CUrlList& list, const std::function<void()>& autosave) {
-    if (list.RowCount() > 0 && list.Settings().autosaveList != 0 && autosave) {
+    if (list.RowCount() > 0 && autosave) {
         autosave();
     }
     std::vector<JobEntry> entries;

@@ -46,8 +46,8 @@ class CRunState final : public IFileClaims {
     CRunState& operator=(const CRunState&) = delete;
 
     // Turns the downloadable rows into the job list and marks them waiting. Returns the
-    // message that refuses the pass, empty on success. `autosave` runs first when the list
-    // holds rows and the autosave is on.
+    // message that refuses the pass, empty on success. `autosave` (none when the user turned
+    // autosaving off) runs first when the list holds rows.
     std::string BuildJobList(CUrlList& list, const std::function<void()>& autosave = {});
 
     // A pass of one job that belongs to no row (the page of an HTML fetch run).

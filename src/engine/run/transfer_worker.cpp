@@ -14,6 +14,7 @@
 #include "engine/transfer_text.h"
 #include "platform/ascii.h"
 #include "platform/clock.h"
+#include "settings/app_settings.h"
 
 namespace kuren {
 
@@ -30,6 +31,7 @@ CTransferWorker::CTransferWorker(WorkerSetup setup, std::unique_ptr<CDownloadJob
     if (setup_.panel == nullptr) {
         setup_.panel = &nobody;
     }
+    pauseMilliseconds_ = DelayUnitMilliseconds(*setup_.settings->Get());
 }
 
 CTransferWorker::~CTransferWorker() {
@@ -138,7 +140,7 @@ void CTransferWorker::StartUrl() {
     if (startDelay_ != 0) {
         WaitStartDelay(startDelay_);
     }
-    startDelay_ = setup_.delayUnitMilliseconds;
+    startDelay_ = pauseMilliseconds_;
 }
 
 bool CTransferWorker::WaitStartDelay(int milliseconds) {

@@ -41,11 +41,10 @@ using PageStep = std::function<UrlOutcome(CTransferWorker& worker, UrlOutcome ou
 struct WorkerSetup {
     CRunState* run = nullptr;
     const CTransferSettings* settings = nullptr;
-    Poster* manager = nullptr;         // receives RunEvent::WorkerStarted and RunEvent::WorkerDone
-    Poster* panel = nullptr;           // receives the panel events
-    std::string tempFolder;            // pages of an HTML fetch run
-    std::string workingFolder;         // holds the program's own files, never written
-    int delayUnitMilliseconds = 1000;  // the pause before every URL after the first
+    Poster* manager = nullptr;  // receives RunEvent::WorkerStarted and RunEvent::WorkerDone
+    Poster* panel = nullptr;    // receives the panel events
+    std::string tempFolder;     // pages of an HTML fetch run
+    std::string workingFolder;  // holds the program's own files, never written
     PageStep pageStep;
 };
 
@@ -125,6 +124,7 @@ class CTransferWorker final : private IBodySink {
     int64_t lastRefreshMilliseconds_ = 0;
     CStatusLineQueue statusLines_;
     int startDelay_ = 0;
+    int pauseMilliseconds_ = 0;  // before every URL after the first: WAITSEC as the pass began
     std::atomic<bool> cancelRequested_{false};
     std::atomic<bool> stopAfterCurrent_{false};
     std::atomic<bool> running_{false};

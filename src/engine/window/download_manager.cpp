@@ -72,7 +72,6 @@ CDownloadManager::StartOutcome CDownloadManager::StartRun() {
     CPassDriver::Options pass;
     pass.workingFolder = options_.workingFolder;
     pass.tempFolder = options_.tempFolder;
-    pass.delayUnitMilliseconds = options_.delayUnitMilliseconds;
     pass.mover = [this](const std::string& savedPath) { return MoveLater(savedPath); };
     pass.autosave = options_.autosave;
     pass.clockText = options_.clockText;
@@ -86,6 +85,9 @@ CDownloadManager::StartOutcome CDownloadManager::StartRun() {
     driver_ = std::move(driver);
 
     StartOutcome outcome = pass_->StartRun();
+    if (outcome.chosenStorageFolder) {
+        settings_.storageFolder = *outcome.chosenStorageFolder;
+    }
     if (!outcome.started) {
         if (options_.messages != nullptr) {
             options_.messages->push_back({outcome.message, RunMessageKind::Ok});
@@ -102,7 +104,6 @@ void CDownloadManager::StartHtmlFetch(std::string_view pageUrl,
     }
     CHtmlFetchRun::Options fetch;
     fetch.tempFolder = options_.tempFolder;
-    fetch.delayUnitMilliseconds = options_.delayUnitMilliseconds;
     fetch.managerPoster = &managerPoster_;
     fetch.panelPoster = AddPanel(0);
     fetch.mainWindowPoster = &runEndPoster_;
@@ -144,7 +145,7 @@ void CDownloadManager::RefreshStatusBar() {
 void CDownloadManager::ShowManager() {
     showNormal();
     raise();
-    settings_.managerShown = 1;
+    settings_.managerShown = true;
 }
 
 void CDownloadManager::UpdateSettings(const CAppSettings& settings) {
@@ -163,8 +164,8 @@ Poster* CDownloadManager::AddPanel(int index) {
         move(left, top);
         setFixedSize(kProvisionalSize, kProvisionalSize);
     }
-    settings_.managerShown = keys.GetInt("SHOW", 1) != 0 ? 1 : 0;
-    setVisible(settings_.managerShown != 0);
+    settings_.managerShown = keys.GetInt("SHOW", 1) != 0;
+    setVisible(settings_.managerShown);
 
     auto* panel = new CDownloadPanel(this);
     panel->move(0, panels_.empty() ? 0 : panels_.back()->geometry().bottom() + 1);
@@ -218,7 +219,7 @@ bool CDownloadManager::event(QEvent* event) {
 void CDownloadManager::closeEvent(QCloseEvent* event) {
     event->ignore();
     hide();
-    settings_.managerShown = 0;
+    settings_.managerShown = false;
 }
 
 // Called from UpdateRow with EnvMoveFiles set: the move runs on the mover thread and the row
@@ -270,7 +271,7 @@ void CDownloadManager::WriteWindowKeys() {
     const CIniSection keys(settingsPath_, kSection);
     keys.WriteInt("LEFT", pos().x());
     keys.WriteInt("TOP", pos().y());
-    keys.WriteInt("SHOW", settings_.managerShown == 1 ? 1 : 0);
+    keys.WriteInt("SHOW", settings_.managerShown ? 1 : 0);
 }
 
 }  // namespace kuren

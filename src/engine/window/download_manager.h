@@ -49,10 +49,9 @@ class CDownloadManager final : public QWidget {
 
   public:
     struct Options {
-        std::string workingFolder;         // the storage folder when LOCALDIR is empty
-        std::string tempFolder;            // pages of an HTML fetch run
-        int delayUnitMilliseconds = 1000;  // start stagger and pause between URLs
-        std::function<void()> autosave;    // writes the list before a pass
+        std::string workingFolder;       // the storage folder when LOCALDIR is empty
+        std::string tempFolder;          // pages of an HTML fetch run
+        std::function<void()> autosave;  // writes the list before a pass
         // The main window's run message queue; refusals and HTML fetch outcomes go there.
         std::vector<RunMessage>* messages = nullptr;
         // Moves one finished file on the mover thread; default MoveFinishedFile with a copy
@@ -71,6 +70,7 @@ class CDownloadManager final : public QWidget {
     // Starts a download pass over the eligible rows. When it cannot start, the message is
     // queued as a run message (OK only) and RunEvent::MessageQueued posted to the main window; the
     // outcome says so too, and carries the notice to show when the storage folder was chosen.
+    // A chosen storage folder goes into the settings, whether the pass starts or not.
     StartOutcome StartRun();
     // Starts an HTML fetch run for one page with these extraction options. Once per object,
     // and only instead of StartRun.

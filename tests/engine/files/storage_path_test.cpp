@@ -134,32 +134,35 @@ TEST_F(StoragePathTest, CreatesLevelsAndAcceptsExistingOnes) {
 }
 
 TEST_F(StoragePathTest, CheckStorageFolder) {
-    CAppSettings settings;
-    std::string notice;
-    settings.storageFolder = store;
-    EXPECT_EQ(CheckStorageFolder(settings, root, &notice), "");
-    EXPECT_EQ(notice, "");
+    StorageFolderCheck check = CheckStorageFolder(store, root);
+    EXPECT_EQ(check.message, "");
+    EXPECT_EQ(check.folder, store);
+    EXPECT_FALSE(check.chosen);
+    EXPECT_EQ(check.notice, "");
     EXPECT_TRUE(fs::is_empty(store));  // the probe file is gone
 
-    settings.storageFolder.clear();
-    EXPECT_EQ(CheckStorageFolder(settings, temp, &notice), "");
-    EXPECT_EQ(settings.storageFolder, temp);
-    EXPECT_EQ(notice, "ﾀﾞｳﾝﾛｰﾄﾞされたファイルは " + temp +
-                          " に格納されます。\r\n次回から変更したい場合はﾒﾆｭｰ「設定」→「動作環境」"
-                          "で行ってください。");
+    // No storage folder: the working folder is chosen and probed.
+    check = CheckStorageFolder("", temp);
+    EXPECT_EQ(check.message, "");
+    EXPECT_EQ(check.folder, temp);
+    EXPECT_TRUE(check.chosen);
+    EXPECT_EQ(check.notice, "ﾀﾞｳﾝﾛｰﾄﾞされたファイルは " + temp +
+                                " に格納されます。\r\n次回から変更したい場合はﾒﾆｭｰ「設定」→「動作環"
+                                "境」で行ってください。");
 
     const std::string failure =
         "格納フォルダへのファイル書きこみに失敗しました。\r\n格納フォルダの設定を確認してください"
         "。";
-    notice.clear();
-    settings.storageFolder = root + "/missing";
-    EXPECT_EQ(CheckStorageFolder(settings, root, &notice), failure);
+    check = CheckStorageFolder(root + "/missing", root);
+    EXPECT_EQ(check.message, failure);
     EXPECT_FALSE(fs::exists(root + "/missing"));
-    EXPECT_EQ(notice, "");
+    EXPECT_EQ(check.notice, "");
+    check = CheckStorageFolder("", "");
+    EXPECT_TRUE(check.chosen);
+    EXPECT_EQ(check.message, failure);
     if (::geteuid() != 0) {
         ::chmod(store.c_str(), 0555);
-        settings.storageFolder = store;
-        EXPECT_EQ(CheckStorageFolder(settings, root, nullptr), failure);
+        EXPECT_EQ(CheckStorageFolder(store, root).message, failure);
     }
     ExpectContained();
 }

@@ -50,7 +50,6 @@ class HtmlFetchRunTest : public testing::RunTest {
                size_t requestsBeforeCancel = 0) {
         CHtmlFetchRun::Options runOptions;
         runOptions.tempFolder = tempFolder.empty() ? temp : tempFolder;
-        runOptions.delayUnitMilliseconds = 0;
         runOptions.mainWindowPoster = &mainWindow;
         runOptions.messages = &messages;
         runOptions.onStatusBar = [this](const std::string& text) { statusBar.push_back(text); };

@@ -66,14 +66,14 @@ class RecordingPoster final : public Poster {
 };
 
 // A run against the loopback server: the folder tree, settings that store into store/ without
-// autosaving, and an empty row store.
+// pauses between connections and URLs, and an empty row store.
 class RunTest : public SavedFilesTest {
   protected:
     void SetUp() override {
         SavedFilesTest::SetUp();
         settings.storageFolder = store;
         settings.timeoutSeconds = 5;
-        settings.autosaveList = false;
+        settings.waitSeconds = 0;
     }
 
     int AddRow(const std::string& url, std::string_view referer = {}) {
@@ -82,12 +82,11 @@ class RunTest : public SavedFilesTest {
         return row;
     }
 
-    // Driver options for the folders of the test, without pauses.
+    // Driver options for the folders of the test.
     CPassDriver::Options PassOptions() const {
         CPassDriver::Options driverOptions;
         driverOptions.workingFolder = root;
         driverOptions.tempFolder = temp;
-        driverOptions.delayUnitMilliseconds = 0;
         return driverOptions;
     }
     std::string Status(int row) const { return list.Text(row, UrlColumn::Status); }

@@ -77,15 +77,16 @@ TEST_F(RunStateTest, BuildJobListTakesDownloadableRowsAndMarksThem) {
 TEST_F(RunStateTest, NothingDownloadableRefusesThePass) {
     Add("http://h/a", UrlState::Done, "終了");
     Add("http://h/b", UrlState::Disabled, "");
-    settings.autosaveList = 0;
     int autosaves = 0;
     EXPECT_EQ(run.BuildJobList(list, [&] { ++autosaves; }), "有効なURLがありません。");
-    EXPECT_EQ(autosaves, 0);
+    EXPECT_EQ(autosaves, 1);  // the list is saved before it is looked at
+    EXPECT_EQ(run.BuildJobList(list), "有効なURLがありません。");  // autosaving turned off
     EXPECT_EQ(run.JobCount(), 0);
     EXPECT_EQ(list.Text(0, UrlColumn::Time), "");
     EXPECT_EQ(list.Text(0, UrlColumn::Status), "終了");
     CUrlList empty(settings, options);
-    EXPECT_EQ(run.BuildJobList(empty), "有効なURLがありません。");
+    EXPECT_EQ(run.BuildJobList(empty, [&] { ++autosaves; }), "有効なURLがありません。");
+    EXPECT_EQ(autosaves, 1);  // an empty list is not saved
 }
 
 TEST_F(RunStateTest, StartedAndDoneUpdateRowsCountsAndTitle) {

@@ -27,7 +27,6 @@ class WorkerFilesTest : public testing::RunTest {
         CPassDriver::Options options;
         options.workingFolder = workingFolder.empty() ? root : workingFolder;
         options.tempFolder = temp;
-        options.delayUnitMilliseconds = 0;
         driver = std::make_unique<CPassDriver>(list, settings, options);
         auto start = driver->StartRun();
         ASSERT_TRUE(start.started) << start.message;
@@ -299,6 +298,37 @@ TEST_F(WorkerFilesTest, OneFilePerRowAcrossConnections) {
     ASSERT_GE(winner, 0);
     EXPECT_EQ(ReadFile(HostFolder() + "/p_q/y.bin"), winner % 2 ? "semicolon" : "colon");
     EXPECT_EQ(server.RequestCount(), 1u);
+}
+
+// Without LOCALDIR a pass stores into the working folder and reports that folder, so that its
+// caller keeps it; the settings it was given stay as they were.
+TEST_F(WorkerFilesTest, EmptyStorageFolderStoresIntoTheWorkingFolder) {
+    server.Route("/a.bin", Reply::Status(200, "body"));
+    AddRow(server.Url("/a.bin"));
+    settings.storageFolder.clear();
+    CPassDriver::Options options = PassOptions();
+    options.workingFolder = store;  // where the run's files are expected
+    CPassDriver pass(list, settings, options);
+    CPassDriver::StartOutcome start = pass.StartRun();
+    ASSERT_TRUE(start.started) << start.message;
+    EXPECT_EQ(start.chosenStorageFolder, store);
+    EXPECT_NE(start.notice.find(store), std::string::npos);
+    pass.RunToEnd();
+    EXPECT_EQ(Status(0), "終了");
+    EXPECT_EQ(SavedPath(0), HostFolder() + "/a.bin");
+    EXPECT_EQ(ReadFile(HostFolder() + "/a.bin"), "body");
+    EXPECT_EQ(settings.storageFolder, "");
+
+    // A set folder is nothing to keep; a refused pass reports a chosen one all the same.
+    settings.storageFolder = store;
+    CPassDriver again(list, settings, options);
+    start = again.StartRun();
+    EXPECT_FALSE(start.started);  // every row is done
+    EXPECT_FALSE(start.chosenStorageFolder);
+    settings.storageFolder.clear();
+    CPassDriver refused(list, settings, options);
+    EXPECT_EQ(refused.StartRun().chosenStorageFolder, store);
+    ExpectContained();
 }
 
 }  // namespace

@@ -50,7 +50,6 @@ class WorkerTest : public testing::RunTest {
         setup.settings = &lone.shared;
         setup.manager = manager;
         setup.panel = panel;
-        setup.delayUnitMilliseconds = 0;
         auto ticket = lone.run.TakeNextEntry();
         lone.worker = std::make_unique<CTransferWorker>(
             setup, CDownloadJob::Build(ticket->url, ticket->row, nullptr, "", settings), 0);
@@ -470,8 +469,8 @@ TEST_F(WorkerTest, CancelCutsTheStartPauseShort) {
     AddRow(server.Url("/a"));
     AddRow(server.Url("/b"));
     settings.connectionCount = 3;
+    settings.waitSeconds = 600;  // the second worker would wait ten minutes
     CPassDriver::Options options = PassOptions();
-    options.delayUnitMilliseconds = 600000;  // the second worker would wait ten minutes
     CPassDriver* running = nullptr;
     // Stop everything as soon as the first row has ended.
     options.onStatusBar = [&](const std::string&) {

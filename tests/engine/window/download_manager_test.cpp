@@ -42,7 +42,6 @@ class DownloadManagerTest : public testing::RunTest {
     std::unique_ptr<CDownloadManager> Make(CDownloadManager::Options options = {}) {
         options.workingFolder = root;
         options.tempFolder = temp;
-        options.delayUnitMilliseconds = 0;
         options.messages = &messages;
         auto manager = std::make_unique<CDownloadManager>(list, settings, Ini(), &mainWindow,
                                                           std::move(options));
@@ -166,11 +165,11 @@ TEST_F(DownloadManagerTest, ClosingOnlyHidesAndTheWindowKeysAreKept) {
     auto manager = Make();
     ASSERT_TRUE(manager->StartRun().started);
     ASSERT_TRUE(manager->isVisible());
-    EXPECT_EQ(settings.managerShown, 1);
+    EXPECT_TRUE(settings.managerShown);
     manager->move(40, 30);
     manager->close();
     EXPECT_FALSE(manager->isVisible());
-    EXPECT_EQ(settings.managerShown, 0);
+    EXPECT_FALSE(settings.managerShown);
 
     server.ReleaseHolds();
     ASSERT_TRUE(WaitForEnd());  // the run went on
@@ -190,7 +189,7 @@ TEST_F(DownloadManagerTest, ClosingOnlyHidesAndTheWindowKeysAreKept) {
     EXPECT_EQ(next->pos(), kept);
     next->ShowManager();
     EXPECT_TRUE(next->isVisible());
-    EXPECT_EQ(settings.managerShown, 1);
+    EXPECT_TRUE(settings.managerShown);
     ASSERT_TRUE(WaitForEnd());
     EXPECT_EQ(Key("SHOW"), 1);
 }
@@ -291,6 +290,28 @@ TEST_F(DownloadManagerTest, APassThatCannotStartLeavesItsMessage) {
     EXPECT_EQ(manager->PanelCount(), 0);
     EXPECT_FALSE(manager->isVisible());
     EXPECT_EQ(Key("SHOW"), -7);  // a window never shown remembers nothing
+}
+
+// Without LOCALDIR a pass takes the working folder, and the settings keep it from then on: after
+// a refused pass too, so that the next one finds it set.
+TEST_F(DownloadManagerTest, AChosenStorageFolderIsKeptInTheSettings) {
+    settings.storageFolder.clear();
+    auto refused = Make();  // no rows
+    EXPECT_FALSE(refused->StartRun().started);
+    EXPECT_EQ(settings.storageFolder, root);
+    ASSERT_TRUE(WaitForEnd(RunEvent::MessageQueued));
+    refused.reset();
+
+    settings.storageFolder.clear();
+    AddRows(1);
+    server.Route("/f0", Reply::Status(200, "zero"));
+    auto manager = Make();
+    const CDownloadManager::StartOutcome outcome = manager->StartRun();
+    ASSERT_TRUE(outcome.started);
+    EXPECT_EQ(outcome.chosenStorageFolder, root);
+    EXPECT_EQ(settings.storageFolder, root);
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(ReadFile(root + "/127.0.0.1_" + std::to_string(server.port()) + "/f0"), "zero");
 }
 
 TEST_F(DownloadManagerTest, AnHtmlFetchRunAddsTheLinksOfThePage) {
