@@ -296,8 +296,10 @@ int CUrlList::AddHarvested(std::vector<std::string>& harvested) {
 }
 
 int CUrlList::AddFromText(std::string_view text) {
+    std::vector<std::string> urls = FindUrlsInText(text);
     std::vector<CUrlRow> batch;
-    for (const std::string& url : FindUrlsInText(text)) {
+    batch.reserve(urls.size());
+    for (const std::string& url : urls) {
         if (std::optional<CUrlRow> row = MakeRow(url, std::nullopt)) {
             batch.push_back(std::move(*row));
         }
