@@ -1,5 +1,5 @@
 // Feeds arbitrary pages to the link extractor: the first two bytes choose the TYPE bits and the
-// extension list, the rest is the page.
+// extension list, the rest is the page. The page is also decoded as one attribute value.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_support.h"
+#include "harvest/char_references.h"
 #include "harvest/link_extractor.h"
+#include "platform/text_encoding.h"
 #include "settings/extract_options.h"
 
 namespace {
@@ -49,6 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         written += static_cast<size_t>(n);
     }
+
+    // Decoding never grows a value (the extractor keeps its bounds) and keeps text valid.
+    std::string_view value(reinterpret_cast<const char*>(data) + 2, size - 2);
+    std::string decoded = kuren::DecodeCharacterReferences(value);
+    kuren::fuzz::Check(decoded.size() <= value.size());
+    kuren::fuzz::Check(!kuren::IsValidUtf8(value) || kuren::IsValidUtf8(decoded));
+    kuren::fuzz::Check(value.find('&') != std::string_view::npos || decoded == value);
 
     kuren::CLinkExtractor extractor(type, extensions);
     extractor.ScanDescriptor(fd);

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "harvest/char_references.h"
 #include "harvest/extract_filter.h"
 #include "harvest/html_tag_reader.h"
 #include "platform/ascii.h"
@@ -395,6 +396,18 @@ void CLinkExtractor::TakeRefresh(std::string_view content) {
     }
 }
 
+bool CLinkExtractor::FindValue(std::string_view attributes, std::string_view name,
+                               std::string_view& value) {
+    if (!FindAttribute(attributes, name, value)) {
+        return false;
+    }
+    if (value.find('&') != std::string_view::npos) {
+        decoded_ = DecodeCharacterReferences(value);
+        value = decoded_;
+    }
+    return true;
+}
+
 bool CLinkExtractor::FullScan(CHtmlTagReader& reader) {
     if (!reader.FindBody()) {
         return false;
@@ -407,24 +420,24 @@ bool CLinkExtractor::FullScan(CHtmlTagReader& reader) {
             case HtmlTagKind::None:
                 return true;
             case HtmlTagKind::Img:
-                if (FindAttribute(attributes, "src", value) && PassesExtensionRule(value)) {
+                if (FindValue(attributes, "src", value) && PassesExtensionRule(value)) {
                     images_.Add(value);
                 }
                 break;
             case HtmlTagKind::Anchor:
-                if (FindAttribute(attributes, "href", value)) {
+                if (FindValue(attributes, "href", value)) {
                     TakeAnchor(value);
                 }
                 break;
             case HtmlTagKind::Frame:
-                if (FindAttribute(attributes, "src", value)) {
+                if (FindValue(attributes, "src", value)) {
                     pages_.Add(value);
                 }
                 break;
             case HtmlTagKind::Meta:
                 break;
             case HtmlTagKind::Embed:
-                if (FindAttribute(attributes, "src", value) && PassesExtensionRule(value)) {
+                if (FindValue(attributes, "src", value) && PassesExtensionRule(value)) {
                     embeds_.Add(value);
                 }
                 break;
@@ -440,9 +453,9 @@ void CLinkExtractor::FallbackScan(CHtmlTagReader& reader) {
         if (kind == HtmlTagKind::None) {
             return;
         }
-        if (kind == HtmlTagKind::Frame && FindAttribute(attributes, "src", value)) {
+        if (kind == HtmlTagKind::Frame && FindValue(attributes, "src", value)) {
             pages_.Add(value);
-        } else if (kind == HtmlTagKind::Meta && FindAttribute(attributes, "content", value)) {
+        } else if (kind == HtmlTagKind::Meta && FindValue(attributes, "content", value)) {
             TakeRefresh(value);
         }
     }

@@ -68,7 +68,7 @@ class CLinkExtractor {
     bool HasListedExtension(std::string_view value) const;
     static bool LooksLikePage(std::string_view value);
 
-    // The raw lists: image, link, page and embed values as found.
+    // The raw lists: image, link, page and embed values as found, references decoded.
     std::vector<std::string> Images() const { return images_.ToStrings(); }
     std::vector<std::string> Links() const { return links_.ToStrings(); }
     std::vector<std::string> Pages() const { return pages_.ToStrings(); }
@@ -80,6 +80,9 @@ class CLinkExtractor {
     void FallbackScan(CHtmlTagReader& reader);
     void TakeAnchor(std::string_view value);
     void TakeRefresh(std::string_view content);
+    // An attribute's value as a browser reads it: character references decoded ("&amp;" is
+    // "&"). The view stays valid until the next call.
+    bool FindValue(std::string_view attributes, std::string_view name, std::string_view& value);
 
     uint32_t flags_;
     std::optional<std::vector<std::string>> extensions_;
@@ -87,6 +90,7 @@ class CLinkExtractor {
     CRawValues links_;
     CRawValues pages_;
     CRawValues embeds_;
+    std::string decoded_;
 };
 
 // One page of an HTML fetch run: rebuilds the combined extension list (on a copy, so a worker

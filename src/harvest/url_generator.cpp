@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "urllist/url_list.h"
 #include "urllist/url_parts.h"
 
 namespace kuren {
@@ -34,9 +35,7 @@ UrlGeneratorPrefill PrefillFromClipboard(std::string_view clipboardText) {
     if (clipboardText.empty()) {
         return prefill;
     }
-    std::string_view line = clipboardText.substr(0, clipboardText.find('\r'));
-    line = line.substr(0, line.find('\n'));
-    CUrlParts parts = CUrlParts::Split(line);
+    CUrlParts parts = CUrlList::ClipboardUrl(clipboardText);
     if (!parts.ok()) {
         return prefill;
     }

@@ -15,7 +15,8 @@ struct UrlGeneratorValues {
     std::string suffix;
 };
 
-// A pre-fill taken from the clipboard text; `filled` is false when its first line is no URL.
+// A pre-fill taken from the clipboard's URL (CUrlList::ClipboardUrl); `filled` is false when
+// there is none.
 struct UrlGeneratorPrefill {
     bool filled = false;
     bool rangeFound = false;  // from, to and digits were taken from a "[a-b]" pattern

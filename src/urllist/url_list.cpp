@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "urllist/first_index.h"
+#include "urllist/urls_in_text.h"
 
 namespace kuren {
 
@@ -73,32 +74,6 @@ void EmitEscapeRun(std::string_view written, const std::string& bytes, std::stri
         }
     }
 }
-
-// Finds, from a position on, the first of "<stem>://" and "<stem>s://". Each pattern's next
-// hit is kept until the scan passes it, so a text with one rare scheme is still read once.
-class CSchemeFinder {
-  public:
-    CSchemeFinder(std::string_view text, std::string_view stem)
-        : text_(text), patterns_{std::string(stem) + "://", std::string(stem) + "s://"} {}
-
-    size_t Next(size_t pos) {
-        size_t first = std::string_view::npos;
-        for (int i = 0; i < 2; ++i) {
-            if (hits_[i] != std::string_view::npos && (!found_[i] || hits_[i] < pos)) {
-                hits_[i] = text_.find(patterns_[i], pos);
-                found_[i] = true;
-            }
-            first = std::min(first, hits_[i]);
-        }
-        return first;
-    }
-
-  private:
-    std::string_view text_;
-    std::string patterns_[2];
-    size_t hits_[2] = {0, 0};
-    bool found_[2] = {false, false};
-};
 
 }  // namespace
 
@@ -321,36 +296,12 @@ int CUrlList::AddHarvested(std::vector<std::string>& harvested) {
 }
 
 int CUrlList::AddFromText(std::string_view text) {
+    std::vector<std::string> urls = FindUrlsInText(text);
     std::vector<CUrlRow> batch;
-    // At most one URL per line and pass; most texts hold one per line.
-    batch.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-    for (int pass = 0; pass < 2; ++pass) {
-        // Pass 0 finds "http://" and "https://", pass 1 the same with the "h" left off.
-        CSchemeFinder finder(text, pass == 0 ? "http" : "ttp");
-        size_t pos = 0;
-        while (pos < text.size()) {
-            size_t hit = finder.Next(pos);
-            if (hit == std::string_view::npos) {
-                break;
-            }
-            size_t eol = text.find('\n', hit);
-            size_t end = eol == std::string_view::npos ? text.size() : eol;
-            pos = eol == std::string_view::npos ? text.size() : eol + 1;
-            if (eol != std::string_view::npos && end > hit && text[end - 1] == '\r') {
-                --end;
-            }
-            std::string_view candidate = text.substr(hit, end - hit);
-            std::optional<CUrlRow> row;
-            if (pass == 0) {
-                row = MakeRow(candidate, std::nullopt);
-            } else if (hit == 0 || text[hit - 1] != 'h') {
-                std::string full(1, 'h');
-                full.append(candidate);
-                row = MakeRow(full, std::nullopt);
-            }
-            if (row) {
-                batch.push_back(std::move(*row));
-            }
+    batch.reserve(urls.size());
+    for (const std::string& url : urls) {
+        if (std::optional<CUrlRow> row = MakeRow(url, std::nullopt)) {
+            batch.push_back(std::move(*row));
         }
     }
     int added = static_cast<int>(batch.size());
@@ -367,9 +318,13 @@ bool CUrlList::NextUrl(std::string* url) {
 }
 
 CUrlParts CUrlList::ClipboardUrl(std::string_view clipboardText) {
-    clipboardText = clipboardText.substr(0, clipboardText.find('\r'));
-    clipboardText = clipboardText.substr(0, clipboardText.find('\n'));
-    return CUrlParts::Split(clipboardText);
+    std::string_view line = clipboardText.substr(0, clipboardText.find_first_of("\r\n"));
+    for (const std::string& url : FindUrlsInText(line)) {
+        if (CUrlParts parts = CUrlParts::Split(url); parts.ok()) {
+            return parts;
+        }
+    }
+    return CUrlParts::Split({});
 }
 
 int CUrlList::MarkDuplicates(std::vector<char>& doomed, std::vector<int>* order) const {

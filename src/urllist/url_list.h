@@ -89,14 +89,15 @@ class CUrlList {
     // whole list (not recorded for undo). Consumes the list; returns the number of rows added
     // before duplicates were removed.
     int AddHarvested(std::vector<std::string>& harvested);
-    // Finds URLs in free text (one per line and pass) and adds them; returns how many.
+    // Adds the URLs FindUrlsInText finds in the text, in order; returns how many.
     int AddFromText(std::string_view text);
 
     // Cursor over column 4 of the rows from the first.
     void ResetUrlCursor() { cursor_ = 0; }
     bool NextUrl(std::string* url);
 
-    // The URL split of the first line of clipboard text; `url` is empty when it is no URL.
+    // The split of the first URL in the first line of clipboard text; `url` is empty when
+    // that line holds none.
     static CUrlParts ClipboardUrl(std::string_view clipboardText);
 
     // Editing. Each takes the selected rows where it acts on them.

@@ -238,6 +238,67 @@ TEST(LinkExtractorTest, EncodesBytesThatCouldBreakALine) {
     }
 }
 
+TEST(LinkExtractorTest, DecodesCharacterReferencesBeforeResolving) {
+    struct Case {
+        std::string value;
+        std::string expected;
+    } cases[] = {
+        {"pic.jpg?x=1&amp;y=2", "http://h/a/b/pic.jpg?x=1&y=2"},
+        {"p.jpg?a=&lt;&gt;&quot;&apos;&AMP;", "http://h/a/b/p.jpg?a=<>\"'&"},
+        {"p.jpg?a=&equals;&quest;&percnt;&plus;&num;x", "http://h/a/b/p.jpg?a==?%+#x"},
+        // Resolved as decoded: a site-root path, an absolute URL.
+        {"&sol;x.jpg", "http://h/x.jpg"},
+        {"&#104;ttp://o/x.jpg", "http://o/x.jpg"},
+        // Numeric references, ";" optional, become UTF-8.
+        {"&#112;ic.jpg", "http://h/a/b/pic.jpg"},
+        {"p&#x69;c&#X2E;jpg", "http://h/a/b/pic.jpg"},
+        {"&#x3042;&#128512.jpg", "http://h/a/b/\xE3\x81\x82\xF0\x9F\x98\x80.jpg"},
+        {"a.jpg?n=&#10;", "http://h/a/b/a.jpg?n=%0A"},
+        // Code points no text may hold become U+FFFD.
+        {"a&#0;b&#xD800;c&#x110000;d&#99999999999999999;e.jpg",
+         "http://h/a/b/a\xEF\xBF\xBD"
+         "b\xEF\xBF\xBD"
+         "c\xEF\xBF\xBD"
+         "d\xEF\xBF\xBD"
+         "e.jpg"},
+        // No digits, unknown names and names in another case stay as written.
+        {"a&#;b&#x;c&#xG.jpg", "http://h/a/b/a&#;b&#x;c&#xG.jpg"},
+        {"p.jpg?a=&hellip;&unknown;&Amp;&", "http://h/a/b/p.jpg?a=&hellip;&unknown;&Amp;&"},
+        // A Latin-1 name without ";" counts only where no query word goes on.
+        {"p.jpg?a=1&copy=2&lang=en&notice=3&reg2",
+         "http://h/a/b/p.jpg?a=1&copy=2&lang=en&notice=3&reg2"},
+        {"p.jpg?a=1&copy;2&copy&amp",
+         "http://h/a/b/p.jpg?a=1\xC2\xA9"
+         "2\xC2\xA9&"},
+        {"p.jpg?x=&nbsp-&yen;", "http://h/a/b/p.jpg?x=\xC2\xA0-\xC2\xA5"},
+        // One pass only.
+        {"p.jpg?a=1&amp;amp;b=2&amp;#38;", "http://h/a/b/p.jpg?a=1&amp;b=2&#38;"},
+    };
+    test::TempFolder folder;
+    for (const Case& c : cases) {
+        std::string path = folder.Write("page.html", "<body><img src=\"" + c.value + "\">");
+        Result r = ExtractFile(path, TypeImages | TypeAnyExtension, "", false);
+        EXPECT_EQ(r.output, Urls{c.expected}) << c.value;
+    }
+
+    // Every attribute read is decoded before the extension test and the page test.
+    std::string page = folder.Write(
+        "refs.html",
+        "<body><img src=\"i.jp&#103;?a=1&amp;b=2\"><a href=\"l.jpg?a=1&amp;b=2\">"
+        "<a href=\"next.ph&#112;\"><embed src=\"e.jpg?c&#x3D;3\"><iframe src=\"f.htm?a&amp;b\">");
+    Result all =
+        ExtractFile(page, TypeLinks | TypeImages | TypeEmbeds | TypeFollowLinks, ".jpg", true);
+    EXPECT_EQ(all.follow, (Urls{"http://h/a/b/l.jpg?a=1&b=2", "http://h/a/b/next.php",
+                                "http://h/a/b/f.htm?a&b"}));
+    Result files = ExtractFile(page, TypeLinks | TypeImages | TypeEmbeds, ".jpg", false);
+    EXPECT_EQ(files.output, (Urls{"http://h/a/b/i.jpg?a=1&b=2", "http://h/a/b/l.jpg?a=1&b=2",
+                                  "http://h/a/b/e.jpg?c=3"}));
+    CLinkExtractor refresh(TypeLinks | TypeAnyExtension, "");
+    ASSERT_TRUE(refresh.Scan(folder.Write(
+        "refresh.html", "<meta http-equiv=refresh content=\"0;url=n.jpg?a=1&amp;b=2\">")));
+    EXPECT_EQ(refresh.Links(), Urls{"n.jpg?a=1&b=2"});
+}
+
 TEST(LinkExtractorTest, UrlsLongerThanTheLimitAreDropped) {
     const size_t limit = CLinkExtractor::kMaxUrlLength;
     const std::string root = "http://h/a/b/";

@@ -37,6 +37,9 @@ TEST(UrlGeneratorTest, PrefillsFromTheClipboard) {
         {"http://h/pic01.jpg\nsecond", true, false, "http://h/pic01", ".jpg", 0, 0, 0},
         {"https://h/img[01-12].gif", true, true, "https://h/img", ".gif", 1, 12, 2},
         {"HTTPS://h/pic01.jpg", true, false, "HTTPS://h/pic01", ".jpg", 0, 0, 0},
+        // The first URL of the first line, as text intake finds it.
+        {"see (http://h/img[01-12].gif).", true, true, "http://h/img", ".gif", 1, 12, 2},
+        {"ttp://h/pic01.jpg", true, false, "http://h/pic01", ".jpg", 0, 0, 0},
         {"ftp://h/x.jpg", false, false, "", "", 0, 0, 0},
         {"", false, false, "", "", 0, 0, 0},
         {"\nhttp://h/x.jpg", false, false, "", "", 0, 0, 0},

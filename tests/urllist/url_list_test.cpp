@@ -114,29 +114,30 @@ TEST_F(UrlListTest, EligibilityFollowsStateAndStatus) {
     EXPECT_EQ(CUrlList::StateMark(UrlState::Failed), "");
 }
 
-TEST_F(UrlListTest, AddFromTextFindsOneUrlPerLineAndPass) {
+TEST_F(UrlListTest, AddFromTextAddsEveryUrlInTextOrder) {
     struct Case {
         std::string text;
         std::vector<std::string> urls;
     } cases[] = {
         {"", {}},
-        {"see http://h/a.jpg and more words", {"http://h/a.jpg and more words"}},
+        {"see http://h/a.jpg and more words", {"http://h/a.jpg"}},
         {"http://h/1\r\nhttp://h/2\nhttp://h/3", {"http://h/1", "http://h/2", "http://h/3"}},
         {"ttp://h/t.jpg\n", {"http://h/t.jpg"}},
-        {"x ttp://h/t\nhttp://h/u\n", {"http://h/u", "http://h/t"}},
-        // Only the first occurrence of a line counts in each pass.
-        {"http://h/a http://h/b\n", {"http://h/a http://h/b"}},
-        {"http://h/a ttp://h/b\n", {"http://h/a ttp://h/b"}},
-        {"ttp://h/b http://h/a\n", {"http://h/a", "http://h/b http://h/a"}},
-        {"http:///bad\nftp://h/x\nHTTP://h/up\n", {}},
-        // https is found like http, "ttps://" like "ttp://".
+        {"x ttp://h/t\nhttp://h/u\n", {"http://h/t", "http://h/u"}},
+        {"http://h/a http://h/b\n", {"http://h/a", "http://h/b"}},
+        {"http://h/a ttp://h/b\n", {"http://h/a", "http://h/b"}},
+        {"ttp://h/b http://h/a\n", {"http://h/b", "http://h/a"}},
+        // Candidates that do not split add nothing; the scheme counts in any case.
+        {"http:///bad\nftp://h/x\nHTTP://h/up\n", {"HTTP://h/up"}},
         {"https://h/s.jpg\nttps://h/t.jpg\nx https://h/u\n",
-         {"https://h/s.jpg", "https://h/u", "https://h/t.jpg"}},
+         {"https://h/s.jpg", "https://h/t.jpg", "https://h/u"}},
         {"http://h/a\nhttps://h/b\nttp://h/c\nttps://h/d",
          {"http://h/a", "https://h/b", "http://h/c", "https://h/d"}},
-        {"https://h/a http://h/b\n", {"https://h/a http://h/b"}},
-        // A CR counts only before a LF; the last line ends at the end of the text.
-        {"http://h/a\rb\nhttp://h/c\r", {"http://h/a\rb", "http://h/c\r"}},
+        {"https://h/a http://h/b\n", {"https://h/a", "http://h/b"}},
+        // A CR breaks no line; one at the end of a line is trimmed off.
+        {"http://h/a\rb\nhttp://h/c\r", {"http://h/a\rb", "http://h/c"}},
+        // Stored like any added URL: percent-decoded, raw blanks kept.
+        {"see <http://h/a%20b.jpg>\nhttp://h/c d.jpg", {"http://h/a b.jpg", "http://h/c d.jpg"}},
     };
     for (const auto& c : cases) {
         list.ClearAll();
@@ -168,12 +169,16 @@ TEST_F(UrlListTest, AddHarvestedFiltersAndRemovesDuplicates) {
     EXPECT_EQ(list.Text(4, UrlColumn::Url), "http://h/nodigit.jpg");
 }
 
-TEST_F(UrlListTest, ClipboardUrlTakesTheFirstLine) {
+TEST_F(UrlListTest, ClipboardUrlTakesTheFirstUrlOfTheFirstLine) {
     EXPECT_EQ(CUrlList::ClipboardUrl("http://h/a.jpg\r\nhttp://h/b").url, "http://h/a.jpg");
     EXPECT_EQ(CUrlList::ClipboardUrl("http://h/a.jpg\nx").fileName, "a.jpg");
     EXPECT_EQ(CUrlList::ClipboardUrl("http://h").url, "http://h/");
     EXPECT_EQ(CUrlList::ClipboardUrl("words\nhttp://h/a").url, "");
     EXPECT_EQ(CUrlList::ClipboardUrl("").url, "");
+    // The first URL of that line, read as any text is.
+    EXPECT_EQ(CUrlList::ClipboardUrl("see <http://h/a.jpg> or http://h/b\nx").url,
+              "http://h/a.jpg");
+    EXPECT_EQ(CUrlList::ClipboardUrl("x http:// then ttp://h/t.jpg.").url, "http://h/t.jpg");
 }
 
 TEST_F(UrlListTest, NextUrlWalksTheRows) {
