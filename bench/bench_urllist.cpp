@@ -165,15 +165,15 @@ void BM_RemoveDuplicates(benchmark::State& state) {
 BENCHMARK(BM_RemoveDuplicates)->Unit(benchmark::kMillisecond);
 
 void BM_SortByColumn(benchmark::State& state) {
-    int column = static_cast<int>(state.range(0));
+    const UrlColumn column = ColumnAt(static_cast<int>(state.range(0)));
     OnFilledList(state, [column](Fixture& fixture) {
         bool ascending = true;  // a fresh list sorts ascending first
         fixture.list.SortByColumn(column, ascending);
     });
 }
 BENCHMARK(BM_SortByColumn)
-    ->Arg(UrlColumn::Url)
-    ->Arg(UrlColumn::Status)
+    ->Arg(ColumnIndex(UrlColumn::Url))
+    ->Arg(ColumnIndex(UrlColumn::Status))
     ->Unit(benchmark::kMillisecond);
 
 void BM_ShuffleSort(benchmark::State& state) {
