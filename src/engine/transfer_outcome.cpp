@@ -7,33 +7,20 @@ namespace kuren {
 namespace {
 
 struct Wording {
-    const char* word;
-    const char* open;   // before the detail; null for a word without one
-    const char* close;  // after the detail
+    std::string_view word;
+    std::string_view open;   // before the detail; empty for a word without one
+    std::string_view close;  // after the detail
 };
 
 // Indexed by TransferOutcome.
 constexpr Wording kWordings[kTransferOutcomeCount] = {
-    {"終了", nullptr, nullptr},
-    {"終了*(既に存在)", nullptr, nullptr},
-    {"途中終了", "(", "Kb)"},
-    {"ｴﾗｰ", "(", ")"},
-    {"ﾚｼﾞｭｰﾑ未ｻﾎﾟｰﾄ", nullptr, nullptr},
-    {"ﾛｹｰｼｮﾝ回避", "(URL:", ")"},
-    {"ﾘﾀﾞｲﾚｸﾄ過多", nullptr, nullptr},
-    {"強制切断", nullptr, nullptr},
-    {"ﾌｧｲﾙｵｰﾌﾟﾝｴﾗｰ", nullptr, nullptr},
-    {"ﾃﾞｨｽｸﾗｲﾄｴﾗｰ", nullptr, nullptr},
-    {"ﾌｧｲﾙ名重複", "(", ")"},
-    {"socketｴﾗｰ", nullptr, nullptr},
-    {"接続ｴﾗｰ", nullptr, nullptr},
-    {"ioctlｴﾗｰ", nullptr, nullptr},
-    {"ﾀｲﾑｱｳﾄ", nullptr, nullptr},
-    {"ｷｬﾝｾﾙ", nullptr, nullptr},
-    {"送信ｴﾗｰ", nullptr, nullptr},
-    {"受信ｴﾗｰ", nullptr, nullptr},
-    {"証明書ｴﾗｰ", nullptr, nullptr},
-    {"SSLｴﾗｰ", nullptr, nullptr},
+    {"終了", {}, {}},        {"終了*(既に存在)", {}, {}}, {"途中終了", "(", "Kb)"},
+    {"ｴﾗｰ", "(", ")"},       {"ﾚｼﾞｭｰﾑ未ｻﾎﾟｰﾄ", {}, {}},   {"ﾛｹｰｼｮﾝ回避", "(URL:", ")"},
+    {"ﾘﾀﾞｲﾚｸﾄ過多", {}, {}}, {"強制切断", {}, {}},        {"ﾌｧｲﾙｵｰﾌﾟﾝｴﾗｰ", {}, {}},
+    {"ﾃﾞｨｽｸﾗｲﾄｴﾗｰ", {}, {}}, {"ﾌｧｲﾙ名重複", "(", ")"},    {"socketｴﾗｰ", {}, {}},
+    {"接続ｴﾗｰ", {}, {}},     {"ioctlｴﾗｰ", {}, {}},        {"ﾀｲﾑｱｳﾄ", {}, {}},
+    {"ｷｬﾝｾﾙ", {}, {}},       {"送信ｴﾗｰ", {}, {}},         {"受信ｴﾗｰ", {}, {}},
+    {"証明書ｴﾗｰ", {}, {}},   {"SSLｴﾗｰ", {}, {}},
 };
 
 const Wording& WordingOf(TransferOutcome outcome) {
@@ -47,7 +34,7 @@ bool IsSuccess(TransferOutcome outcome) {
 }
 
 bool HasDetail(TransferOutcome outcome) {
-    return WordingOf(outcome).open != nullptr;
+    return !WordingOf(outcome).open.empty();
 }
 
 bool IsFileProblem(TransferOutcome outcome) {
@@ -62,8 +49,8 @@ bool IsConnectProblem(TransferOutcome outcome) {
 
 std::string StatusText(TransferOutcome outcome, std::string_view detail) {
     const Wording& wording = WordingOf(outcome);
-    std::string text = wording.word;
-    if (wording.open != nullptr) {
+    std::string text(wording.word);
+    if (!wording.open.empty()) {
         text += wording.open;
         text += detail;
         text += wording.close;
@@ -83,13 +70,11 @@ std::string_view StatusWord(TransferOutcome outcome) {
 }
 
 std::string_view StatusDetailOpen(TransferOutcome outcome) {
-    const char* open = WordingOf(outcome).open;
-    return open != nullptr ? open : "";
+    return WordingOf(outcome).open;
 }
 
 std::string_view StatusDetailClose(TransferOutcome outcome) {
-    const char* close = WordingOf(outcome).close;
-    return close != nullptr ? close : "";
+    return WordingOf(outcome).close;
 }
 
 }  // namespace kuren

@@ -26,6 +26,10 @@ std::optional<StatusReading> ReadDetail(TransferOutcome outcome, std::string_vie
 }  // namespace
 
 std::optional<StatusReading> ReadStatusText(std::string_view text) {
+    // Every status word is longer than a byte: "-" and "" are read without a look at the table.
+    if (text.size() < 2) {
+        return std::nullopt;
+    }
     std::optional<StatusReading> best;
     size_t bestWord = 0;
     // The longest word that fits wins: "終了*(既に存在)" over "終了".
