@@ -22,6 +22,7 @@ class CDownloadManagerRun final : public IRunManager {
         options.workingFolder = paths.workingFolder;
         options.tempFolder = paths.tempFolder;
         options.messages = messages;
+        options.passesLeft = texts.passesLeft;
         if (session.autosaveList) {
             std::string folder = paths.workingFolder;
             options.autosave = [&list, folder] { SaveAutosave(list, folder); };

@@ -91,7 +91,7 @@ void CMainDialog::Choose(CommandChoice choice, int value) {
         case CommandChoice::KonjouPasses:
             settings.konjouCount = value;
             SetMarks();
-            run_->RefreshStatusBar();
+            run_->SetPassesLeft(value);
             SaveEnv();
             break;
         // Session choices: not saved.

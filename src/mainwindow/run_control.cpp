@@ -25,9 +25,14 @@ bool CRunControl::EnterBusy() {
     busyLook_ = true;
     window_.SetBusyLook(true);
     messages_.clear();
+    if (!furtherPassQueued_) {
+        passesLeft_ = window_.Context().settings.konjouCount;
+    }
+    furtherPassQueued_ = false;
     RunTexts texts;
     texts.setTitle = [this](const std::string& title) { window_.SetTitle(title); };
     texts.setStatus = [this](const std::string& text) { window_.SetStatusText(text); };
+    texts.passesLeft = [this] { return passesLeft_; };
     const RunManagerFactory& factory = window_.Context().makeManager;
     manager_ = factory(window_.Widget(), &messages_, std::move(texts));
     ++runsStarted_;
@@ -36,6 +41,7 @@ bool CRunControl::EnterBusy() {
 
 void CRunControl::LeaveBusy() {
     busyLook_ = false;
+    furtherPassQueued_ = false;
     window_.SetBusyLook(false);
 }
 
@@ -94,6 +100,8 @@ void CRunControl::EndOfRun(RunEndReason reason) {
         window_.TakeHandoversNow();
         handoverPending_ = false;
         context.settings.konjouCount = ReadKonjouCount(context.settingsPath);
+        passesLeft_ = context.settings.konjouCount;
+        window_.SetMarks();
         passDecrement = 0;
     }
     bool stopped = manager_->RunStopped();
@@ -105,9 +113,9 @@ void CRunControl::EndOfRun(RunEndReason reason) {
         }
         return;
     }
-    if (context.settings.konjouCount > 0 && RemainingRows() > 0) {
-        context.settings.konjouCount -= passDecrement;
-        window_.SetMarks();
+    if (passesLeft_ > 0 && RemainingRows() > 0) {
+        passesLeft_ -= passDecrement;
+        furtherPassQueued_ = true;
         window_.QueueCommand(Command::DownloadStart);
         return;
     }
@@ -207,6 +215,11 @@ void CRunControl::RefreshStatusBar() {
     if (manager_) {
         manager_->RefreshStatusBar();
     }
+}
+
+void CRunControl::SetPassesLeft(int passes) {
+    passesLeft_ = passes;
+    RefreshStatusBar();
 }
 
 void CRunControl::ShowManagerWindow() {

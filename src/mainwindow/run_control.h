@@ -48,6 +48,9 @@ class CRunControl {
     void HandoverArrived();
     bool HandoverPending() const { return handoverPending_; }
     void RefreshStatusBar();
+    // A konjou count chosen from the menu: the run on now has that many passes left.
+    void SetPassesLeft(int passes);
+    int PassesLeft() const { return passesLeft_; }
     void ShowManagerWindow();
 
     IRunManager* Manager() { return manager_.get(); }
@@ -69,6 +72,10 @@ class CRunControl {
     bool busyLook_ = false;
     bool terminating_ = false;
     int runsStarted_ = 0;
+    // The further passes of the run, counted down here so that KONJOU stays the user's.
+    int passesLeft_ = 0;
+    // The next start is a further pass of the run, not a user's start.
+    bool furtherPassQueued_ = false;
 };
 
 }  // namespace kuren

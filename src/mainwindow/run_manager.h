@@ -34,6 +34,8 @@ class IRunManager {
 struct RunTexts {
     std::function<void(const std::string&)> setTitle;
     std::function<void(const std::string&)> setStatus;
+    // The further passes the run has left, for the status bar.
+    std::function<int()> passesLeft;
 };
 
 // Makes the manager of one run, owned by the main window until the run has ended. `messages`

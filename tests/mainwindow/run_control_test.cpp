@@ -17,6 +17,7 @@
 #include "mainwindow/round_button.h"
 #include "mainwindow/url_list_view.h"
 #include "platform/ini_file.h"
+#include "settings/app_settings.h"
 
 namespace kuren {
 namespace {
@@ -210,26 +211,91 @@ TEST_F(RunControlTest, CommandsAllowedWhileBusyKeepRowIndices) {
     EXPECT_EQ(w.List().Text(3, UrlColumn::Url), "http://late/1.jpg");
 }
 
+// The passes a run has in the status bar's last word, e.g. "根性ﾙｰﾌﾟあと 2 回" -> 2.
+std::vector<int> PassesShown(const Strings& statusTexts) {
+    std::vector<int> shown;
+    const std::string mark = "根性ﾙｰﾌﾟあと ";
+    for (const std::string& text : statusTexts) {
+        size_t at = text.find(mark);
+        if (at != std::string::npos) {
+            int passes = std::stoi(text.substr(at + mark.size()));
+            if (shown.empty() || shown.back() != passes) {
+                shown.push_back(passes);
+            }
+        }
+    }
+    return shown;
+}
+
+// Wraps the program's own download window so that the status bar texts of every pass are kept.
+void RecordStatusTexts(CMainDialog& w, Strings& texts) {
+    RunManagerFactory real = w.Context().makeManager;
+    w.Context().makeManager = [real, &texts](QWidget* window, std::vector<RunMessage>* messages,
+                                             RunTexts runTexts) {
+        runTexts.setStatus = [show = runTexts.setStatus, &texts](const std::string& text) {
+            texts.push_back(text);
+            show(text);
+        };
+        return real(window, messages, std::move(runTexts));
+    };
+}
+
+// The further passes are the run's own: KONJOU, its menu mark and the file keep the user's
+// number, and the next run retries as often again.
 TEST_F(RunControlTest, FailingRowsGetFurtherPassesButNotFor404) {
     settings.konjouCount = 2;
     CMainDialog& w = Open();
+    Strings statusTexts;
+    RecordStatusTexts(w, statusTexts);
     server.Route("/broken.bin", Reply::Status(500, "no"));
     server.Route("/missing.bin", Reply::Status(404, "no"));
     AddRows({server.Url("/broken.bin")});
-    w.ExecuteCommand(Command::DownloadStart);
-    ASSERT_TRUE(test::WaitFor([&] { return !prompts.reports.empty(); }));
-    EXPECT_EQ(w.RunControl().RunsStarted(), 3);
-    EXPECT_EQ(settings.konjouCount, 0);
-    EXPECT_TRUE(w.Commands().Action(Command::Konjou0)->isChecked());
-    EXPECT_EQ(w.List().GetState(0), UrlState::Failed);
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        statusTexts.clear();
+        w.ExecuteCommand(Command::DownloadStart);
+        ASSERT_TRUE(test::WaitFor([&] { return prompts.reports.size() == size_t(run); }));
+        EXPECT_EQ(w.RunControl().RunsStarted(), 3 * run);
+        EXPECT_EQ(PassesShown(statusTexts), (std::vector<int>{2, 1, 0}));
+        EXPECT_EQ(settings.konjouCount, 2);
+        EXPECT_TRUE(w.Commands().Action(Command::Konjou2)->isChecked());
+        EXPECT_EQ(w.List().GetState(0), UrlState::Failed);
+        ASSERT_TRUE(WaitIdle());
+    }
+    // Any later save of the settings writes the user's number.
+    w.Commands().Action(Command::Connections2)->trigger();
+    EXPECT_EQ(ReadKonjouCount(work.File("KUREN.INI")), 2);
 
-    settings.konjouCount = 2;
     w.List().ClearAll();
     AddRows({server.Url("/missing.bin")});
     w.ExecuteCommand(Command::DownloadStart);
-    ASSERT_TRUE(test::WaitFor([&] { return prompts.reports.size() == 2; }));
-    EXPECT_EQ(w.RunControl().RunsStarted(), 4) << "a 404 is not tried again";
+    ASSERT_TRUE(test::WaitFor([&] { return prompts.reports.size() == 3; }));
+    EXPECT_EQ(w.RunControl().RunsStarted(), 7) << "a 404 is not tried again";
     EXPECT_EQ(settings.konjouCount, 2);
+}
+
+// A count chosen from the menu during a run is the setting and the passes that run has left.
+TEST_F(RunControlTest, KonjouChosenDuringARunSetsTheSettingAndThePassesLeft) {
+    settings.konjouCount = 1;
+    CMainDialog& w = Open();
+    ServeHeld(1);
+    server.Route("/broken.bin", Reply::Status(500, "no"));
+    AddRows({server.Url("/broken.bin")});
+    w.ExecuteCommand(Command::DownloadStart);
+    ASSERT_TRUE(server.WaitForRequests(2));
+    w.Commands().Action(Command::Konjou3)->trigger();
+    EXPECT_EQ(settings.konjouCount, 3);
+    EXPECT_EQ(w.RunControl().PassesLeft(), 3);
+    EXPECT_NE(w.StatusText().toStdString().find("根性ﾙｰﾌﾟあと 3 回"), std::string::npos)
+        << w.StatusText().toStdString();
+    EXPECT_EQ(ReadKonjouCount(work.File("KUREN.INI")), 3);
+    server.ReleaseHolds();
+    ASSERT_TRUE(test::WaitFor([&] { return !prompts.reports.empty(); }));
+    EXPECT_EQ(w.RunControl().RunsStarted(), 4);
+    EXPECT_EQ(w.List().GetState(0), UrlState::Done);
+    EXPECT_EQ(w.List().GetState(1), UrlState::Failed);
+    EXPECT_EQ(settings.konjouCount, 3);
+    EXPECT_TRUE(w.Commands().Action(Command::Konjou3)->isChecked());
 }
 
 TEST_F(RunControlTest, StopAsksAndStopsWithoutReportOrFurtherPass) {
@@ -328,8 +394,10 @@ TEST_F(RunControlTest, DeferredHandoverReadsKonjouAfreshAndDoesNotLowerIt) {
     ASSERT_TRUE(test::WaitFor([&] { return !prompts.reports.empty(); }));
     EXPECT_EQ(Urls(), (Strings{urls[0], server.Url("/late.bin")})) << "deduplicated";
     // KONJOU 1 from the file: one further pass, which did not lower it; a second one did.
+    // The setting takes the file's number and keeps it.
     EXPECT_EQ(w.RunControl().RunsStarted(), 3);
-    EXPECT_EQ(settings.konjouCount, 0);
+    EXPECT_EQ(settings.konjouCount, 1);
+    EXPECT_EQ(w.RunControl().PassesLeft(), 0);
 }
 
 TEST_F(RunControlTest, ARunThatCannotStartReturnsToIdleThenShowsWhy) {

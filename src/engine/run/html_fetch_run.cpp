@@ -10,7 +10,8 @@ namespace kuren {
 
 CHtmlFetchRun::CHtmlFetchRun(CUrlList& list, const CAppSettings& settings,
                              const CExtractOptions& options, Options runOptions)
-    : CRunDriver(list, settings, runOptions.managerPoster, runOptions.onStatusBar),
+    : CRunDriver(list, settings, runOptions.managerPoster, runOptions.onStatusBar,
+                 runOptions.passesLeft),
       extractOptions_(options),
       options_(std::move(runOptions)),
       messages_(options_.messages != nullptr ? options_.messages : &ownMessages_) {}

@@ -31,6 +31,7 @@ class CHtmlFetchRun final : public CRunDriver {
         // The main window's run message queue; the run keeps its own when none is given.
         std::vector<RunMessage>* messages = nullptr;
         std::function<void(const std::string&)> onStatusBar;
+        std::function<int()> passesLeft;  // the run's further passes; default KONJOU
     };
 
     // `options` are the extraction options the run searches with; they are copied at the start.

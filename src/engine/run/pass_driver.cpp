@@ -11,7 +11,7 @@
 namespace kuren {
 
 CPassDriver::CPassDriver(CUrlList& list, const CAppSettings& settings, Options options)
-    : CRunDriver(list, settings, options.managerPoster, options.onStatusBar),
+    : CRunDriver(list, settings, options.managerPoster, options.onStatusBar, options.passesLeft),
       options_(std::move(options)) {
     if (!options_.mover) {
         options_.mover = [this](const std::string& path) {

@@ -32,6 +32,7 @@ class CPassDriver final : public CRunDriver {
         // Told about the window texts as they change.
         std::function<void(const std::string&)> onTitle;
         std::function<void(const std::string&)> onStatusBar;
+        std::function<int()> passesLeft;  // the run's further passes; default KONJOU
     };
 
     struct StartOutcome {

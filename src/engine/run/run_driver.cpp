@@ -35,12 +35,14 @@ class CRunDriver::QueuePoster final : public Poster {
 };
 
 CRunDriver::CRunDriver(CUrlList& list, const CAppSettings& settings, Poster* managerPoster,
-                       std::function<void(const std::string&)> onStatusBar)
+                       std::function<void(const std::string&)> onStatusBar,
+                       std::function<int()> passesLeft)
     : list_(list),
       settings_(settings),
       shared_(settings),
       windowManagerPoster_(managerPoster),
-      onStatusBar_(std::move(onStatusBar)) {
+      onStatusBar_(std::move(onStatusBar)),
+      passesLeft_(std::move(passesLeft)) {
     if (windowManagerPoster_ == nullptr) {
         ownManagerPoster_ = std::make_unique<QueuePoster>(queue_, -1);
     }
@@ -154,7 +156,7 @@ void CRunDriver::CancelAll() {
 
 void CRunDriver::RefreshStatusBar() {
     if (onStatusBar_) {
-        onStatusBar_(run_.StatusBarText(settings_.konjouCount));
+        onStatusBar_(run_.StatusBarText(passesLeft_ ? passesLeft_() : settings_.konjouCount));
     }
 }
 

@@ -71,8 +71,10 @@ class CRunDriver {
 
   protected:
     // `managerPoster` is the window's; without it, commands queue up for RunToEnd.
+    // `passesLeft` gives the further passes of the run for the status bar; without it, KONJOU.
     CRunDriver(CUrlList& list, const CAppSettings& settings, Poster* managerPoster,
-               std::function<void(const std::string&)> onStatusBar);
+               std::function<void(const std::string&)> onStatusBar,
+               std::function<int()> passesLeft);
 
     // Creates a worker with the next job of the run; it takes the jobs after that itself.
     // `setup` brings the folders and page step (the pause between URLs comes from the run's
@@ -95,6 +97,7 @@ class CRunDriver {
 
     Poster* windowManagerPoster_;
     std::function<void(const std::string&)> onStatusBar_;
+    std::function<int()> passesLeft_;
     CRunEventQueue queue_;
     std::unique_ptr<QueuePoster> ownManagerPoster_;
     std::vector<std::unique_ptr<QueuePoster>> ownPanelPosters_;

@@ -80,6 +80,7 @@ CDownloadManager::StartOutcome CDownloadManager::StartRun() {
     pass.mainWindowPoster = &runEndPoster_;
     pass.onTitle = [this](const std::string& text) { emit titleChanged(ToQString(text)); };
     pass.onStatusBar = [this](const std::string& text) { emit statusBarChanged(ToQString(text)); };
+    pass.passesLeft = options_.passesLeft;
     auto driver = std::make_unique<CPassDriver>(list_, settings_, std::move(pass));
     pass_ = driver.get();
     driver_ = std::move(driver);
@@ -109,6 +110,7 @@ void CDownloadManager::StartHtmlFetch(std::string_view pageUrl,
     fetch.mainWindowPoster = &runEndPoster_;
     fetch.messages = options_.messages;
     fetch.onStatusBar = [this](const std::string& text) { emit statusBarChanged(ToQString(text)); };
+    fetch.passesLeft = options_.passesLeft;
     auto run = std::make_unique<CHtmlFetchRun>(list_, settings_, extractOptions, std::move(fetch));
     CHtmlFetchRun& started = *run;
     driver_ = std::move(run);

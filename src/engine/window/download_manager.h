@@ -58,6 +58,8 @@ class CDownloadManager final : public QWidget {
         // of the settings as they were when the file finished.
         CBackgroundMover::MoveFunction move;
         std::function<std::string()> clockText;  // "%H:%M" for the time column; local time
+        // The further passes the run has left, shown in the status bar; default KONJOU.
+        std::function<int()> passesLeft;
     };
 
     using StartOutcome = CPassDriver::StartOutcome;
