@@ -38,6 +38,9 @@ CDownloadPanel::CDownloadPanel(QWidget* parent)
     stopAfter_->setCheckable(true);
     cancel_->setAutoDefault(false);
     stopAfter_->setAutoDefault(false);
+    // Both end this panel's connection only; the words say so, the buttons alone did not.
+    cancel_->setToolTip(QStringLiteral("この接続を今すぐ止めます（他の接続は続きます）"));
+    stopAfter_->setToolTip(QStringLiteral("この接続を今のURLの後で止めます（他の接続は続きます）"));
 
     // Positions in dialog units, as the panel was drawn up.
     const CDialogUnits units(*this);

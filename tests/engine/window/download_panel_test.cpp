@@ -77,6 +77,11 @@ TEST(DownloadPanel, StartsEmptyWithTheButtonsOfTheTemplate) {
     EXPECT_EQ(panel.stopAfterButton()->text().toStdString(), "予約");
     EXPECT_TRUE(panel.stopAfterButton()->isCheckable());
     EXPECT_FALSE(panel.StopAfterCurrent());
+    // The tooltips tell that a button ends this connection only.
+    EXPECT_EQ(panel.cancelButton()->toolTip().toStdString(),
+              "この接続を今すぐ止めます（他の接続は続きます）");
+    EXPECT_EQ(panel.stopAfterButton()->toolTip().toStdString(),
+              "この接続を今のURLの後で止めます（他の接続は続きます）");
     // The controls sit inside the panel, the buttons to the right of the texts.
     for (QWidget* control :
          std::vector<QWidget*>{panel.statusLabel(), panel.bar(), panel.bytesLabel(),
