@@ -35,7 +35,7 @@ CProxyDialog::CProxyDialog(const CAppSettings& settings, QWidget* parent)
     layout->addWidget(useProxy_);
     layout->addWidget(frame);
     layout->addWidget(
-        MakeBuddyLabel("次で始まるドメインには使用しない(1つのみ):", exclusion_, this));
+        MakeBuddyLabel("次で終わるドメインには使用しない(1つのみ):", exclusion_, this));
     layout->addWidget(exclusion_);
     layout->addLayout(MakeButtonRow(this, ok_, cancel_));
 

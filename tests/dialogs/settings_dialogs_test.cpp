@@ -189,6 +189,15 @@ TEST_F(SettingsDialogsTest, ProxyEditsFollowTheCheckAndValuesAreStored) {
     dialog.SetMessageSink(recorder_.Sink());
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Proxy設定"));
+    // The exclusion is matched against the end of the host, and its label says so.
+    QLabel* exclusionLabel = nullptr;
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (label->buddy() == dialog.exclusionEdit()) {
+            exclusionLabel = label;
+        }
+    }
+    ASSERT_NE(exclusionLabel, nullptr);
+    EXPECT_EQ(exclusionLabel->text().toStdString(), "次で終わるドメインには使用しない(1つのみ):");
     QWidget* edits[] = {dialog.nameEdit(), dialog.portEdit(), dialog.exclusionEdit()};
     for (QWidget* edit : edits) {
         EXPECT_FALSE(edit->isEnabled());
