@@ -4,10 +4,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QTest>
+#include <map>
 #include <utility>
 
 #include "dialogs/window_texts.h"
@@ -115,7 +117,7 @@ TEST_F(MainWindowTest, IdleMenuHasEveryItemInOrder) {
 
     CCommandSet& c = w.Commands();
     EXPECT_EQ(c.Action(Command::Paste)->text().toStdString(), "ｸﾘｯﾌﾟﾎﾞｰﾄﾞから追加(&P)\tCtrl+V ");
-    EXPECT_EQ(c.Action(Command::ExtractManual)->text().toStdString(), "抽出手動実行・履歴...(H)");
+    EXPECT_EQ(c.Action(Command::ExtractManual)->text().toStdString(), "抽出手動実行・履歴...(&H)");
     EXPECT_FALSE(c.Action(Command::DownloadStop)->isEnabled());
     EXPECT_FALSE(c.Action(Command::UndoDelete)->isEnabled());
     EXPECT_TRUE(c.Action(Command::DownloadStart)->isEnabled());
@@ -142,7 +144,7 @@ TEST_F(MainWindowTest, BusyMenuAndItsGrayedItems) {
     w.Commands().ShowMenus(w.menuBar(), true);
     // clang-format off
     Strings expected = Join({kFileMenu, kTemporaryMenu,
-        Menu({"[設定(T)", "[根性ﾙｰﾌﾟ回数(&K)", C::Konjou0, C::Konjou1, C::Konjou2, C::Konjou3,
+        Menu({"[設定(&T)", "[根性ﾙｰﾌﾟ回数(&K)", C::Konjou0, C::Konjou1, C::Konjou2, C::Konjou3,
               C::Konjou4, C::Konjou5, "]", "-", C::TopMost, "]",
               "[ｳｨﾝﾄﾞｳ(&W)", C::ShowDownloadWindow, "]"}),
         kHelpMenu});
@@ -159,6 +161,42 @@ TEST_F(MainWindowTest, BusyMenuAndItsGrayedItems) {
         EXPECT_TRUE(w.Commands().Action(command)->isEnabled()) << Id(command);
     }
     w.Commands().ShowMenus(w.menuBar(), false);
+}
+
+// Within one menu (the bar's titles included) no two entries underline the same letter, and a
+// letter shown in brackets is marked, so that Alt reaches it.
+void CheckMnemonics(const QList<QAction*>& actions, const std::string& where) {
+    std::map<int, std::string> taken;
+    for (QAction* action : actions) {
+        if (action->isSeparator()) {
+            continue;
+        }
+        const QString text = action->text();
+        const std::string caption = text.toStdString();
+        for (qsizetype at = 0; at + 2 < text.size(); ++at) {
+            if (text[at] == u'(' && text[at + 1].isLetterOrNumber() && text[at + 2] == u')') {
+                ADD_FAILURE() << where << ": " << caption << " shows a letter without '&'";
+            }
+        }
+        const QKeySequence key = QKeySequence::mnemonic(text);
+        if (!key.isEmpty()) {
+            auto [first, fresh] = taken.emplace(key[0].toCombined(), caption);
+            EXPECT_TRUE(fresh) << where << ": " << caption << " and " << first->second;
+        }
+        if (action->menu()) {
+            CheckMnemonics(action->menu()->actions(), where + " > " + caption);
+        }
+    }
+}
+
+TEST_F(MainWindowTest, MnemonicsWorkAndDifferWithinEachMenu) {
+    CMainDialog& w = Open();
+    for (bool busy : {false, true}) {
+        w.Commands().ShowMenus(w.menuBar(), busy);
+        CheckMnemonics(w.menuBar()->actions(), busy ? "busy menu bar" : "menu bar");
+    }
+    w.Commands().ShowMenus(w.menuBar(), false);
+    CheckMnemonics(w.Commands().ContextMenu()->actions(), "context menu");
 }
 
 TEST_F(MainWindowTest, AcceleratorsAreTheShortcutsOfTheSharedActions) {
