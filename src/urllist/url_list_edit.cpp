@@ -210,15 +210,16 @@ std::optional<std::string> CUrlList::CopySelected(const RowSelection& selection)
     if (rows.empty()) {
         return std::nullopt;
     }
+    // The line end of this platform's text: what an editor or terminal pasted into expects.
     std::string text;
     for (size_t i = 0; i < rows.size(); ++i) {
         if (i > 0) {
-            text += "\r\n";
+            text += "\n";
         }
         text += Text(rows[i], UrlColumn::Url);
     }
     if (rows.size() > 1) {
-        text += "\r\n";
+        text += "\n";
     }
     return text;
 }

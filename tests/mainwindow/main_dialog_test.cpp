@@ -283,7 +283,7 @@ TEST_F(MainWindowTest, EachCommandsMainPath) {
          start,
          [](CMainDialog&) {
              EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
-                       "http://b/2.jpg\r\nhttp://c/3.jpg\r\n");
+                       "http://b/2.jpg\nhttp://c/3.jpg\n");
          }},
     };
     for (const CommandCase& c : cases) {

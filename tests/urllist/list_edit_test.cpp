@@ -171,7 +171,8 @@ TEST_F(ListEditTest, SelectCopyAndPaste) {
     EXPECT_EQ(list.SelectByText("H/", false), RowSelection{});
 
     EXPECT_EQ(list.CopySelected({2}), "http://h/3");
-    EXPECT_EQ(list.CopySelected({0, 3}), "http://h/1\r\nhttp://other/x\r\n");
+    EXPECT_EQ(list.CopySelected({0, 3}), "http://h/1\nhttp://other/x\n");
+    EXPECT_EQ(list.CopySelected({1, 2, 3}), "http://h/2\nhttp://h/3\nhttp://other/x\n");
     EXPECT_EQ(list.CopySelected({}), std::nullopt);
     EXPECT_EQ(list.CopySelected({9}), std::nullopt);
 
