@@ -157,10 +157,13 @@ TEST(ConnectionTest, UnusableHostOrPortIsAConnectError) {
 
 TEST(ConnectionTest, ResetWhileSendingIsNotASendError) {
     TestServer server;
-    server.Enqueue(Reply().Reset().OnAccept());
+    // The reset waits until the connection is made: a reset that beats the client's look at
+    // its connect would end the connect instead.
+    server.Enqueue(Reply().Hold().Reset().OnAccept());
     std::atomic<bool> cancel{false};
     CConnection connection(cancel);
     connection.Connect("127.0.0.1", server.port(), 5);
+    server.ReleaseHolds();
     ASSERT_TRUE(server.WaitForFinishedConnections(1));
     // Far more than the socket buffers hold, so sending is still going on when the reset lands.
     std::string request(64 << 20, 'x');
