@@ -34,19 +34,19 @@ static_assert(std::size(kCountCaptions) > kMaxConnections &&
 
 // A menu as written: commands, separators and popups (a title opens one, End closes it).
 struct MenuItem {
-    enum Kind { Item, Separator, PopupStart, End };
+    enum class Kind { Item, Separator, PopupStart, End };
     // Not explicit: the lists name their commands bare.
-    MenuItem(Command c) : kind(Item), command(c) {}
+    MenuItem(Command c) : kind(Kind::Item), command(c) {}
     MenuItem(Kind k, const char* t = nullptr) : kind(k), title(t) {}
     Kind kind;
     Command command{};
     const char* title = nullptr;
 };
 MenuItem Popup(const char* title) {
-    return {MenuItem::PopupStart, title};
+    return {MenuItem::Kind::PopupStart, title};
 }
-const MenuItem Sep{MenuItem::Separator};
-const MenuItem End{MenuItem::End};
+const MenuItem Sep{MenuItem::Kind::Separator};
+const MenuItem End{MenuItem::Kind::End};
 
 std::vector<MenuItem> CompletionPopups() {
     return {Popup("完了時の処理(&E)"),
@@ -158,15 +158,15 @@ size_t FillMenu(QMenu* menu, const std::vector<MenuItem>& items, size_t at,
     while (at < items.size()) {
         const MenuItem& item = items[at++];
         switch (item.kind) {
-            case MenuItem::End:
+            case MenuItem::Kind::End:
                 return at;
-            case MenuItem::Separator:
+            case MenuItem::Kind::Separator:
                 menu->addSeparator();
                 break;
-            case MenuItem::PopupStart:
+            case MenuItem::Kind::PopupStart:
                 at = FillMenu(menu->addMenu(QString::fromUtf8(item.title)), items, at, actions);
                 break;
-            case MenuItem::Item:
+            case MenuItem::Kind::Item:
                 menu->addAction(actions.at(item.command));
                 break;
         }
