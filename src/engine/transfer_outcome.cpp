@@ -37,16 +37,6 @@ bool HasDetail(TransferOutcome outcome) {
     return !WordingOf(outcome).open.empty();
 }
 
-bool IsFileProblem(TransferOutcome outcome) {
-    return outcome == TransferOutcome::FileOpenError ||
-           outcome == TransferOutcome::DiskWriteError || outcome == TransferOutcome::SameFile;
-}
-
-bool IsConnectProblem(TransferOutcome outcome) {
-    return outcome == TransferOutcome::SocketError || outcome == TransferOutcome::ConnectError ||
-           outcome == TransferOutcome::IoctlError;
-}
-
 std::string StatusText(TransferOutcome outcome, std::string_view detail) {
     const Wording& wording = WordingOf(outcome);
     std::string text(wording.word);

@@ -46,9 +46,6 @@ struct TransferStatus {
 bool IsSuccess(TransferOutcome outcome);
 // The words that carry a detail in brackets.
 bool HasDetail(TransferOutcome outcome);
-// Groups for counting: the file could not be written, or no connection was made.
-bool IsFileProblem(TransferOutcome outcome);
-bool IsConnectProblem(TransferOutcome outcome);
 
 // The status text of a row: the one place an outcome becomes words.
 std::string StatusText(TransferOutcome outcome, std::string_view detail = {});

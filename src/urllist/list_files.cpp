@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "engine/transfer_outcome.h"
 #include "platform/ascii.h"
 #include "platform/clock.h"
 #include "platform/file_util.h"
@@ -154,7 +155,8 @@ int ReadRecords(CListFileReader& reader, CUrlList& list, int firstRow) {
         } else if (value == "済") {
             row.state = UrlState::Done;
         } else {
-            row.state = row.Text(UrlColumn::Status) == "-" ? UrlState::New : UrlState::Failed;
+            row.state =
+                row.Text(UrlColumn::Status) == kRowWaiting ? UrlState::New : UrlState::Failed;
         }
         if (!reader.FindKey("TIME=", &row.Field(UrlColumn::Time))) {
             break;

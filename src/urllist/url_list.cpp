@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "engine/transfer_outcome.h"
 #include "urllist/first_index.h"
 #include "urllist/urls_in_text.h"
 
@@ -226,7 +227,7 @@ std::optional<CUrlRow> CUrlList::MakeRow(std::string_view url,
         return std::nullopt;
     }
     CUrlRow row;
-    row.SetText(UrlColumn::Status, "-");
+    row.SetText(UrlColumn::Status, kRowWaiting);
     row.Field(UrlColumn::Short) = std::move(display.shortDisplay);
     row.Field(UrlColumn::Url) = std::move(stored);
     row.Field(UrlColumn::Referer) = referer ? std::string(*referer) : std::move(display.referer);

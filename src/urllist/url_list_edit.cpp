@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <numeric>
 
+#include "engine/transfer_outcome.h"
 #include "urllist/first_index.h"
 #include "urllist/url_list.h"
 
@@ -229,7 +230,7 @@ void CUrlList::SetEnabled(const RowSelection& selection, UrlState value) {
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
         CUrlRow& row = rows_[static_cast<size_t>(*it)];
         row.state = value;
-        row.SetText(UrlColumn::Status, "-");
+        row.SetText(UrlColumn::Status, kRowWaiting);
     }
     if (!rows.empty()) {
         NotifyChanged(rows.front(), rows.back());

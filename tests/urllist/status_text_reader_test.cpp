@@ -79,16 +79,13 @@ TEST(StatusTextTest, TextsOfNoOutcomeReadAsNone) {
     }
 }
 
-TEST(StatusTextTest, OutcomeGroups) {
+TEST(StatusTextTest, OnlyTheFinishedOutcomesAreSuccesses) {
     EXPECT_TRUE(IsSuccess(TransferOutcome::Done));
     EXPECT_TRUE(IsSuccess(TransferOutcome::AlreadyThere));
     for (TransferOutcome failure : {TransferOutcome::Partial, TransferOutcome::HttpError,
                                     TransferOutcome::CertificateError, TransferOutcome::TlsError}) {
         EXPECT_FALSE(IsSuccess(failure));
     }
-    EXPECT_TRUE(IsFileProblem(TransferOutcome::SameFile));
-    EXPECT_TRUE(IsConnectProblem(TransferOutcome::IoctlError));
-    EXPECT_FALSE(IsConnectProblem(TransferOutcome::Timeout));
 }
 
 // The row keeps what its text stands for; a retry pass leaves out only a plain 404 or 403.
