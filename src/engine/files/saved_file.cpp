@@ -116,6 +116,10 @@ void CSavedFile::Reset() {
     name_.clear();
     folderPath_.clear();
     folderKey_.clear();
+    pendingSteps_.clear();
+    storageFolder_.clear();
+    tempFolder_.clear();
+    workingFolder_.clear();
     specialName.clear();
     existingSize = 0;
     overlap_ = 0;
@@ -151,8 +155,16 @@ bool CSavedFile::OpenForJob(const CUrlParts& urlParts, bool htmlFetch,
     if (htmlFetch) {
         folderFd_ = OpenFolderLevels(tempFolder, {}, &folderPath_);
     } else {
-        folderFd_ =
-            OpenFolderLevels(storageFolder, FolderStepsFor(urlParts), &folderPath_, &fellBack);
+        // Folders are made only once an answer is accepted: a refused URL leaves none behind.
+        FolderLevels levels =
+            OpenFolderLevels(storageFolder, FolderStepsFor(urlParts), LevelMaking::OpenOnly);
+        folderFd_ = levels.fd;
+        folderPath_ = std::move(levels.path);
+        pendingSteps_ = std::move(levels.pending);
+        fellBack = levels.fellBack;
+        storageFolder_ = storageFolder;
+        tempFolder_ = tempFolder;
+        workingFolder_ = guard.workingFolder;
     }
     struct stat folder {};
     if (folderFd_ < 0 || ::fstat(folderFd_, &folder) != 0) {
@@ -160,8 +172,9 @@ bool CSavedFile::OpenForJob(const CUrlParts& urlParts, bool htmlFetch,
     }
     folderKey_ = FileClaimKey(folder, "");
     // The temporary folder holds the pages of HTML fetch runs, the working folder the
-    // program's own files: whatever way a URL reaches them.
-    if (!htmlFetch && IsFolder(folder, tempFolder)) {
+    // program's own files: whatever way a URL reaches them. A folder still to be made is
+    // neither.
+    if (!htmlFetch && pendingSteps_.empty() && IsFolder(folder, tempFolder)) {
         FailOpen(TransferOutcome::FileOpenError);
     }
 
@@ -176,8 +189,18 @@ bool CSavedFile::OpenForJob(const CUrlParts& urlParts, bool htmlFetch,
     }
 
     name_ = SafeFileName(urlParts.fileName);
-    if (IsPartFileName(name_) || (IsOwnFileName(name_) && IsFolder(folder, guard.workingFolder))) {
+    if (IsPartFileName(name_) ||
+        (pendingSteps_.empty() && IsOwnFileName(name_) && IsFolder(folder, guard.workingFolder))) {
         FailOpen(TransferOutcome::FileOpenError);
+    }
+    if (!pendingSteps_.empty()) {
+        // Nothing can be there yet. Rows that find the same levels missing meet on the path
+        // below the deepest folder there is; the folder's own identity is claimed once made.
+        if (!Claim(pendingSteps_ + "/" + name_)) {
+            FailOpen(TransferOutcome::SameFile, name_);
+        }
+        plan_ = Plan::Create;
+        return false;
     }
     if (!Claim(name_)) {
         FailOpen(TransferOutcome::SameFile, name_);
@@ -272,6 +295,30 @@ void CSavedFile::CreatePartFile() {
     isOpen = true;
 }
 
+void CSavedFile::MakePendingFolders() {
+    FolderLevels levels =
+        WalkFolderLevels(folderFd_, folderPath_, pendingSteps_, LevelMaking::Make);
+    pendingSteps_.clear();
+    if (levels.fellBack) {
+        // As at opening: a level that cannot be made sends the file into the storage folder.
+        CloseFolder();
+        levels = OpenFolderLevels(storageFolder_, {}, LevelMaking::OpenOnly);
+    } else if (levels.fd != folderFd_) {
+        CloseFolder();
+    }
+    folderFd_ = levels.fd;
+    folderPath_ = std::move(levels.path);
+    struct stat folder {};
+    if (folderFd_ < 0 || ::fstat(folderFd_, &folder) != 0 || IsFolder(folder, tempFolder_) ||
+        (IsOwnFileName(name_) && IsFolder(folder, workingFolder_))) {
+        FailOpen(TransferOutcome::FileOpenError);
+    }
+    folderKey_ = FileClaimKey(folder, "");
+    if (plan_ == Plan::Create && !Claim(name_)) {
+        FailOpen(TransferOutcome::SameFile, name_);
+    }
+}
+
 void CSavedFile::BeginWrite(int64_t contentLength) {
     if (fd_ >= 0) {
         // A partial file, open since OpenForJob.
@@ -279,6 +326,9 @@ void CSavedFile::BeginWrite(int64_t contentLength) {
             throw ResumeMismatch();
         }
         return;
+    }
+    if (!pendingSteps_.empty()) {
+        MakePendingFolders();
     }
     switch (plan_) {
         case Plan::Create: {

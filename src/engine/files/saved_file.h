@@ -81,10 +81,11 @@ class CSavedFile {
     // First byte to ask for: the end of a partial file less the overlap, else 0.
     int64_t RangeStart() const { return existingSize - overlap_; }
 
-    // The answer head was accepted: creates the new file, or the part file beside the one it
-    // is to replace; a partial file is already open. Throws TransferError(FileOpenError),
-    // or ResumeMismatch when a resumed range of `contentLength` (-1: unknown) cannot even
-    // hold the overlap.
+    // The answer head was accepted: makes the folders still missing, then creates the new
+    // file, or the part file beside the one it is to replace; a partial file is already open.
+    // Throws TransferError(FileOpenError), the same-file status when the file's folder was made
+    // now and another row of the run has the file, or ResumeMismatch when a resumed range of
+    // `contentLength` (-1: unknown) cannot even hold the overlap.
     void BeginWrite(int64_t contentLength = -1);
 
     // Appends `count` bytes; bytes of the overlap are compared instead. Returns the number
@@ -129,6 +130,7 @@ class CSavedFile {
     void RemovePartFile();
     void CreateGenerated();
     void CreatePartFile();
+    void MakePendingFolders();
     bool Claim(const std::string& name);
 
     Plan plan_ = Plan::None;
@@ -136,9 +138,13 @@ class CSavedFile {
     int fd_ = -1;           // the open file
     int folderFd_ = -1;     // folder holding `path`, kept so that remove and rename act on it
     std::string folderPath_;
-    std::string folderKey_;  // identity of that folder, for the claims of the run
-    std::string name_;       // file name inside that folder
-    std::string partName_;   // the part file of a replacing download
+    std::string folderKey_;     // identity of that folder, for the claims of the run
+    std::string pendingSteps_;  // folder levels below folderPath_ still to be made
+    std::string storageFolder_;
+    std::string tempFolder_;
+    std::string workingFolder_;
+    std::string name_;      // file name inside that folder
+    std::string partName_;  // the part file of a replacing download
     IFileClaims* claims_ = nullptr;
     int row_ = -1;
     std::string queryBaseName_;  // the URL's file name, for generated query names

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -193,21 +194,36 @@ bool IsPartFileName(std::string_view name) {
     return name.substr(0, kPartFilePrefix.size()) == kPartFilePrefix;
 }
 
-int OpenFolderLevels(const std::string& base, std::string_view steps, std::string* reached,
-                     bool* fellBack) {
-    if (fellBack) {
-        *fellBack = false;
+namespace {
+
+// False when a level of `steps` is too long a name for the folder system below `folder`: such
+// a level can never be made, which is known before anything is asked of the server.
+bool NamesFit(int folder, std::string_view steps) {
+    const long longest = ::fpathconf(folder, _PC_NAME_MAX);
+    if (longest <= 0) {
+        return true;
     }
-    if (base.empty()) {
-        return -1;
+    size_t start = 0;
+    while (start < steps.size()) {
+        size_t end = std::min(steps.find('/', start), steps.size());
+        if (end - start > static_cast<size_t>(longest)) {
+            return false;
+        }
+        start = end + 1;
     }
-    // The storage folder itself is the user's choice and may be a link; nothing below it is.
-    int baseFd = OpenFolder(AT_FDCWD, base.c_str(), true);
-    if (baseFd < 0) {
-        return -1;
+    return true;
+}
+
+}  // namespace
+
+FolderLevels WalkFolderLevels(int from, const std::string& fromPath, std::string_view steps,
+                              LevelMaking making) {
+    FolderLevels levels;
+    if (from < 0) {
+        return levels;
     }
-    int current = baseFd;
-    std::string path = base;
+    int current = from;
+    levels.path = fromPath;
     size_t start = 0;
     while (start < steps.size()) {
         size_t end = steps.find('/', start);
@@ -215,35 +231,64 @@ int OpenFolderLevels(const std::string& base, std::string_view steps, std::strin
             end = steps.size();
         }
         std::string step(steps.substr(start, end - start));
-        start = end + 1;
         if (step.empty()) {
+            start = end + 1;
             continue;
         }
-        // An existing folder counts as success; two workers may race here.
-        bool made = ::mkdirat(current, step.c_str(), 0777) == 0 || errno == EEXIST;
-        int next = made ? OpenFolder(current, step.c_str(), false) : -1;
-        if (current != baseFd) {
+        int next = -1;
+        if (making == LevelMaking::Make) {
+            // An existing folder counts as success; two workers may race here.
+            bool made = ::mkdirat(current, step.c_str(), 0777) == 0 || errno == EEXIST;
+            next = made ? OpenFolder(current, step.c_str(), false) : -1;
+        } else {
+            next = OpenFolder(current, step.c_str(), false);
+            if (next < 0 && errno == ENOENT && NamesFit(current, steps.substr(start))) {
+                // Nothing below a missing level exists either: the rest is made when needed.
+                levels.fd = current;
+                levels.pending = std::string(steps.substr(start));
+                return levels;
+            }
+        }
+        if (current != from) {
             ::close(current);
         }
         if (next < 0) {
-            if (reached) {
-                *reached = base;
-            }
-            if (fellBack) {
-                *fellBack = true;
-            }
-            return baseFd;
+            levels.fd = from;
+            levels.path = fromPath;
+            levels.fellBack = true;
+            return levels;
         }
         current = next;
-        path = JoinPath(path, step);
+        levels.path = JoinPath(levels.path, step);
+        start = end + 1;
     }
-    if (current != baseFd) {
+    levels.fd = current;
+    return levels;
+}
+
+FolderLevels OpenFolderLevels(const std::string& base, std::string_view steps, LevelMaking making) {
+    if (base.empty()) {
+        return {};
+    }
+    // The storage folder itself is the user's choice and may be a link; nothing below it is.
+    const int baseFd = OpenFolder(AT_FDCWD, base.c_str(), true);
+    FolderLevels levels = WalkFolderLevels(baseFd, base, steps, making);
+    if (levels.fd != baseFd && baseFd >= 0) {
         ::close(baseFd);
     }
-    if (reached) {
-        *reached = path;
+    return levels;
+}
+
+int OpenFolderLevels(const std::string& base, std::string_view steps, std::string* reached,
+                     bool* fellBack) {
+    FolderLevels levels = OpenFolderLevels(base, steps, LevelMaking::Make);
+    if (fellBack) {
+        *fellBack = levels.fellBack;
     }
-    return current;
+    if (levels.fd >= 0 && reached) {
+        *reached = levels.path;
+    }
+    return levels.fd;
 }
 
 bool RenameNoReplace(int fromFolder, const std::string& from, int toFolder, const std::string& to) {

@@ -20,12 +20,33 @@ std::string FolderStepsFor(const CUrlParts& urlParts);
 // ".." become "_" or "__".
 std::string SafeFileName(std::string_view name);
 
+// Whether a walk down folder levels creates the levels that are missing.
+enum class LevelMaking { Make, OpenOnly };
+
+// Where a walk down folder levels ended.
+struct FolderLevels {
+    int fd = -1;            // the deepest folder reached: the starting one or a new descriptor
+    std::string path;       // its path
+    std::string pending;    // OpenOnly: the steps from the first missing level on, else empty
+    bool fellBack = false;  // a level is a link, not a folder, or cannot be made: fd is the start
+};
+
+// Walks `steps` below the open folder `from` (whose path is `fromPath`), never following a link.
+// A level that cannot be opened or made ends the walk at `from` with `fellBack`; with OpenOnly a
+// missing level ends it at the level above, the rest left in `pending`. The caller closes `fd`
+// when it differs from `from`.
+FolderLevels WalkFolderLevels(int from, const std::string& fromPath, std::string_view steps,
+                              LevelMaking making);
+
 // Opens (creating level by level) the folder `steps` below `base`, which itself is not created.
 // A level that is a symbolic link or cannot be created sends the file straight into `base`
 // (`fellBack` then becomes true). Returns a descriptor of the folder reached (close it) or -1
 // when `base` cannot be opened; `reached` receives that folder's path.
 int OpenFolderLevels(const std::string& base, std::string_view steps, std::string* reached,
                      bool* fellBack = nullptr);
+// The same from `base` with the result whole; with OpenOnly nothing is created. `fd` is -1 when
+// `base` cannot be opened.
+FolderLevels OpenFolderLevels(const std::string& base, std::string_view steps, LevelMaking making);
 
 // Files a download writes before it replaces an existing file begin with this.
 inline constexpr std::string_view kPartFilePrefix = ".kuren-part-";

@@ -133,6 +133,47 @@ TEST_F(StoragePathTest, CreatesLevelsAndAcceptsExistingOnes) {
     ExpectContained();
 }
 
+// Opening without making stops above the first missing level and names the rest; a level that
+// could never be made (a link, a file, a name too long) falls back as making would.
+TEST_F(StoragePathTest, OpeningOnlyMakesNothing) {
+    fs::create_directories(store + "/h/x");
+    WriteFile(store + "/h/file", "f");
+    fs::create_directory_symlink(outside, store + "/h/link");
+    struct Case {
+        std::string steps, reached, pending;
+        bool fellBack;
+    } cases[] = {
+        {"h/x", store + "/h/x", "", false},
+        {"h/x/y/z", store + "/h/x", "y/z", false},
+        {"n/m", store, "n/m", false},
+        {"h/file/y", store, "", true},
+        {"h/link/y", store, "", true},
+        {"h/" + std::string(300, 'a') + "/y", store, "", true},
+        {"n/" + std::string(300, 'a'), store, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steps);
+        FolderLevels levels = OpenFolderLevels(store, c.steps, LevelMaking::OpenOnly);
+        ASSERT_GE(levels.fd, 0);
+        ::close(levels.fd);
+        EXPECT_EQ(levels.path, c.reached);
+        EXPECT_EQ(levels.pending, c.pending);
+        EXPECT_EQ(levels.fellBack, c.fellBack);
+    }
+    EXPECT_FALSE(fs::exists(store + "/n"));
+    EXPECT_FALSE(fs::exists(store + "/h/x/y"));
+
+    // The rest is made later from the level reached.
+    FolderLevels levels = OpenFolderLevels(store, "h/x/y/z", LevelMaking::OpenOnly);
+    FolderLevels made = WalkFolderLevels(levels.fd, levels.path, levels.pending, LevelMaking::Make);
+    EXPECT_EQ(made.path, store + "/h/x/y/z");
+    EXPECT_FALSE(made.fellBack);
+    EXPECT_TRUE(fs::is_directory(store + "/h/x/y/z"));
+    ::close(made.fd);
+    ::close(levels.fd);
+    ExpectContained();
+}
+
 TEST_F(StoragePathTest, CheckStorageFolder) {
     StorageFolderCheck check = CheckStorageFolder(store, root);
     EXPECT_EQ(check.message, "");

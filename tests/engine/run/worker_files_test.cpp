@@ -144,6 +144,35 @@ TEST_F(WorkerFilesTest, FallbackNeverWritesIntoOwnOrExistingFiles) {
     ExpectContained();
 }
 
+// Folders are made only for an accepted answer: refused URLs leave no empty folders behind,
+// while a file in the same new folders makes them.
+TEST_F(WorkerFilesTest, RefusedAnswersLeaveNoFolders) {
+    server.Route("/gone/a/missing.bin", Reply::Status(404, "gone"));
+    server.Route("/closed/b/", Reply::Status(403, "no"));
+    server.Route("/busy/c.bin?x=1", Reply::Status(503, "busy"));
+    server.Route("/cut/d.bin", Reply::Raw(""));
+    for (const char* path :
+         {"/gone/a/missing.bin", "/closed/b/", "/busy/c.bin?x=1", "/cut/d.bin"}) {
+        AddRow(server.Url(path));
+    }
+    settings.connectionCount = 2;
+    RunPass();
+    EXPECT_EQ(Status(0), "ｴﾗｰ(404)");
+    EXPECT_EQ(Status(1), "ｴﾗｰ(403)");
+    EXPECT_EQ(Status(2), "ｴﾗｰ(503)");
+    EXPECT_EQ(Status(3), "ｴﾗｰ()");
+    EXPECT_FALSE(fs::exists(HostFolder()));
+
+    server.Route("/gone/a/here.bin", Reply::Status(200, "here"));
+    AddRow(server.Url("/gone/a/here.bin"));
+    driver.reset();
+    RunPass();
+    EXPECT_EQ(Status(4), "終了");
+    EXPECT_EQ(ReadFile(HostFolder() + "/gone/a/here.bin"), "here");
+    EXPECT_EQ(Strays(HostFolder(), {"gone"}), std::set<std::string>{});
+    ExpectContained();
+}
+
 struct ResumeCase {
     const char* name;
     bool sameBytes;  // the partial file holds the resource's first 5000 bytes
