@@ -90,6 +90,12 @@ std::string ValidateGenerator(const UrlGeneratorValues& values, UrlGeneratorRang
     if (width > kMaxRangeWidth || -width > kMaxRangeWidth) {
         return "数値の範囲が1000を超えています。";
     }
+    // The list takes only http and https URLs; a prefix it would refuse would add nothing.
+    const std::vector<std::string> first =
+        GenerateUrls(values.prefix, from, from, values.digits, values.suffix);
+    if (first.empty() || !CUrlList::ShortDisplay(first.front()).valid) {
+        return "URL前半がURLになっていません。http:// か https:// で始めてください。";
+    }
     range.from = from;
     range.to = to;
     return {};

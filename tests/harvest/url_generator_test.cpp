@@ -74,6 +74,11 @@ TEST(UrlGeneratorTest, Validation) {
         {"http://h/p", "-1", "2", "整数を入力してください。"},
         {"http://h/p", "99999999999", "1", "整数を入力してください。"},
         {"http://h/p", "2147483647", "2147483000", ""},
+        {"HTTPS://h/p", "1", "2", ""},
+        {"http://[::1]:8080/p", "1", "2", ""},
+        {"h/p", "1", "2", "URL前半がURLになっていません。http:// か https:// で始めてください。"},
+        {"ftp://h/p", "1", "2",
+         "URL前半がURLになっていません。http:// か https:// で始めてください。"},
     };
     for (const Case& c : cases) {
         UrlGeneratorValues values{c.prefix, c.from, c.to, 2, ".jpg"};
