@@ -1,7 +1,11 @@
 #include "mainwindow/command_dialogs.h"
 
 #include <QDesktopServices>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
+
+#include <memory>
 
 #include "dialogs/about_dialog.h"
 #include "dialogs/condition_edit_dialog.h"
@@ -75,8 +79,39 @@ class CCommandDialogs final : public ICommandDialogs {
         CAboutDialog dialog(parent_);
         dialog.exec();
     }
-    void OpenInDesktop(const std::string& path) override {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+    void OpenInDesktop(const std::string& path, std::function<void()> onFailure) override {
+        const QString target = QString::fromStdString(path);
+        const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+        if (opener.isEmpty()) {
+            if (!QDesktopServices::openUrl(QUrl::fromLocalFile(target)) && onFailure) {
+                onFailure();
+            }
+            return;
+        }
+        // xdg-open is started even when no program handles the file; only its exit code says
+        // so. It may also wait for a browser it started, so it is watched, not waited for.
+        auto* process = new QProcess(parent_);
+        process->setStandardOutputFile(QProcess::nullDevice());
+        process->setStandardErrorFile(QProcess::nullDevice());
+        auto failed = std::make_shared<std::function<void()>>(std::move(onFailure));
+        QObject::connect(process, &QProcess::finished, process,
+                         [process, failed](int code, QProcess::ExitStatus status) {
+                             // A kill at the window's end is no failure to report.
+                             if (status == QProcess::NormalExit && code != 0 && *failed) {
+                                 (*failed)();
+                             }
+                             process->deleteLater();
+                         });
+        QObject::connect(process, &QProcess::errorOccurred, process,
+                         [process, failed](QProcess::ProcessError error) {
+                             if (error == QProcess::FailedToStart) {
+                                 if (*failed) {
+                                     (*failed)();
+                                 }
+                                 process->deleteLater();
+                             }
+                         });
+        process->start(opener, {target});
     }
 
   private:

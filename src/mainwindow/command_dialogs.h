@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,8 +38,9 @@ class ICommandDialogs {
     virtual std::vector<std::string> ChooseListFilesToLoad() = 0;
     virtual std::string ChooseListFileToSave() = 0;
     virtual void ShowAbout() = 0;
-    // Opens a folder or a file in the desktop's program for it; reports nothing.
-    virtual void OpenInDesktop(const std::string& path) = 0;
+    // Opens a folder or a file in the desktop's program for it. `onFailure` is called later, on
+    // the window's thread, when no program could open it.
+    virtual void OpenInDesktop(const std::string& path, std::function<void()> onFailure) = 0;
 };
 
 // The program's own dialogs, modal over `parent`.

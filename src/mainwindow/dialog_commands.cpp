@@ -36,6 +36,14 @@ std::string EmptyFolderRemovalRefusal(const std::string& storageFolder) {
     return {};
 }
 
+std::string HelpNotOpenedMessage(const std::string& page) {
+    return "ヘルプを開くブラウザが見つかりません。ブラウザで次のファイルを開いてください:\n" + page;
+}
+
+std::string FolderNotOpenedMessage(const std::string& folder) {
+    return "フォルダを開くプログラムが見つかりません。フォルダの場所:\n" + folder;
+}
+
 std::string EmptyFolderRemovalQuestion(const std::string& storageFolder) {
     return "格納フォルダ\"" + storageFolder +
            "\"内の空フォルダの削除を行います。\r\nよろしいですか？";
@@ -103,8 +111,11 @@ bool CDialogCommands::Execute(Command command) {
             EditReferer();
             break;
         case Command::Explore:
-            if (!window_.Context().settings.storageFolder.empty()) {
-                dialogs_->OpenInDesktop(window_.Context().settings.storageFolder);
+            if (const std::string& folder = window_.Context().settings.storageFolder;
+                !folder.empty()) {
+                dialogs_->OpenInDesktop(folder, [&prompts = window_.Prompts(), folder] {
+                    prompts.Message(FolderNotOpenedMessage(folder), PromptIcon::Exclamation);
+                });
             }
             break;
         case Command::HelpContents:
@@ -239,9 +250,13 @@ void CDialogCommands::OpenHelp() {
     const MainDialogContext& context = window_.Context();
     std::string page =
         context.findHelpPage ? context.findHelpPage() : context.workingFolder + "/" + kHelpName;
-    if (!page.empty()) {
-        dialogs_->OpenInDesktop(page);
+    if (page.empty()) {
+        window_.Prompts().Message(kHelpPageMissing, PromptIcon::Exclamation);
+        return;
     }
+    dialogs_->OpenInDesktop(page, [&prompts = window_.Prompts(), page] {
+        prompts.Message(HelpNotOpenedMessage(page), PromptIcon::Exclamation);
+    });
 }
 
 }  // namespace kuren

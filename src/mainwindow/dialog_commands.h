@@ -17,6 +17,11 @@ inline constexpr const char* kRelativeStorageFolder =
 inline constexpr const char* kStorageFolderAtRoot =
     "ダウンロードファイル格納フォルダがドライブ直下である場合、安全のため実行できません。";
 inline constexpr const char* kFoldersTidied = "フォルダの整理が終了しました。";
+inline constexpr const char* kHelpPageMissing = "ヘルプファイル zedireva.htm が見つかりません。";
+
+// Said when the desktop has no program to open the help page or the storage folder.
+std::string HelpNotOpenedMessage(const std::string& page);
+std::string FolderNotOpenedMessage(const std::string& folder);
 
 // Why the empty folders of `storageFolder` may not be removed; empty when they may.
 std::string EmptyFolderRemovalRefusal(const std::string& storageFolder);

@@ -2,12 +2,17 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QProcess>
+#include <QWidget>
 
 #include <filesystem>
 
 #include "main_dialog_fixture.h"
 #include "mainwindow/command_table.h"
 #include "platform/ini_file.h"
+#include "support/qt/wait_until.h"
+#include "support/temp_folder.h"
 #include "support/test_server.h"
 #include "urllist/list_files.h"
 
@@ -202,6 +207,19 @@ TEST_F(DialogCommandsTest, EachCommandsMainPath) {
          [](DialogCommandsTest& t, CMainDialog&) {
              EXPECT_EQ(t.commandDialogs.opened, Strings{t.work.File("zedireva.htm")});
          }},
+        {"explore without a program to open it", Command::Explore,
+         [](DialogCommandsTest& t) { t.commandDialogs.openFails = true; },
+         [](DialogCommandsTest& t, CMainDialog&) {
+             EXPECT_EQ(t.prompts.messages, Strings{FolderNotOpenedMessage(t.storage.path())});
+         }},
+        {"help without a browser says where the page is", Command::HelpContents,
+         [](DialogCommandsTest& t) { t.commandDialogs.openFails = true; },
+         [](DialogCommandsTest& t, CMainDialog&) {
+             EXPECT_EQ(t.prompts.messages,
+                       Strings{HelpNotOpenedMessage(t.work.File("zedireva.htm"))});
+             EXPECT_NE(t.prompts.messages.front().find(t.work.File("zedireva.htm")),
+                       std::string::npos);
+         }},
         {"about", Command::About, nullptr,
          [](DialogCommandsTest& t, CMainDialog&) {
              EXPECT_EQ(t.commandDialogs.calls, Strings{"about"});
@@ -248,6 +266,43 @@ TEST_F(DialogCommandsTest, HelpPageFromTheFinderOfTheApplication) {
     dialog->Open();
     dialog->ExecuteCommand(Command::HelpContents);
     EXPECT_EQ(commandDialogs.opened, Strings{"/usr/share/kuren/zedireva.htm"});
+}
+
+TEST_F(DialogCommandsTest, HelpPageThatIsNowhereIsSaid) {
+    MainDialogContext context = Context();
+    context.findHelpPage = [] { return std::string(); };
+    dialog = std::make_unique<CMainDialog>(std::move(context));
+    dialog->Open();
+    dialog->ExecuteCommand(Command::HelpContents);
+    EXPECT_TRUE(commandDialogs.opened.empty());
+    EXPECT_EQ(prompts.messages, Strings{kHelpPageMissing});
+}
+
+// The desktop's opener is started and watched: its failure reaches the caller, its success does
+// not.
+TEST(DesktopOpenerTest, AnOpenerThatFailsIsReported) {
+    test::TempFolder bin;
+    const std::string savedPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    for (int code : {3, 0}) {
+        SCOPED_TRACE(code);
+        const std::string script =
+            bin.Write("xdg-open", "#!/bin/sh\necho \"$1\" > \"$(dirname \"$0\")/asked\"\nexit " +
+                                      std::to_string(code) + "\n");
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        std::filesystem::remove(bin.File("asked"));
+        ::setenv("PATH", (bin.path() + ":" + savedPath).c_str(), 1);
+        QWidget parent;
+        std::unique_ptr<ICommandDialogs> dialogs = MakeCommandDialogs(&parent);
+        int failures = 0;
+        dialogs->OpenInDesktop("/no/such/page.htm", [&failures] { ++failures; });
+        ::setenv("PATH", savedPath.c_str(), 1);
+        // The watcher goes once the opener has ended and its end was judged.
+        QPointer<QProcess> watched = parent.findChild<QProcess*>();
+        ASSERT_FALSE(watched.isNull());
+        ASSERT_TRUE(test::WaitUntil([&] { return watched.isNull(); }));
+        EXPECT_EQ(test::ReadBytes(bin.File("asked")), "/no/such/page.htm\n");
+        EXPECT_EQ(failures, code != 0 ? 1 : 0);
+    }
 }
 
 // While a run is on, the commands that change the settings or the rows open nothing; the

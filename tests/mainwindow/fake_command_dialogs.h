@@ -54,13 +54,17 @@ class FakeCommandDialogs : public ICommandDialogs {
         return fileToSave;
     }
     void ShowAbout() override { calls.push_back("about"); }
-    void OpenInDesktop(const std::string& path) override {
+    void OpenInDesktop(const std::string& path, std::function<void()> onFailure) override {
         calls.push_back("open");
         opened.push_back(path);
+        if (openFails) {
+            onFailure();
+        }
     }
 
     std::vector<std::string> calls;
-    std::function<void(CAppSettings&)> editSettings;         // the user's changes; unset: cancel
+    bool openFails = false;                           // the desktop has no program to open anything
+    std::function<void(CAppSettings&)> editSettings;  // the user's changes; unset: cancel
     std::function<void(UrlGeneratorMemory&)> editGenerator;  // numbers typed into URL creation
     std::optional<ConditionEditValues> condition;
     std::optional<std::string> referer;
