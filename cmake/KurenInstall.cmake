@@ -50,8 +50,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Dependencies follow the libraries the program links (Qt 6, OpenSSL, ...); nothing is bundled.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The help page and saved files open through xdg-open.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-ipafont-gothic, xdg-utils")
+# The help page and saved files open through xdg-open; Qt's own dialogs speak Japanese with
+# its translations.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "fonts-noto-cjk | fonts-ipafont-gothic, xdg-utils, qt6-translations-l10n")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

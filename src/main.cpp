@@ -5,6 +5,7 @@
 
 #include "app/command_line_info.h"
 #include "app/kuren_app.h"
+#include "app/qt_translations.h"
 
 int main(int argc, char** argv) {
     // Answered before Qt starts, so that they need no display and touch no working folder.
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("kuren");
     // Lets the desktop match the window to the installed entry and its icon.
     QApplication::setDesktopFileName("kuren");
+    kuren::InstallQtTranslations(kuren::kUiLanguage);
     // Qt has removed the options that were its own; the rest are kuren's.
     std::vector<std::string> args(argv + 1, argv + argc);
     kuren::CKurenApp app(std::move(args));
