@@ -1,6 +1,7 @@
 #include "engine/files/saved_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -285,6 +286,15 @@ void CSavedFile::CreatePartFile() {
         if (fd < 0 && errno != EEXIST) {
             break;
         }
+        // Locked for this process's life, so that a later run can tell it from a dead one's.
+        // Between the creation and the lock another process's sweep may take it: then it is
+        // that sweep's to remove, and another name is tried.
+        struct stat st {};
+        if (fd >= 0 &&
+            (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0)) {
+            ::close(fd);
+            fd = -1;
+        }
     }
     if (fd < 0) {
         partName_.clear();
@@ -329,6 +339,8 @@ void CSavedFile::BeginWrite(int64_t contentLength) {
     }
     if (!pendingSteps_.empty()) {
         MakePendingFolders();
+    } else if (claims_ != nullptr && claims_->FirstWriteInto(folderKey_)) {
+        RemoveDeadPartFiles(folderFd_);
     }
     switch (plan_) {
         case Plan::Create: {

@@ -21,6 +21,9 @@ class IFileClaims {
   public:
     // Takes the file `key` for `row` for the rest of the run. False when another row has it.
     virtual bool ClaimFile(const std::string& key, int row) = 0;
+    // True the first time the run writes into the folder `folderKey` (a FileClaimKey with no
+    // name): the part files that dead processes left there are then removed.
+    virtual bool FirstWriteInto(const std::string& folderKey) = 0;
 
   protected:
     ~IFileClaims() = default;

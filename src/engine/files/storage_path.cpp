@@ -1,6 +1,8 @@
 #include "engine/files/storage_path.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -188,6 +190,38 @@ bool IsOwnFileName(std::string_view name) {
     return EqualsNoCase(name, "KUREN.INI") || EqualsNoCase(name, "KURENURL.INI") ||
            (StartsWithNoCase(name, "DLPR") && endsWithNoCase(".tmp")) ||
            StartsWithNoCase(name, ".DLPR");
+}
+
+int RemoveDeadPartFiles(int folder) {
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) {
+        return 0;
+    }
+    DIR* dir = ::fdopendir(listing);
+    if (dir == nullptr) {
+        ::close(listing);
+        return 0;
+    }
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!IsPartFileName(entry->d_name)) {
+            continue;
+        }
+        const int fd =
+            ::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        struct stat st {};
+        // The lock is free only once its writer has gone; holding it, nobody can take it over.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::unlinkat(folder, entry->d_name, 0) == 0) {
+            ++removed;
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 bool IsPartFileName(std::string_view name) {

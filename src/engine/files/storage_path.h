@@ -48,8 +48,13 @@ int OpenFolderLevels(const std::string& base, std::string_view steps, std::strin
 // `base` cannot be opened.
 FolderLevels OpenFolderLevels(const std::string& base, std::string_view steps, LevelMaking making);
 
-// Files a download writes before it replaces an existing file begin with this.
+// Files a download writes before it replaces an existing file begin with this. The process
+// writing one holds an exclusive flock on it for as long as it lives.
 inline constexpr std::string_view kPartFilePrefix = ".kuren-part-";
+
+// Removes the part files in `folder` that no process holds locked any more (their writer died);
+// returns how many went. Never touches a part file whose writer lives, nor anything else.
+int RemoveDeadPartFiles(int folder);
 
 // Names of the program's own files in its working folder (settings, list autosave, hand-over
 // files; any letter case): never a download's name there, never a moved file's name.

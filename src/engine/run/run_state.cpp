@@ -55,6 +55,7 @@ std::string CRunState::BuildJobList(CUrlList& list, const std::function<void()>&
     refererList_ = std::move(referers);
     nextJobIndex_ = 0;
     fileClaims_ = std::move(claims);
+    foldersWritten_.clear();
     return {};
 }
 
@@ -85,6 +86,7 @@ void CRunState::SetSingleJob(const JobTicket& job) {
     jobEntries_.assign(1, entry);
     nextJobIndex_ = 0;
     fileClaims_.clear();
+    foldersWritten_.clear();
 }
 
 std::optional<JobTicket> CRunState::TakeNextEntry() {
@@ -124,6 +126,11 @@ bool CRunState::ClaimFile(const std::string& key, int row) {
     std::lock_guard<std::mutex> lock(runLock_);
     auto [it, added] = fileClaims_.emplace(key, row);
     return added || it->second == row;
+}
+
+bool CRunState::FirstWriteInto(const std::string& folderKey) {
+    std::lock_guard<std::mutex> lock(runLock_);
+    return foldersWritten_.insert(folderKey).second;
 }
 
 bool CRunState::ApplyStarted(CUrlList& list, const std::string& timeText) {

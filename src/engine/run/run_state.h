@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/files/saved_file.h"
@@ -59,6 +60,8 @@ class CRunState final : public IFileClaims {
     void QueueFinished(std::unique_ptr<CTransferResult> result);
     // The first row to claim a file keeps it for the pass (a row may claim its own again).
     bool ClaimFile(const std::string& key, int row) override;
+    // Once per folder and pass.
+    bool FirstWriteInto(const std::string& folderKey) override;
 
     // Window side: RunEvent::WorkerStarted. Returns true when a row was marked as running (the
     // title then changes).
@@ -103,6 +106,7 @@ class CRunState final : public IFileClaims {
     std::deque<int> startedQueue_;
     std::deque<std::unique_ptr<CTransferResult>> finishedQueue_;
     std::unordered_map<std::string, int> fileClaims_;  // file key -> row
+    std::unordered_set<std::string> foldersWritten_;   // folder keys
     int successCount_ = 0;
     int failureCount_ = 0;
     bool runEndPosted_ = false;

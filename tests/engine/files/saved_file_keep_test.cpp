@@ -1,6 +1,9 @@
 // Files that were there before a URL started, and the program's own files, are never lost or
 // taken over by a download.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -8,6 +11,7 @@
 #include <vector>
 
 #include "engine/files/saved_file.h"
+#include "engine/files/storage_path.h"
 #include "engine/run/run_state.h"
 #include "engine/transfer_error.h"
 #include "engine/transfer_error_text.h"
@@ -201,6 +205,7 @@ class RefusingClaims final : public IFileClaims {
         return refused.empty() || key.size() < refused.size() + 1 ||
                key.compare(key.size() - refused.size() - 1, std::string::npos, "/" + refused) != 0;
     }
+    bool FirstWriteInto(const std::string&) override { return false; }
     std::string refused;
 };
 
@@ -240,6 +245,71 @@ TEST_F(SavedFileKeepTest, OneFileIsWrittenByOneRow) {
     EXPECT_NE(generated.specialName, firstChoice);
     EXPECT_FALSE(fs::exists(store + "/h/a_b/" + firstChoice));
     EXPECT_TRUE(fs::exists(generated.path));
+}
+
+}  // namespace
+}  // namespace kuren
+
+namespace kuren {
+namespace {
+
+// A part file's writer holds it locked while it lives: the first write of a pass into a folder
+// removes the part files nobody holds (their writer died), and nothing else.
+TEST_F(SavedFileKeepTest, PartFilesOfDeadWritersGoAtTheFirstWriteIntoTheirFolder) {
+    const std::string folder = store + "/h";
+    fs::create_directories(folder);
+    WriteFile(folder + "/.kuren-part-999-1", "dead");
+    WriteFile(folder + "/.kuren-part-998-1", "alive");
+    WriteFile(folder + "/x.kuren-part-1", "user");
+    WriteFile(folder + "/old.bin", "old");
+    // A live writer elsewhere: its own open file, locked.
+    const int live = ::open((folder + "/.kuren-part-998-1").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(::flock(live, LOCK_EX | LOCK_NB), 0);
+
+    CRunState run;
+    SaveGuard guard;
+    guard.claims = &run;
+    guard.row = 0;
+    CSavedFile file;
+    ASSERT_EQ(Open(file, "http://h/old.bin", guard), "");    // a replacing download: a part file
+    EXPECT_TRUE(fs::exists(folder + "/.kuren-part-999-1"));  // nothing before the answer
+    file.BeginWrite();
+    file.WriteChunk("new", 3);
+    EXPECT_FALSE(fs::exists(folder + "/.kuren-part-999-1"));
+    EXPECT_EQ(ReadFile(folder + "/.kuren-part-998-1"), "alive");
+    EXPECT_EQ(ReadFile(folder + "/x.kuren-part-1"), "user");
+
+    // The download's own part file is locked against every other sweep.
+    std::string own;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(".kuren-part-", 0) == 0 && name != ".kuren-part-998-1") {
+            own = name;
+        }
+    }
+    ASSERT_FALSE(own.empty());
+    const int listing = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_EQ(RemoveDeadPartFiles(listing), 0);
+    EXPECT_TRUE(fs::exists(folder + "/" + own));
+
+    // Once per folder and pass: a later write there sweeps nothing.
+    WriteFile(folder + "/.kuren-part-997-1", "dead later");
+    CSavedFile second;
+    guard.row = 1;
+    ASSERT_EQ(Open(second, "http://h/new.bin", guard), "");
+    second.BeginWrite();
+    EXPECT_TRUE(fs::exists(folder + "/.kuren-part-997-1"));
+    EXPECT_TRUE(file.Settle(true));
+    EXPECT_EQ(ReadFile(folder + "/old.bin"), "new");
+
+    // Once the writer is gone, its file is a dead one's.
+    ::close(live);
+    EXPECT_EQ(RemoveDeadPartFiles(listing), 2);
+    EXPECT_FALSE(fs::exists(folder + "/.kuren-part-998-1"));
+    ::close(listing);
+    second.RemoveFile();
+    ExpectContained();
 }
 
 }  // namespace
