@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <chrono>
@@ -192,6 +194,61 @@ TEST_F(DownloadManagerTest, ClosingOnlyHidesAndTheWindowKeysAreKept) {
     EXPECT_TRUE(settings.managerShown);
     ASSERT_TRUE(WaitForEnd());
     EXPECT_EQ(Key("SHOW"), 1);
+}
+
+// Every pass reads the corner the last one wrote: nothing may shift it, whatever the number of
+// connections.
+TEST_F(DownloadManagerTest, PassesLeaveTheWindowWhereItWas) {
+    CIniSection keys(Ini(), "DLMANAGER");
+    keys.WriteInt("LEFT", 60);
+    keys.WriteInt("TOP", 70);
+    settings.connectionCount = 3;
+    AddRows(3);
+    for (int row = 0; row < 3; ++row) {
+        server.Route("/f" + std::to_string(row), Reply::Status(200, "body"));
+    }
+    for (int pass = 0; pass < 3; ++pass) {
+        SCOPED_TRACE("pass " + std::to_string(pass));
+        mainWindow.ids.clear();
+        for (int row = 0; row < 3; ++row) {
+            list.SetState(row, UrlState::New);
+        }
+        auto manager = Make();
+        ASSERT_TRUE(manager->StartRun().started);
+        EXPECT_TRUE(manager->isVisible());
+        EXPECT_EQ(manager->pos(), QPoint(60, 70));
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_EQ(Key("LEFT"), 60);
+        EXPECT_EQ(Key("TOP"), 70);
+    }
+}
+
+// A corner off every screen (a damaged file, or a screen that is gone) puts the window back on
+// the screen, and so does the show command for a window that was moved off it.
+TEST_F(DownloadManagerTest, AWindowOffTheScreenComesBackOnIt) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    auto onScreen = [&screen](const CDownloadManager& window) {
+        return screen.contains(window.frameGeometry());
+    };
+    CIniSection keys(Ini(), "DLMANAGER");
+    keys.WriteInt("LEFT", 40);
+    keys.WriteInt("TOP", -500);  // title bar above the screen
+    settings.connectionCount = 1;
+    AddRows(1);
+    server.Route("/f0", HeldReply("body"));
+    auto manager = Make();
+    ASSERT_TRUE(manager->StartRun().started);
+    EXPECT_TRUE(onScreen(*manager));
+
+    manager->move(-5000, screen.top() + 10);
+    manager->close();
+    ASSERT_FALSE(manager->isVisible());
+    manager->ShowManager();
+    EXPECT_TRUE(manager->isVisible());
+    EXPECT_TRUE(onScreen(*manager));
+    server.ReleaseHolds();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_GE(Key("TOP"), screen.top());
 }
 
 TEST_F(DownloadManagerTest, CancelOfOnePanelEndsOnlyItsConnection) {
