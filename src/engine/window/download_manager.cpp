@@ -23,6 +23,9 @@ namespace {
 
 constexpr const char* kSection = "DLMANAGER";
 constexpr int kNoPosition = 99999;
+// While a transfer stalls, or between two of its throttled refreshes, the panels still show
+// what has arrived within this time.
+constexpr int kFiguresRefreshMs = 1000;
 
 QString ToQString(const std::string& text) {
     return QString::fromStdString(text);
@@ -44,6 +47,8 @@ CDownloadManager::CDownloadManager(CUrlList& list, CAppSettings& settings, std::
         options_.clockText = LocalTimeText;
     }
     connect(&mover_, &CBackgroundMover::moveFinished, this, &CDownloadManager::MoveFinished);
+    figuresTimer_.setInterval(kFiguresRefreshMs);
+    connect(&figuresTimer_, &QTimer::timeout, this, &CDownloadManager::RefreshArrivedFigures);
     // No caption text of its own: an empty title would make Qt show the program's name.
     setWindowTitle(QStringLiteral(" "));
 
@@ -183,6 +188,7 @@ void CDownloadManager::PlaceAndShow() {
     PutOnScreen(corner);
     settings_.managerShown = keys.GetInt("SHOW", 1) != 0;
     setVisible(settings_.managerShown);
+    figuresTimer_.start();
 }
 
 void CDownloadManager::PutOnScreen(const std::optional<PlaceRect>& corner) {
@@ -227,8 +233,35 @@ void CDownloadManager::HandlePanelEvent(int index, RunEvent event) {
         panel->hide();
         return;
     }
+    // A refresh that finds nothing received was meant for a URL that has already made way for
+    // the next one: the panel keeps its figures until the reset.
+    if (event == RunEvent::PanelProgress && !BodyArrived(index)) {
+        return;
+    }
     driver_->HandlePanelEvent(index, event);
     panel->ShowFigures(driver_->figures(index));
+}
+
+bool CDownloadManager::BodyArrived(int index) const {
+    if (index >= driver_->WorkerCount()) {
+        return false;
+    }
+    const ProgressSnapshot progress = driver_->worker(index).progress().Snapshot();
+    return progress.received > 0 || progress.responseReceived > 0;
+}
+
+// The workers refresh on a throttle and only when bytes arrive: the last bytes before a stall
+// would not show until the transfer went on.
+void CDownloadManager::RefreshArrivedFigures() {
+    if (!driver_) {
+        return;
+    }
+    for (int index = 0; index < PanelCount(); ++index) {
+        // A cancelled panel is gone for good.
+        if (!panels_[static_cast<size_t>(index)]->isHidden()) {
+            HandlePanelEvent(index, RunEvent::PanelProgress);
+        }
+    }
 }
 
 bool CDownloadManager::event(QEvent* event) {
@@ -283,6 +316,7 @@ void CDownloadManager::ForwardRunEndWhenFree() {
         return;
     }
     const RunEvent end = *std::exchange(heldRunEnd_, std::nullopt);
+    figuresTimer_.stop();
     if (!panels_.empty()) {
         WriteWindowKeys();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -114,6 +115,8 @@ class CDownloadManager final : public QWidget {
     // Where the window first opens: its size before the panels, centred over the main window.
     QPoint DefaultCorner() const;
     void HandlePanelEvent(int index, RunEvent event);
+    void RefreshArrivedFigures();
+    bool BodyArrived(int index) const;
     bool MoveLater(const std::string& savedPath);
     void MoveFinished(int row, const QString& savedPath, bool moved);
     void ForwardRunEndWhenFree();
@@ -135,6 +138,7 @@ class CDownloadManager final : public QWidget {
     std::vector<std::unique_ptr<CQtPoster>> panelPosters_;
     std::vector<CDownloadPanel*> panels_;
     CBackgroundMover mover_;
+    QTimer figuresTimer_;
     std::unique_ptr<CRunDriver> driver_;
     CPassDriver* pass_ = nullptr;
 

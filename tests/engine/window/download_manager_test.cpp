@@ -251,6 +251,55 @@ TEST_F(DownloadManagerTest, AWindowOffTheScreenComesBackOnIt) {
     EXPECT_GE(Key("TOP"), screen.top());
 }
 
+// A new URL starts with an empty panel, not with the figures of the file before it.
+TEST_F(DownloadManagerTest, APanelStartsEachUrlWithEmptyFigures) {
+    settings.connectionCount = 1;
+    AddRows(2);
+    server.Route("/f0", Reply::Status(200, std::string(10000, 'k')));
+    server.Route("/f1", HeldReply("later"));
+    auto manager = Make();
+    ASSERT_TRUE(manager->StartRun().started);
+    CDownloadPanel* panel = manager->Panel(0);
+    ASSERT_TRUE(
+        WaitFor([&] { return panel->statusLabel()->text().endsWith(QStringLiteral("f1")); }));
+    EXPECT_EQ(list.Text(0, UrlColumn::Status), "終了");
+    EXPECT_EQ(panel->bytesLabel()->text(), "");
+    EXPECT_EQ(panel->percentLabel()->text(), "");
+    EXPECT_EQ(panel->timeLabel()->text(), "");
+    EXPECT_EQ(panel->bar()->value(), 0);
+    EXPECT_EQ(panel->bar()->maximum(), 10000);
+    server.ReleaseHolds();
+    ASSERT_TRUE(WaitForEnd());
+}
+
+// Bytes that arrived before a stall show, with and without a known total; the throttle of the
+// workers' refreshes would keep them back until more came.
+TEST_F(DownloadManagerTest, StalledTransfersShowWhatHasArrived) {
+    settings.timeoutSeconds = 60;  // the stall lasts as long as the test looks
+    settings.connectionCount = 2;
+    AddRows(2);
+    server.Route("/f0", Reply()
+                            .Send("HTTP/1.1 200 OK\r\nContent-Length: 10000\r\n\r\n")
+                            .Send(std::string(3000, 'a'))
+                            .Hold()
+                            .Send(std::string(7000, 'b')));
+    server.Route(
+        "/f1",
+        Reply().Send("HTTP/1.1 200 OK\r\n\r\n").Send(std::string(1234, 'c')).Hold().Send("d"));
+    auto manager = Make();
+    ASSERT_TRUE(manager->StartRun().started);
+    CDownloadPanel* known = manager->Panel(0);
+    CDownloadPanel* unknown = manager->Panel(1);
+    EXPECT_TRUE(WaitFor([&] { return known->percentLabel()->text() == "30%"; }));
+    EXPECT_EQ(known->bar()->value(), 3000);
+    EXPECT_TRUE(known->bytesLabel()->text().endsWith(QStringLiteral(" / 10.00Kﾊﾞｲﾄ")));
+    EXPECT_TRUE(WaitFor([&] { return unknown->bytesLabel()->text() == "1234 / 不明"; }));
+    EXPECT_EQ(unknown->bar()->maximum(), 0) << "a busy bar, not a full one";
+    server.ReleaseHolds();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(list.Text(1, UrlColumn::Status), "終了");
+}
+
 TEST_F(DownloadManagerTest, CancelOfOnePanelEndsOnlyItsConnection) {
     auto manager = StartHeld(2);
     manager->Panel(0)->cancelButton()->click();
