@@ -249,7 +249,8 @@ bool SaveAutosave(const CUrlList& list, const std::string& folder) {
     std::snprintf(name, sizeof name, "UINI%lld%d.tmp", static_cast<long long>(now.seconds),
                   now.milliseconds);
     return WriteThenReplace(JoinPath(folder, name), AutosaveText(list),
-                            JoinPath(folder, kAutosaveName));
+                            JoinPath(folder, kAutosaveName))
+        .Written();
 }
 
 int LoadAutosave(CUrlList& list, const std::string& folder) {
