@@ -1,8 +1,10 @@
 #include "urllist/list_file_reader.h"
 
+#include <cerrno>
 #include <climits>
 #include <optional>
 
+#include "platform/ascii.h"
 #include "platform/file_util.h"
 #include "platform/text_encoding.h"
 
@@ -10,10 +12,26 @@ namespace kuren {
 
 namespace {
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
 // The number at the start of `text` as atoi reads it, held within the range of a long long.
 long long LeadingNumber(std::string_view text) {
     size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) {
+    while (i < text.size() && IsBlank(text[i])) {
         ++i;
     }
     bool negative = false;
@@ -33,14 +51,57 @@ long long LeadingNumber(std::string_view text) {
     return negative ? -value : value;
 }
 
+// The name of a "[NAME]" line, or nothing for any other line.
+std::optional<std::string_view> SectionName(std::string_view line) {
+    line = TrimBlanks(line);
+    if (line.empty() || line.front() != '[') {
+        return std::nullopt;
+    }
+    size_t close = line.find(']');
+    if (close == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return TrimBlanks(line.substr(1, close - 1));
+}
+
+struct KeyLine {
+    std::string_view key;
+    std::string_view value;  // the rest of the line, as written
+};
+
+std::optional<KeyLine> SplitKeyLine(std::string_view line) {
+    size_t eq = line.find('=');
+    if (eq == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return KeyLine{TrimBlanks(line.substr(0, eq)), line.substr(eq + 1)};
+}
+
+void Keep(std::optional<std::string>& field, std::string_view value) {
+    if (!field) {
+        field = DecodeTextLine(value);
+    }
+}
+
 }  // namespace
 
+CListFileReader::CListFileReader(std::string content) : content_(std::move(content)), open_(true) {
+    if (std::string_view(content_).substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        pos_ = kByteOrderMark.size();
+    }
+}
+
 bool CListFileReader::Open(const std::string& path) {
+    errno = 0;
     std::optional<std::string> content = ReadWholeFile(path);
-    open_ = content.has_value();
-    content_ = open_ ? std::move(*content) : std::string();
-    pos_ = 0;
-    return open_;
+    if (!content) {
+        int error = errno != 0 ? errno : EIO;
+        *this = CListFileReader();
+        openError_ = error;
+        return false;
+    }
+    *this = CListFileReader(std::move(*content));
+    return true;
 }
 
 bool CListFileReader::NextLine(std::string_view* line) {
@@ -57,41 +118,54 @@ bool CListFileReader::NextLine(std::string_view* line) {
     return true;
 }
 
-bool CListFileReader::FindCount(long long* count) {
-    constexpr std::string_view kKey = "URLNUM=";
+bool CListFileReader::NextRecord(ListRecord* record) {
+    *record = ListRecord();
     std::string_view line;
-    while (NextLine(&line)) {
-        if (line.substr(0, kKey.size()) == kKey) {
-            *count = LeadingNumber(line.substr(kKey.size()));
-            return true;
-        }
-    }
-    return false;
-}
-
-bool CListFileReader::FindKey(std::string_view key, std::string* value) {
-    std::string_view line;
-    while (NextLine(&line)) {
-        if (line.substr(0, key.size()) == key) {
-            *value = DecodeTextLine(line.substr(key.size()));
-            return true;
-        }
-    }
-    return false;
-}
-
-bool CListFileReader::FindKeyInRecord(std::string_view key, std::string* value) {
-    std::string_view line;
-    while (NextLine(&line)) {
-        if (line.substr(0, 4) == "[URL") {
+    while (!inRecord_) {
+        if (!NextLine(&line)) {
             return false;
         }
-        if (line.substr(0, key.size()) == key) {
-            *value = DecodeTextLine(line.substr(key.size()));
-            return true;
+        if (auto name = SectionName(line)) {
+            inRecord_ = EqualsNoCase(*name, "URL");
+            continue;
+        }
+        auto kv = SplitKeyLine(line);
+        if (kv && !declaredCount_ && EqualsNoCase(kv->key, "URLNUM")) {
+            declaredCount_ = LeadingNumber(kv->value);
         }
     }
-    return false;
+    // The record runs to the next section line, which is used up here.
+    while (NextLine(&line)) {
+        if (auto name = SectionName(line)) {
+            inRecord_ = EqualsNoCase(*name, "URL");
+            return true;
+        }
+        auto kv = SplitKeyLine(line);
+        if (!kv) {
+            continue;
+        }
+        if (EqualsNoCase(kv->key, "STATUS")) {
+            Keep(record->status, kv->value);
+        } else if (EqualsNoCase(kv->key, "FUNC")) {
+            Keep(record->mark, kv->value);
+        } else if (EqualsNoCase(kv->key, "TIME")) {
+            Keep(record->time, kv->value);
+        } else if (EqualsNoCase(kv->key, "URL")) {
+            // A URL never begins with a blank; one typed after "=" is not part of it.
+            std::string_view url = kv->value;
+            while (!url.empty() && IsBlank(url.front())) {
+                url.remove_prefix(1);
+            }
+            Keep(record->url, url);
+            ++record->urlLines;
+        } else if (EqualsNoCase(kv->key, "REFERER")) {
+            Keep(record->referer, kv->value);
+        } else if (EqualsNoCase(kv->key, "DLFILE")) {
+            Keep(record->file, kv->value);
+        }
+    }
+    inRecord_ = false;
+    return true;
 }
 
 }  // namespace kuren
