@@ -122,13 +122,13 @@ std::string AutosaveText(const CUrlList& list) {
     return out;
 }
 
-std::string SaveListFile(const CUrlList& list, const std::string& path) {
+FileWriteResult SaveListFile(const CUrlList& list, const std::string& path) {
     if (list.RowCount() == 0) {
-        return {};
+        return {path, 0};
     }
     std::string content = IsListFormatName(path) ? ListFormatText(list) : TextFormatText(list);
     // Written beside the target and renamed over it, so a failed save keeps the old file.
-    return WriteFileAtomically(path, content) ? std::string() : std::string(kListSaveFailed);
+    return WriteFileAtomically(path, content);
 }
 
 ListReadResult ReadRecords(CListFileReader& reader, CUrlList& list, int firstRow) {
@@ -242,14 +242,13 @@ LoadListResult LoadListFiles(CUrlList& list, const std::vector<std::string>& pat
     return result;
 }
 
-bool SaveAutosave(const CUrlList& list, const std::string& folder) {
+FileWriteResult SaveAutosave(const CUrlList& list, const std::string& folder) {
     ClockSample now = SampleClock();
     char name[64];
     std::snprintf(name, sizeof name, "UINI%lld%d.tmp", static_cast<long long>(now.seconds),
                   now.milliseconds);
     return WriteThenReplace(JoinPath(folder, name), AutosaveText(list),
-                            JoinPath(folder, kAutosaveName))
-        .Written();
+                            JoinPath(folder, kAutosaveName));
 }
 
 ListReadResult LoadAutosave(CUrlList& list, const std::string& folder) {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_util.h"
 #include "urllist/list_file_reader.h"
 #include "urllist/url_list.h"
 
@@ -28,9 +29,9 @@ std::string ListFormatText(const CUrlList& list);
 std::string TextFormatText(const CUrlList& list);
 std::string AutosaveText(const CUrlList& list);
 
-// Saves the list to a chosen file; returns the message to show, empty on success. An empty list
-// writes nothing. The old file stays as it was unless the new one was written completely.
-std::string SaveListFile(const CUrlList& list, const std::string& path);
+// Saves the list to a chosen file. An empty list writes nothing (and counts as written). The
+// old file stays as it was unless the new one was written completely.
+FileWriteResult SaveListFile(const CUrlList& list, const std::string& path);
 
 // What reading one list-format file found. A record is a "[URL]" section with a URL line; the
 // keys it lacks take their defaults (STATUS "-", the others empty).
@@ -74,8 +75,8 @@ ListReadResult ReadRecords(CListFileReader& reader, CUrlList& list, int firstRow
 bool LoadTextListFile(CUrlList& list, const std::string& path, int* added);
 
 // Rewrites KURENURL.INI in `folder` through a temporary file that replaces it only when
-// complete; false when nothing was written. Whether the list is autosaved is its caller's call.
-bool SaveAutosave(const CUrlList& list, const std::string& folder);
+// complete. Whether the list is autosaved is its caller's call.
+FileWriteResult SaveAutosave(const CUrlList& list, const std::string& folder);
 
 // Reads KURENURL.INI of `folder` after the rows of the list; a missing file adds nothing.
 ListReadResult LoadAutosave(CUrlList& list, const std::string& folder);

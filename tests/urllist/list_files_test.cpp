@@ -93,7 +93,7 @@ TEST_F(ListFilesTest, SaveAndLoadRoundTrips) {
     for (const auto& c : cases) {
         std::string path = folder.File(c.name);
         EXPECT_EQ(IsListFormatName(path), c.listFormat) << c.name;
-        EXPECT_EQ(SaveListFile(list, path), "");
+        EXPECT_TRUE(SaveListFile(list, path).Written());
         std::string bytes = test::ReadBytes(path);
         EXPECT_EQ(bytes.rfind("[ALL]\r\nURLNUM=5\r\n", 0) == 0, c.listFormat) << c.name;
         if (!c.listFormat) {
@@ -122,11 +122,12 @@ TEST_F(ListFilesTest, SaveAndLoadRoundTrips) {
 }
 
 TEST_F(ListFilesTest, EmptyListWritesNothingAndWriteErrorsAreReported) {
-    EXPECT_EQ(SaveListFile(list, folder.File("empty.dlu")), "");
+    EXPECT_TRUE(SaveListFile(list, folder.File("empty.dlu")).Written());
     EXPECT_FALSE(std::filesystem::exists(folder.File("empty.dlu")));
     list.AddUrl("http://h/a");
-    EXPECT_EQ(SaveListFile(list, folder.File("no/such/folder.dlu")),
-              "ファイル保存中にエラーが発生しました。");
+    FileWriteResult saved = SaveListFile(list, folder.File("no/such/folder.dlu"));
+    EXPECT_EQ(saved.path, folder.File("no/such/folder.dlu"));
+    EXPECT_EQ(saved.error, ENOENT);
 }
 
 // Every record found is read; URLNUM only tells whether the file is whole.
@@ -405,10 +406,11 @@ TEST_F(ListFilesTest, FailedAutosaveKeepsTheOldFile) {
     struct rlimit small = saved;
     small.rlim_cur = 1000;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    bool written = SaveAutosave(list, folder.path());
+    FileWriteResult written = SaveAutosave(list, folder.path());
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
-    EXPECT_FALSE(written);
+    EXPECT_EQ(written.error, EFBIG);
+    EXPECT_EQ(written.path, folder.File("KURENURL.INI"));
     EXPECT_EQ(test::ReadBytes(old), "[ALL]\r\nURLNUM=0\r\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
