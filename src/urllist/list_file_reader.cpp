@@ -51,35 +51,84 @@ long long LeadingNumber(std::string_view text) {
     return negative ? -value : value;
 }
 
-// The name of a "[NAME]" line, or nothing for any other line.
-std::optional<std::string_view> SectionName(std::string_view line) {
-    line = TrimBlanks(line);
-    if (line.empty() || line.front() != '[') {
-        return std::nullopt;
-    }
-    size_t close = line.find(']');
-    if (close == std::string_view::npos) {
-        return std::nullopt;
-    }
-    return TrimBlanks(line.substr(1, close - 1));
-}
-
-struct KeyLine {
-    std::string_view key;
-    std::string_view value;  // the rest of the line, as written
+// A line split into what it holds: a "[NAME]" section line, a "KEY=value" line, or neither.
+struct LineParts {
+    enum class Kind { Other, Section, Key };
+    Kind kind = Kind::Other;
+    std::string_view name;   // the section's name or the key, blanks around it removed
+    std::string_view value;  // the rest of a key line after "=", as written
 };
 
-std::optional<KeyLine> SplitKeyLine(std::string_view line) {
-    size_t eq = line.find('=');
-    if (eq == std::string_view::npos) {
-        return std::nullopt;
+LineParts SplitLine(std::string_view line) {
+    size_t start = 0;
+    while (start < line.size() && IsBlank(line[start])) {
+        ++start;
     }
-    return KeyLine{TrimBlanks(line.substr(0, eq)), line.substr(eq + 1)};
+    line.remove_prefix(start);
+    LineParts parts;
+    if (!line.empty() && line.front() == '[') {
+        size_t close = line.find(']');
+        if (close != std::string_view::npos) {
+            parts.kind = LineParts::Kind::Section;
+            parts.name = TrimBlanks(line.substr(1, close - 1));
+        }
+        return parts;
+    }
+    size_t eq = line.find('=');
+    if (eq != std::string_view::npos) {
+        parts.kind = LineParts::Kind::Key;
+        parts.name = TrimBlanks(line.substr(0, eq));
+        parts.value = line.substr(eq + 1);
+    }
+    return parts;
 }
 
-void Keep(std::optional<std::string>& field, std::string_view value) {
-    if (!field) {
-        field = DecodeTextLine(value);
+// A line as kuren writes it, "KEY=value" with the key in capitals, found by one prefix test:
+// the general split costs a list of 100 000 rows a tenth more time.
+std::optional<std::string>* WrittenField(ListRecord& record, std::string_view line,
+                                         std::string_view* value) {
+    auto match = [&](std::string_view prefix, std::optional<std::string>& field) {
+        if (line.substr(0, prefix.size()) != prefix) {
+            return static_cast<std::optional<std::string>*>(nullptr);
+        }
+        *value = line.substr(prefix.size());
+        return &field;
+    };
+    switch (line.empty() ? '\0' : line.front()) {
+        case 'S':
+            return match("STATUS=", record.status);
+        case 'F':
+            return match("FUNC=", record.mark);
+        case 'T':
+            return match("TIME=", record.time);
+        case 'U':
+            return match("URL=", record.url);
+        case 'R':
+            return match("REFERER=", record.referer);
+        case 'D':
+            return match("DLFILE=", record.file);
+        default:
+            return nullptr;
+    }
+}
+
+// The field of a record key; null for keys a record does not have.
+std::optional<std::string>* FieldOf(ListRecord& record, std::string_view key) {
+    switch (key.size()) {
+        case 3:
+            return EqualsNoCase(key, "URL") ? &record.url : nullptr;
+        case 4:
+            return EqualsNoCase(key, "FUNC")   ? &record.mark
+                   : EqualsNoCase(key, "TIME") ? &record.time
+                                               : nullptr;
+        case 6:
+            return EqualsNoCase(key, "STATUS")   ? &record.status
+                   : EqualsNoCase(key, "DLFILE") ? &record.file
+                                                 : nullptr;
+        case 7:
+            return EqualsNoCase(key, "REFERER") ? &record.referer : nullptr;
+        default:
+            return nullptr;
     }
 }
 
@@ -125,43 +174,42 @@ bool CListFileReader::NextRecord(ListRecord* record) {
         if (!NextLine(&line)) {
             return false;
         }
-        if (auto name = SectionName(line)) {
-            inRecord_ = EqualsNoCase(*name, "URL");
-            continue;
-        }
-        auto kv = SplitKeyLine(line);
-        if (kv && !declaredCount_ && EqualsNoCase(kv->key, "URLNUM")) {
-            declaredCount_ = LeadingNumber(kv->value);
+        LineParts parts = SplitLine(line);
+        if (parts.kind == LineParts::Kind::Section) {
+            inRecord_ = EqualsNoCase(parts.name, "URL");
+        } else if (parts.kind == LineParts::Kind::Key && !declaredCount_ &&
+                   EqualsNoCase(parts.name, "URLNUM")) {
+            declaredCount_ = LeadingNumber(parts.value);
         }
     }
     // The record runs to the next section line, which is used up here.
     while (NextLine(&line)) {
-        if (auto name = SectionName(line)) {
-            inRecord_ = EqualsNoCase(*name, "URL");
-            return true;
+        if (line == "[URL]") {
+            return true;  // the next record
         }
-        auto kv = SplitKeyLine(line);
-        if (!kv) {
-            continue;
-        }
-        if (EqualsNoCase(kv->key, "STATUS")) {
-            Keep(record->status, kv->value);
-        } else if (EqualsNoCase(kv->key, "FUNC")) {
-            Keep(record->mark, kv->value);
-        } else if (EqualsNoCase(kv->key, "TIME")) {
-            Keep(record->time, kv->value);
-        } else if (EqualsNoCase(kv->key, "URL")) {
-            // A URL never begins with a blank; one typed after "=" is not part of it.
-            std::string_view url = kv->value;
-            while (!url.empty() && IsBlank(url.front())) {
-                url.remove_prefix(1);
+        std::string_view value;
+        std::optional<std::string>* field = WrittenField(*record, line, &value);
+        if (field == nullptr) {
+            LineParts parts = SplitLine(line);
+            if (parts.kind == LineParts::Kind::Section) {
+                inRecord_ = EqualsNoCase(parts.name, "URL");
+                return true;
             }
-            Keep(record->url, url);
+            if (parts.kind != LineParts::Kind::Key ||
+                (field = FieldOf(*record, parts.name)) == nullptr) {
+                continue;
+            }
+            value = parts.value;
+        }
+        if (field == &record->url) {
             ++record->urlLines;
-        } else if (EqualsNoCase(kv->key, "REFERER")) {
-            Keep(record->referer, kv->value);
-        } else if (EqualsNoCase(kv->key, "DLFILE")) {
-            Keep(record->file, kv->value);
+            // A URL never begins with a blank; one typed after "=" is not part of it.
+            while (!value.empty() && IsBlank(value.front())) {
+                value.remove_prefix(1);
+            }
+        }
+        if (!*field) {  // the first line of a key counts
+            *field = DecodeTextLine(value);
         }
     }
     inRecord_ = false;

@@ -145,7 +145,7 @@ ListReadResult ReadRecords(CListFileReader& reader, CUrlList& list, int firstRow
         result.skipped += record.urlLines - 1;
         CUrlRow& row = rows.emplace_back();
         row.SetText(UrlColumn::Status, record.status ? std::move(*record.status) : kRowWaiting);
-        const std::string mark = record.mark.value_or("");
+        const std::string_view mark = record.mark ? *record.mark : std::string_view();
         if (mark == "無効") {
             row.state = UrlState::Disabled;
         } else if (mark == "再") {
