@@ -44,7 +44,8 @@ constexpr int kTerminationRetryMs = 50;
 CMainDialog::CMainDialog(MainDialogContext context, QWidget* parent)
     : QMainWindow(parent),
       context_(std::move(context)),
-      list_(context_.settings, context_.extractOptions) {
+      list_(context_.settings, context_.extractOptions),
+      autosave_(context_.workingFolder) {
     EnsureResources();
     if (context_.prompts) {
         prompts_ = context_.prompts;
@@ -60,7 +61,8 @@ CMainDialog::CMainDialog(MainDialogContext context, QWidget* parent)
     if (!context_.makeManager) {
         context_.makeManager = DownloadManagerFactory(
             list_, context_.settings, context_.session, context_.extractOptions,
-            {context_.settingsPath, context_.workingFolder, context_.tempFolder});
+            {context_.settingsPath, context_.workingFolder, context_.tempFolder},
+            [this] { SaveList(); });
     }
     IMainWindow& port = *this;
     run_ = std::make_unique<CRunControl>(port);
@@ -69,7 +71,7 @@ CMainDialog::CMainDialog(MainDialogContext context, QWidget* parent)
 }
 
 CMainDialog::~CMainDialog() {
-    WhenDestroyed();
+    WhenDestroyed(false);
     run_.reset();
     view_->setModel(nullptr);
 }
@@ -117,7 +119,7 @@ void CMainDialog::Open() {
     if (context_.settings.Has(EnvTopMost)) {
         setWindowFlag(Qt::WindowStaysOnTopHint, true);
     }
-    status_->setText(QString::fromUtf8(kDropHintText));
+    SetStatusText(kDropHintText);
 
     // Sizes of the template, measured in the window's font.
     const CDialogUnits units(*this);
@@ -134,7 +136,9 @@ void CMainDialog::Open() {
     }
     {
         CWaitCursor wait;
-        LoadAutosave(list_, context_.workingFolder);
+        if (std::string note = AutosaveLoadNote(autosave_.Load(list_)); !note.empty()) {
+            SetStatusText(note);
+        }
     }
     templateSize_ = QSize(client.width(), client.height() + menuBar()->sizeHint().height());
     setMinimumSize(templateSize_);
@@ -187,13 +191,17 @@ void CMainDialog::LayOut() {
                               (right - exitWidth_ - 1) - (clipboardWidth_ + 1), bottom - rowTop);
 }
 
-void CMainDialog::WhenDestroyed() {
+void CMainDialog::WhenDestroyed(bool mayAsk) {
     if (destroyed_) {
         return;
     }
     destroyed_ = true;
     if (context_.session.autosaveList) {
-        SaveAutosave(list_, context_.workingFolder);
+        const bool told = saveNotes_.Failing(SavedFile::List);
+        FileWriteResult saved = SaveList();
+        if (!saved && mayAsk && !told && !autosave_.Holds(list_)) {
+            prompts_->Message(ListLostAtCloseText(saved), PromptIcon::Exclamation);
+        }
     }
     if (laidOut_) {
         SavePlacement();
@@ -205,7 +213,27 @@ QString CMainDialog::StatusText() const {
 }
 
 void CMainDialog::SetStatusText(const std::string& text) {
-    status_->setText(QString::fromStdString(text));
+    statusText_ = text;
+    ShowStatus();
+}
+
+void CMainDialog::ShowStatus() {
+    const std::string notes = saveNotes_.Text();
+    status_->setText(
+        QString::fromStdString(notes.empty() ? statusText_ : statusText_ + "  " + notes));
+    status_->setToolTip(QString::fromStdString(notes));
+}
+
+FileWriteResult CMainDialog::SaveList() {
+    FileWriteResult saved = autosave_.Save(list_);
+    NoteSave(SavedFile::List, saved, saved ? std::string() : ListSaveFailedNote(saved));
+    return saved;
+}
+
+void CMainDialog::NoteSave(SavedFile file, const FileWriteResult& result, std::string note) {
+    if (saveNotes_.Record(file, result, std::move(note)) && !destroyed_) {
+        ShowStatus();
+    }
 }
 
 void CMainDialog::SetTitle(const std::string& title) {
@@ -243,7 +271,8 @@ void CMainDialog::SetMarks() {
 }
 
 void CMainDialog::SaveEnv() {
-    context_.settings.Save(context_.settingsPath);
+    FileWriteResult saved = context_.settings.Save(context_.settingsPath);
+    NoteSave(SavedFile::Settings, saved, saved ? std::string() : SettingsSaveFailedNote(saved));
 }
 
 void CMainDialog::SetBusyLook(bool busy) {
@@ -280,7 +309,7 @@ void CMainDialog::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    WhenDestroyed();
+    WhenDestroyed(!terminating_);
     event->accept();
     emit closed();
 }
@@ -293,6 +322,7 @@ void CMainDialog::CloseForTermination() {
         QTimer::singleShot(kTerminationRetryMs, this, &CMainDialog::CloseForTermination);
         return;
     }
+    terminating_ = true;  // nobody is there to answer
     run_->StopForTermination();
     close();
 }

@@ -28,7 +28,9 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
             continue;
         }
         if (n < 0) {
+            int error = errno;  // kept for the caller to tell why
             ::close(fd);
+            errno = error;
             return std::nullopt;
         }
         if (n == 0) {
@@ -54,29 +56,40 @@ bool WriteAll(int fd, std::string_view data) {
     return true;
 }
 
-bool WriteThenReplace(const std::string& tempPath, std::string_view content,
-                      const std::string& target) {
+FileWriteResult WriteThenReplace(const std::string& tempPath, std::string_view content,
+                                 const std::string& target) {
+    FileWriteResult result{target, 0};
     int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
-        return false;
+        result.error = errno;
+        return result;
     }
-    bool ok = WriteAll(fd, content);
-    if (ok && ::fsync(fd) != 0) {
-        ok = false;
+    // The first step that fails gives the reason.
+    auto fail = [&result] {
+        if (result.error == 0) {
+            result.error = errno != 0 ? errno : EIO;
+        }
+    };
+    errno = 0;
+    if (!WriteAll(fd, content)) {
+        fail();
+    }
+    if (result.Written() && ::fsync(fd) != 0) {
+        fail();
     }
     if (::close(fd) != 0) {
-        ok = false;
+        fail();
     }
-    if (ok && ::rename(tempPath.c_str(), target.c_str()) != 0) {
-        ok = false;
+    if (result.Written() && ::rename(tempPath.c_str(), target.c_str()) != 0) {
+        fail();
     }
-    if (!ok) {
+    if (!result.Written()) {
         ::unlink(tempPath.c_str());
     }
-    return ok;
+    return result;
 }
 
-bool WriteFileAtomically(const std::string& target, std::string_view content) {
+FileWriteResult WriteFileAtomically(const std::string& target, std::string_view content) {
     ClockSample now = SampleClock();
     char suffix[64];
     std::snprintf(suffix, sizeof suffix, ".%lld%d.%d.tmp", static_cast<long long>(now.seconds),
