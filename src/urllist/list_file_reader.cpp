@@ -1,5 +1,7 @@
 #include "urllist/list_file_reader.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <climits>
 #include <optional>
@@ -81,6 +83,23 @@ LineParts SplitLine(std::string_view line) {
         parts.value = line.substr(eq + 1);
     }
     return parts;
+}
+
+// A line that no list file means: not blank, no comment, no section, and no "KEY=value" whose
+// key is a name. A bare URL ("http://h/a?x=1") is one; lines of such a file would be lost unseen.
+bool IsStrayLine(std::string_view line, const LineParts& parts) {
+    if (parts.kind == LineParts::Kind::Section) {
+        return false;
+    }
+    if (parts.kind == LineParts::Kind::Key) {
+        return parts.name.empty() || !std::all_of(parts.name.begin(), parts.name.end(), [](char c) {
+                   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                          (c >= '0' && c <= '9') || c == '_' || c == '-';
+               });
+    }
+    // Comment lines of settings files mean nothing either, on purpose.
+    std::string_view text = TrimBlanks(line);
+    return !text.empty() && text.front() != ';' && text.front() != '#';
 }
 
 // A line as kuren writes it, "KEY=value" with the key in capitals, found by one prefix test:
@@ -180,6 +199,8 @@ bool CListFileReader::NextRecord(ListRecord* record) {
         } else if (parts.kind == LineParts::Kind::Key && !declaredCount_ &&
                    EqualsNoCase(parts.name, "URLNUM")) {
             declaredCount_ = LeadingNumber(parts.value);
+        } else if (IsStrayLine(line, parts)) {
+            ++strayLines_;
         }
     }
     // The record runs to the next section line, which is used up here.
@@ -197,6 +218,7 @@ bool CListFileReader::NextRecord(ListRecord* record) {
             }
             if (parts.kind != LineParts::Kind::Key ||
                 (field = FieldOf(*record, parts.name)) == nullptr) {
+                strayLines_ += IsStrayLine(line, parts) ? 1 : 0;
                 continue;
             }
             value = parts.value;

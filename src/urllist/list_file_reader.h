@@ -42,6 +42,9 @@ class CListFileReader {
     // URLNUM as far as the file has been read: atoi's number of its value (0 without digits),
     // nothing while no URLNUM line has been met.
     std::optional<long long> DeclaredCount() const { return declaredCount_; }
+    // Lines read so far that mean nothing in a list file (a bare URL, say): such a file was not
+    // read completely.
+    int StrayLines() const { return strayLines_; }
 
   private:
     bool NextLine(std::string_view* line);
@@ -52,6 +55,7 @@ class CListFileReader {
     int openError_ = 0;
     bool inRecord_ = false;  // the last section line read was "[URL]"
     std::optional<long long> declaredCount_;
+    int strayLines_ = 0;
 };
 
 }  // namespace kuren

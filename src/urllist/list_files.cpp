@@ -169,6 +169,7 @@ ListReadResult ReadRecords(CListFileReader& reader, CUrlList& list, int firstRow
     }
     result.added = static_cast<int>(rows.size());
     result.declaredCount = reader.DeclaredCount();
+    result.strayLines = reader.StrayLines();
     list.InsertRows(firstRow, std::move(rows));
     return result;
 }

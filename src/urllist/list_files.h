@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,16 +40,19 @@ struct ListReadResult {
     int added = 0;    // rows put into the list
     int skipped = 0;  // records that gave no row: no URL, or a further URL line in one section
     std::optional<long long> declaredCount;  // URLNUM, when the file has one
+    int strayLines = 0;  // lines that are no part of a list file, each counted as a record lost
 
     int Records() const { return added + skipped; }
-    // Every record gave its row, and URLNUM, where the file has one, counts them.
+    // Every record gave its row, URLNUM, where the file has one, counts them, and no line was
+    // passed over.
     bool Complete() const {
-        return skipped == 0 && (!declaredCount || *declaredCount == Records());
+        return skipped == 0 && strayLines == 0 && (!declaredCount || *declaredCount == Records());
     }
     // The records the file holds or announces that gave no row.
     long long Unread() const {
         long long missing = declaredCount ? *declaredCount - Records() : 0;
-        return skipped + (missing > 0 ? missing : 0);
+        // Stray lines are most likely the very records URLNUM misses: counted once.
+        return skipped + std::max<long long>(strayLines, missing);
     }
 };
 

@@ -157,6 +157,11 @@ TEST_F(ListFilesTest, CountsTheRecordsFound) {
         {"URLNUM=2\n" + Record("-", "", "http://h/1") + "[URL]\nSTATUS=-\nURL=http://h/2", 2, true,
          0},
         {"URLNUM=3\n" + three.substr(0, three.size() - 1), 3, true, 0},  // no final line break
+        // Lines no list file has: a text list saved under the list's name, a stray URL.
+        {"http://h/1\nhttp://h/2?x=1\n", 0, false, 2},
+        {three + "http://h/4\n  \n", 3, false, 1},
+        {"[URL]\nURL=http://h/1\nhttp://h/2\nNOTE=kept aside\n", 1, false, 1},
+        {"; a comment\n# another\n[OTHER]\nKEY=value\n" + three, 3, true, 0},
     };
     for (const auto& c : cases) {
         CUrlList fresh(settings, options);
