@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/http/host_port.h"
 #include "engine/run/pass_driver.h"
 #include "settings/app_settings.h"
 #include "settings/extract_options.h"
@@ -83,13 +84,13 @@ int ReadOptions(int argc, char** argv, FetchRequest& request) {
                 settings.waitSeconds = *number;
                 break;
             case 'x': {
-                std::string proxy = optarg;
-                size_t colon = proxy.rfind(':');
-                if (colon == std::string::npos || colon == 0 ||
-                    !(number = ReadNumber(proxy.c_str() + colon + 1, 1, 65535))) {
+                // An IPv6 proxy is written "[addr]:port".
+                const kuren::HostPort proxy = kuren::SplitHostPort(optarg);
+                if (proxy.host.empty() || !proxy.hasPort || !proxy.wellFormed ||
+                    !(number = ReadNumber(std::string(proxy.port).c_str(), 1, 65535))) {
                     return Usage("-x takes PROXY:PORT");
                 }
-                settings.proxyName = proxy.substr(0, colon);
+                settings.proxyName = std::string(proxy.host);
                 settings.proxyPort = *number;
                 settings.envFlags |= kuren::EnvUseProxy;
                 break;

@@ -41,6 +41,8 @@ ReceivedRequest ParseRequest(std::string raw);
 Reply ServeResource(const Resource& resource, const ReceivedRequest& request);
 // A socket listening on 127.0.0.1 at a port the system picks; throws when it cannot.
 int ListenLoopback(int backlog, int& port);
+// The same on a given loopback address ("127.0.0.2", "::1"), at `port` unless it is 0.
+int ListenAt(const char* address, int backlog, int& port);
 
 // One accepted connection: the bare socket, or a TLS session over it.
 struct Peer {
@@ -95,7 +97,7 @@ struct TestServer::Impl {
     bool SendBytes(Peer& peer, const char* data, size_t count);
     bool Play(Peer& peer, const Reply& reply);
     bool CutRecord(Peer& peer, const std::string& bytes);
-    void Relay(int client, int port);
+    void Relay(int client, const std::string& host, int port);
     // Waits up to milliseconds (forever when < 0) or until stopping; true when stopping.
     bool WaitStopping(int milliseconds);
 };

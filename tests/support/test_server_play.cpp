@@ -89,7 +89,7 @@ bool TestServer::Impl::Play(Peer& peer, const Reply& reply) {
             case Reply::Step::CutRecord:
                 return CutRecord(peer, step->bytes);
             case Reply::Step::Tunnel:
-                Relay(fd, step->port);
+                Relay(fd, step->bytes, step->port);
                 return true;
         }
     }
@@ -112,14 +112,23 @@ bool TestServer::Impl::CutRecord(Peer& peer, const std::string& bytes) {
     return false;
 }
 
-// Connects to 127.0.0.1:port and copies bytes both ways until one side ends.
-void TestServer::Impl::Relay(int client, int port) {
-    int origin = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    if (connect(origin, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+// Connects to host:port and copies bytes both ways until one side ends.
+void TestServer::Impl::Relay(int client, const std::string& host, int port) {
+    sockaddr_storage address{};
+    socklen_t size = sizeof(sockaddr_in);
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+    if (inet_pton(AF_INET6, host.c_str(), &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(static_cast<uint16_t>(port));
+        size = sizeof *v6;
+    } else {
+        inet_pton(AF_INET, host.c_str(), &v4->sin_addr);
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(static_cast<uint16_t>(port));
+    }
+    int origin = socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (connect(origin, reinterpret_cast<sockaddr*>(&address), size) != 0) {
         close(origin);
         return;
     }

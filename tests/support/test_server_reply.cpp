@@ -195,11 +195,12 @@ Reply& Reply::CutRecord(std::string bytes) {
     return *this;
 }
 
-Reply Reply::Tunnel(int port) {
+Reply Reply::Tunnel(int port, std::string address) {
     Reply reply;
     reply.Send("HTTP/1.1 200 Connection established\r\n\r\n");
     Step step = StepOf(Step::Tunnel);
     step.port = port;
+    step.bytes = std::move(address);
     reply.steps_.push_back(MakeStep(std::move(step)));
     return reply;
 }

@@ -59,8 +59,8 @@ class Reply {
     // is closed without close-notify. (Without TLS: half of the bytes, then close.)
     Reply& CutRecord(std::string bytes);
     // The answer of a proxy to CONNECT: "200 Connection established", then bytes are relayed
-    // to and from 127.0.0.1:port until either side closes.
-    static Reply Tunnel(int port);
+    // to and from address:port (a loopback literal) until either side closes.
+    static Reply Tunnel(int port, std::string address = "127.0.0.1");
 
     // A reply that is a complete head ending with "\r\n\r\n" but whose head is then cut in
     // two: the first `split` bytes, a pause, the rest. (Convenience over SendInPieces.)

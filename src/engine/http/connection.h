@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/http/name_lookup.h"
 #include "engine/transfer_outcome.h"
@@ -30,17 +31,22 @@ class CConnection {
     static constexpr int kSlicesPerSecond = 1000 / kSliceMilliseconds;
     // WaitAndReceive result when the peer reset the connection.
     static constexpr int kReset = -1;
+    // While an attempt has not connected, the next address starts this much later.
+    static constexpr int kAttemptStaggerMilliseconds = 250;
 
     // resolver turns host names into addresses (on a helper thread); tests put in their own.
     explicit CConnection(const std::atomic<bool>& cancelRequested,
-                         NameResolver resolver = ResolveFirstIpv4);
+                         NameResolver resolver = ResolveAllAddresses);
     ~CConnection();
     CConnection(const CConnection&) = delete;
     CConnection& operator=(const CConnection&) = delete;
 
-    // Opens a socket and connects it to host (name or dotted address; first IPv4 address)
+    // Connects to host (a name, a dotted address or an IPv6 literal with or without brackets)
     // and port, waiting at most timeoutSeconds for the name look-up and the connection
-    // together; a cancel is seen during either within a slice. Returns when connected (socket
+    // together; a cancel is seen during either within a slice. Every address of a name is
+    // tried, staggered and alternating the families ("Happy Eyeballs"): the first connection
+    // made wins. ConnectError once every address has failed (refused, unreachable), Timeout
+    // when the time ends with an attempt still pending. Returns when connected (socket
     // blocking).
     void Connect(const std::string& host, int port, int timeoutSeconds);
 
@@ -79,8 +85,10 @@ class CConnection {
 
   private:
     [[noreturn]] void Fail(TransferOutcome outcome, int error);
-    // The address of a host name, taking wait slices from slices.
-    in_addr LookUp(const std::string& host, int& slices);
+    // The addresses of a host name, looked up before deadline (steady milliseconds).
+    std::vector<SocketAddress> LookUp(const std::string& host, int64_t deadline);
+    // Races the addresses in order, one more every kAttemptStaggerMilliseconds.
+    void ConnectFirst(const std::vector<SocketAddress>& addresses, int64_t deadline);
     // The result of one recv: data or an orderly close restarts the silence allowance.
     int TakeReceived(ssize_t received);
     // Waits slice by slice until fd is ready for events; each ready slice restores the

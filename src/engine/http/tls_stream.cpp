@@ -1,6 +1,7 @@
 #include "engine/http/tls_stream.h"
 
-#include <arpa/inet.h>
+#include "engine/http/host_port.h"
+
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -133,11 +134,6 @@ SSL_CTX* ContextFor(const std::string& caFile) {
     return context;
 }
 
-bool IsIpv4Literal(const std::string& name) {
-    in_addr address{};
-    return inet_pton(AF_INET, name.c_str(), &address) == 1;
-}
-
 }  // namespace
 
 struct CTlsStreamIo : SocketIo {};
@@ -162,7 +158,7 @@ std::unique_ptr<CTlsStream> CTlsStream::Begin(int fd, const std::string& serverN
     BIO_set_data(bio, stream->io_.get());
     SSL_set_bio(ssl, bio, bio);
     bool named;
-    if (IsIpv4Literal(serverName)) {
+    if (IsIpLiteral(serverName)) {
         // An address is checked against the certificate's IP entries and is never sent as SNI.
         named = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), serverName.c_str()) == 1;
     } else {

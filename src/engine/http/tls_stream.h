@@ -25,7 +25,8 @@ enum class TlsStep {
 
 // One client TLS session over a connected non-blocking socket, always verified: the peer's
 // chain against the system's trust store (plus caFile when given) and its name against
-// serverName (a host name, sent as SNI, or an IPv4 literal). There is no way to turn the
+// serverName (a host name, sent as SNI, or an IPv4 or IPv6 address without brackets, sent as
+// no SNI and checked against the certificate's IP entries). There is no way to turn the
 // checks off. The socket stays owned by the caller. One thread at a time; not copyable.
 class CTlsStream {
   public:
