@@ -39,6 +39,7 @@ class CEnvironmentDialog final : public QDialog {
     QCheckBox* noDecodeCheck() const { return noDecode_; }
     QComboBox* userAgentList() const { return userAgent_; }
     QLineEdit* acceptLanguageEdit() const { return acceptLanguage_; }
+    QCheckBox* keepAliveCheck() const { return keepAlive_; }
     QPushButton* okButton() const { return ok_; }
     QPushButton* cancelButton() const { return cancel_; }
 
@@ -63,6 +64,7 @@ class CEnvironmentDialog final : public QDialog {
     QCheckBox* noDecode_;
     QComboBox* userAgent_;
     QLineEdit* acceptLanguage_;
+    QCheckBox* keepAlive_;
     QPushButton* ok_;
     QPushButton* cancel_;
 };

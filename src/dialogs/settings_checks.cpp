@@ -99,6 +99,7 @@ EnvironmentValues EnvironmentValuesFrom(const CAppSettings& settings) {
     values.noUrlDecode = settings.Has(EnvNoUrlDecode);
     values.userAgentId = settings.userAgentId;
     values.acceptLanguage = settings.acceptLanguage;
+    values.keepAlive = settings.keepAlive;
     return values;
 }
 
@@ -131,6 +132,7 @@ std::string ApplyEnvironment(const EnvironmentValues& values, CAppSettings& sett
     settings.userAgentId = values.userAgentId;
     settings.dropDialogMode = values.dropDialogMode;
     settings.acceptLanguage = values.acceptLanguage;
+    settings.keepAlive = values.keepAlive;
     return {};
 }
 

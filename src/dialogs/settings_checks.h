@@ -43,6 +43,7 @@ struct EnvironmentValues {
     bool noUrlDecode = false;
     int userAgentId = 0;
     std::string acceptLanguage;
+    bool keepAlive = true;
 };
 EnvironmentValues EnvironmentValuesFrom(const CAppSettings& settings);
 std::string ApplyEnvironment(const EnvironmentValues& values, CAppSettings& settings);

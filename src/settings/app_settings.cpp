@@ -36,6 +36,7 @@ void CAppSettings::Load(const std::string& settingsPath) {
     acceptLanguage = ini.GetString("ACCLANG", "");
     waitSeconds = ini.GetInt("WAITSEC", 1);
     caFile = ini.GetString("CAFILE", "");
+    keepAlive = Clamp(ini.GetInt("KEEPALIVE", 1), 0, 1, 1) != 0;
 
     // Out-of-range values fall back each on its own value; nothing is written back.
     connectionCount = Clamp(connectionCount, kMinConnections, kMaxConnections, 3);
@@ -60,6 +61,9 @@ void CAppSettings::Save(const std::string& settingsPath) const {
     // Kept out of files that never had it: only a private set-up needs it.
     if (!caFile.empty()) {
         values.emplace_back("CAFILE", caFile);
+    }
+    if (!keepAlive || !IniGetString(settingsPath, "ENV", "KEEPALIVE", "").empty()) {
+        values.emplace_back("KEEPALIVE", keepAlive ? "1" : "0");
     }
     IniWriteStrings(settingsPath, "ENV", values);
 }

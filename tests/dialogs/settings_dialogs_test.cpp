@@ -46,6 +46,7 @@ TEST_F(SettingsDialogsTest, EnvironmentOpensWithTheSettingsAndHandsBackTheChange
     EXPECT_TRUE(dialog.noLocationCheck()->isChecked());
     EXPECT_FALSE(dialog.noShuffleCheck()->isChecked());
     EXPECT_EQ(dialog.acceptLanguageEdit()->text(), "ja");
+    EXPECT_TRUE(dialog.keepAliveCheck()->isChecked());
 
     TypeOver(dialog.timeoutEdit(), "120");
     TypeOver(dialog.waitEdit(), "0");
@@ -56,10 +57,12 @@ TEST_F(SettingsDialogsTest, EnvironmentOpensWithTheSettingsAndHandsBackTheChange
     dialog.userAgentList()->setCurrentIndex(2);
     dialog.dropDialogList()->setCurrentIndex(0);
     TypeOver(dialog.acceptLanguageEdit(), "en");
+    Click(dialog.keepAliveCheck());
     Click(dialog.okButton());
 
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(recorder_.messages.empty());
+    EXPECT_FALSE(dialog.Settings().keepAlive);
     const CAppSettings& out = dialog.Settings();
     EXPECT_EQ(out.timeoutSeconds, 120);
     EXPECT_EQ(out.waitSeconds, 0);
@@ -309,14 +312,14 @@ TEST_F(SettingsDialogsTest, FileMoveSwitchedOffKeepsFolderAndPrefix) {
 TEST_F(SettingsDialogsTest, TabOrderFollowsTheLayout) {
     CAppSettings settings;
     CEnvironmentDialog environment(settings);
-    EXPECT_EQ(
-        test::TabOrder(&environment),
-        (std::vector<QWidget*>{
-            environment.timeoutEdit(), environment.waitEdit(), environment.folderEdit(),
-            environment.browseButton(), environment.dropDialogList(),
-            environment.noCompletionCheck(), environment.noShuffleCheck(),
-            environment.noLocationCheck(), environment.noDecodeCheck(), environment.userAgentList(),
-            environment.acceptLanguageEdit(), environment.okButton(), environment.cancelButton()}));
+    EXPECT_EQ(test::TabOrder(&environment),
+              (std::vector<QWidget*>{environment.timeoutEdit(), environment.waitEdit(),
+                                     environment.folderEdit(), environment.browseButton(),
+                                     environment.dropDialogList(), environment.noCompletionCheck(),
+                                     environment.noShuffleCheck(), environment.noLocationCheck(),
+                                     environment.noDecodeCheck(), environment.userAgentList(),
+                                     environment.acceptLanguageEdit(), environment.keepAliveCheck(),
+                                     environment.okButton(), environment.cancelButton()}));
     CProxyDialog proxy(settings);
     EXPECT_EQ(
         test::TabOrder(&proxy),

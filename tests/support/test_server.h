@@ -12,7 +12,8 @@
 //
 // Each accepted connection runs on its own thread: the server reads one request head (up to
 // the empty line), records its exact bytes, picks a reply (the queue first, in order; then the
-// route of the request's path; else 404) and plays the reply's steps, then closes. The
+// route of the request's path; else 404) and plays the reply's steps, then closes (or, with
+// KeepConnectionsOpen(), reads the next request). The
 // destructor wakes every pause, hold and silence, unblocks pending sends and joins all
 // threads. Accessors are thread-safe; waits use a condition variable with a time-out.
 //
@@ -74,6 +75,9 @@ class TestServer {
 
     // Lets every Hold() step go on (current and later ones).
     void ReleaseHolds();
+    // From now on a connection whose reply has played to its end (no Close, Reset, ...) reads
+    // the next request instead of closing, until the client closes it.
+    void KeepConnectionsOpen();
 
   private:
     struct Impl;

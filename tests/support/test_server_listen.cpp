@@ -172,60 +172,72 @@ bool TestServer::Impl::ReadRequestHead(Peer& peer, std::string& raw) {
     }
 }
 
+bool TestServer::Impl::ServeOneRequest(Peer& peer, size_t index, PlayEnd& end) {
+    std::string raw;
+    if (!ReadRequestHead(peer, raw)) {
+        return false;
+    }
+    ReceivedRequest request = ParseRequest(std::move(raw));
+    request.connection = index;
+    if (peer.ssl != nullptr) {
+        const char* name = SSL_get_servername(peer.ssl, TLSEXT_NAMETYPE_host_name);
+        request.tlsServerName = name != nullptr ? name : "";
+        request.tlsResumed = SSL_session_reused(peer.ssl) == 1;
+    }
+    Reply reply;
+    Handler handler;
+    {
+        std::lock_guard lock(mutex);
+        if (queueNext < queue.size()) {
+            reply = queue[queueNext++];
+        } else {
+            auto route = routes.find(request.target);
+            if (route == routes.end())
+                route = routes.find(request.path);
+            handler = route != routes.end() ? route->second : fallback;
+        }
+        requests.push_back(request);
+    }
+    changed.notify_all();
+    if (handler) {
+        reply = handler(request);
+    }
+    end = Play(peer, reply);
+    std::lock_guard lock(mutex);
+    return end == PlayEnd::Open && keepOpen && !stopping;
+}
+
 void TestServer::Impl::HandleConnection(int fd, size_t index) {
     Reply reply;
-    bool haveReply = false;
+    bool onAccept = false;
     Peer peer{fd, nullptr};
     {
         std::lock_guard lock(mutex);
         if (queueNext < queue.size() && queue[queueNext].onAccept()) {
             reply = queue[queueNext++];
-            haveReply = true;
+            onAccept = true;
         }
     }
-    if (!haveReply && tlsContext != nullptr) {
+    PlayEnd end = PlayEnd::Gone;  // stays so when no request came: nothing to end in order
+    bool handshakeFailed = false;
+    if (!onAccept && tlsContext != nullptr) {
         peer.ssl = SSL_new(tlsContext);
         SSL_set_fd(peer.ssl, fd);
         if (SSL_accept(peer.ssl) != 1) {
             SSL_free(peer.ssl);
             peer.ssl = nullptr;
-            haveReply = true;  // nothing to answer: the handshake failed
+            handshakeFailed = true;  // nothing to answer
         }
     }
-    if (!haveReply) {
-        std::string raw;
-        if (ReadRequestHead(peer, raw)) {
-            ReceivedRequest request = ParseRequest(std::move(raw));
-            request.connection = index;
-            if (peer.ssl != nullptr) {
-                const char* name = SSL_get_servername(peer.ssl, TLSEXT_NAMETYPE_host_name);
-                request.tlsServerName = name != nullptr ? name : "";
-            }
-            Handler handler;
-            {
-                std::lock_guard lock(mutex);
-                if (queueNext < queue.size()) {
-                    reply = queue[queueNext++];
-                } else {
-                    auto route = routes.find(request.target);
-                    if (route == routes.end())
-                        route = routes.find(request.path);
-                    handler = route != routes.end() ? route->second : fallback;
-                }
-                requests.push_back(request);
-            }
-            changed.notify_all();
-            if (handler) {
-                reply = handler(request);
-            }
-            haveReply = true;
+    if (onAccept) {
+        end = Play(peer, reply);
+    } else if (!handshakeFailed) {
+        while (ServeOneRequest(peer, index, end)) {
         }
     }
-    if (haveReply) {
-        // An orderly end of a TLS script says so with close-notify.
-        if (Play(peer, reply) && peer.ssl != nullptr) {
-            SSL_shutdown(peer.ssl);
-        }
+    // An orderly end of a TLS script says so with close-notify.
+    if (end != PlayEnd::Gone && peer.ssl != nullptr) {
+        SSL_shutdown(peer.ssl);
     }
     SSL_free(peer.ssl);
     {
@@ -235,6 +247,11 @@ void TestServer::Impl::HandleConnection(int fd, size_t index) {
         ++finished;
     }
     changed.notify_all();
+}
+
+void TestServer::KeepConnectionsOpen() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->keepOpen = true;
 }
 
 std::string TestServer::hostPort() const {

@@ -44,15 +44,16 @@ bool TestServer::Impl::SendBytes(Peer& peer, const char* data, size_t count) {
     return true;
 }
 
-// Plays the steps; false when the connection is already gone (reset sent or peer away).
-bool TestServer::Impl::Play(Peer& peer, const Reply& reply) {
+// Plays the steps: Gone when the connection is already gone (reset sent or cut), Closing when
+// it is to be closed in order, Open when every step has played.
+TestServer::Impl::PlayEnd TestServer::Impl::Play(Peer& peer, const Reply& reply) {
     const int fd = peer.fd;
     std::vector<char> block;
     for (const auto& step : reply.steps()) {
         switch (step->kind) {
             case Reply::Step::Send:
                 if (!SendBytes(peer, step->bytes.data(), step->bytes.size()))
-                    return true;
+                    return PlayEnd::Closing;
                 break;
             case Reply::Step::Generate: {
                 block.resize(64 * 1024);
@@ -62,38 +63,40 @@ bool TestServer::Impl::Play(Peer& peer, const Reply& reply) {
                     size_t take = static_cast<size_t>(std::min<int64_t>(64 * 1024, end - pos));
                     step->generator(pos, block.data(), take);
                     if (!SendBytes(peer, block.data(), take))
-                        return true;
+                        return PlayEnd::Closing;
                     pos += static_cast<int64_t>(take);
                 }
                 break;
             }
             case Reply::Step::Pause:
                 if (WaitStopping(step->milliseconds))
-                    return true;
+                    return PlayEnd::Closing;
                 break;
             case Reply::Step::Hold: {
                 std::unique_lock lock(mutex);
                 changed.wait(lock, [&] { return stopping || holdsReleased; });
                 if (stopping)
-                    return true;
+                    return PlayEnd::Closing;
                 break;
             }
             case Reply::Step::Reset: {
                 linger hard{1, 0};
                 setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-                return false;
+                return PlayEnd::Gone;
             }
             case Reply::Step::Silence:
                 WaitStopping(-1);
-                return true;
+                return PlayEnd::Closing;
             case Reply::Step::CutRecord:
-                return CutRecord(peer, step->bytes);
+                return CutRecord(peer, step->bytes) ? PlayEnd::Closing : PlayEnd::Gone;
+            case Reply::Step::Close:
+                return PlayEnd::Closing;
             case Reply::Step::Tunnel:
                 Relay(fd, step->bytes, step->port);
-                return true;
+                return PlayEnd::Closing;
         }
     }
-    return true;
+    return PlayEnd::Open;
 }
 
 // Seals the bytes into a record in memory and puts only its first half on the wire.

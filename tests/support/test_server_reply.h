@@ -51,6 +51,8 @@ class Reply {
     Reply& Reset();
     // Never answers again: keeps the connection open until the server is destroyed.
     Reply& Silence();
+    // Ends the connection in order here, also on a server that keeps connections open.
+    Reply& Close();
     // Plays the script as soon as the connection is accepted, without reading a request
     // (no request is recorded). Only for replies taken from the queue. On a TLS server the
     // script is played on the bare socket, before any handshake.

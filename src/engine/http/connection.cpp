@@ -114,6 +114,7 @@ std::vector<SocketAddress> Interleaved(const std::vector<SocketAddress>& address
 
 void CConnection::Connect(const std::string& host, int port, int timeoutSeconds) {
     Close();
+    reused_ = false;
     lastSocketError_ = 0;
     closedWithoutNotify_ = false;
     StartReceiveWait(timeoutSeconds);
@@ -305,7 +306,7 @@ void CConnection::WaitReady(short events, TransferOutcome failure, bool bounded)
 }
 
 void CConnection::StartTls(const std::string& serverName, const std::string& caFile,
-                           int timeoutSeconds) {
+                           int timeoutSeconds, const std::string& sessionKey) {
     if (socketHandle_ < 0) {
         Fail(TransferOutcome::TlsError, EBADF);
     }
@@ -313,7 +314,7 @@ void CConnection::StartTls(const std::string& serverName, const std::string& caF
     if (!SetNonBlocking(socketHandle_, true)) {
         Fail(TransferOutcome::IoctlError, errno);
     }
-    tls_ = CTlsStream::Begin(socketHandle_, serverName, caFile);
+    tls_ = CTlsStream::Begin(socketHandle_, serverName, caFile, sessionKey);
     if (!tls_) {
         Fail(TransferOutcome::TlsError, 0);
     }
@@ -337,6 +338,10 @@ void CConnection::StartTls(const std::string& serverName, const std::string& caF
                 Fail(TransferOutcome::TlsError, tls_->socketError());
         }
     }
+}
+
+bool CConnection::tlsResumed() const {
+    return tls_ && tls_->Resumed();
 }
 
 std::string CConnection::CipherName() const {
@@ -415,7 +420,33 @@ int CConnection::TakeReceived(ssize_t received) {
     throw TransferError(TransferOutcome::ReceiveError);
 }
 
+void CConnection::MarkIdle(int idleMilliseconds) {
+    if (isOpen()) {
+        idleUntil_ = SteadyMilliseconds() + idleMilliseconds;
+    }
+}
+
+bool CConnection::TakeForReuse(const std::string& origin) {
+    if (!isIdle() || origin != origin_ || SteadyMilliseconds() > idleUntil_ ||
+        (tls_ && tls_->HasPending())) {
+        Close();
+        return false;
+    }
+    // An idle connection has nothing to say: readable means closed, reset or garbage.
+    pollfd p{socketHandle_, POLLIN, 0};
+    if (poll(&p, 1, 0) != 0) {
+        Close();
+        return false;
+    }
+    idleUntil_ = -1;
+    reused_ = true;
+    lastSocketError_ = 0;
+    closedWithoutNotify_ = false;
+    return true;
+}
+
 void CConnection::Close() {
+    idleUntil_ = -1;
     if (tls_) {
         tls_->Shutdown();
         tls_.reset();

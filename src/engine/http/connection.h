@@ -55,8 +55,13 @@ class CConnection {
     // empty). The handshake waits like a receive: silence of timeoutSeconds ends it, a cancel
     // stops it within a slice. Throws CertificateError, TlsError, Timeout or Cancelled. Sending and
     // receiving then go through the session.
-    void StartTls(const std::string& serverName, const std::string& caFile, int timeoutSeconds);
+    // sessionKey (empty: none) names the cache entry whose TLS session this handshake offers
+    // and where the session it gets is kept for the next connection.
+    void StartTls(const std::string& serverName, const std::string& caFile, int timeoutSeconds,
+                  const std::string& sessionKey = {});
     bool isTls() const { return tls_ != nullptr; }
+    // The TLS session was resumed (no certificate exchange).
+    bool tlsResumed() const;
     // The peer of a TLS session closed without close-notify: the data may have been cut.
     bool closedWithoutNotify() const { return closedWithoutNotify_; }
     // The negotiated cipher suite of a TLS session, "" otherwise.
@@ -76,6 +81,18 @@ class CConnection {
 
     // Ends the connection if one is open; a second call does nothing.
     void Close();
+
+    // Keeping the connection for the next request. The exchange that ended an answer cleanly
+    // marks it idle, for at most idleMilliseconds, for the origin it was opened to.
+    void SetOrigin(std::string origin) { origin_ = std::move(origin); }
+    void MarkIdle(int idleMilliseconds);
+    bool isIdle() const { return isOpen() && idleUntil_ >= 0; }
+    // True when the connection is idle for this origin, its time has not run out and nothing
+    // arrived meanwhile (a close, stray bytes): it then carries the next request (reused()).
+    // Otherwise it is closed and false returned.
+    bool TakeForReuse(const std::string& origin);
+    // The request in progress goes over a connection that carried an earlier one.
+    bool reused() const { return reused_; }
 
     bool isOpen() const { return socketHandle_ >= 0; }
     const char* receiveBuffer() const { return receiveBuffer_; }
@@ -107,6 +124,9 @@ class CConnection {
     int lastSocketError_ = 0;
     std::unique_ptr<CTlsStream> tls_;
     bool closedWithoutNotify_ = false;
+    std::string origin_;
+    int64_t idleUntil_ = -1;  // steady milliseconds; -1 while busy or closed
+    bool reused_ = false;
     char receiveBuffer_[kReceiveBufferSize];
 };
 

@@ -66,6 +66,8 @@ void CTransferWorker::WorkerMain() {
             break;
         }
     }
+    // A kept connection ends with the worker's last URL.
+    connection_->Close();
     setup_.panel->Post(RunEvent::PanelClose);
     if (setup_.run != nullptr) {
         setup_.run->liveWorkers.fetch_sub(1);
@@ -154,6 +156,9 @@ void CTransferWorker::TransferUrl() {
     resumeCandidate_ = false;
     transferFailed_ = false;
     lastKind_ = RequestKind::PlainGet;
+    // Only an answer that ended cleanly (or refused by its status, read to its end) leaves the
+    // connection for the next URL; a cancel or any other failure closes it.
+    bool keepConnection = true;
     try {
         auto settings = setup_.settings->Get();
         // A URL that does not split has no host to reach and no place for a file.
@@ -176,6 +181,8 @@ void CTransferWorker::TransferUrl() {
         }
     } catch (const TransferError& error) {
         transferFailed_ = true;
+        keepConnection = error.outcome() == TransferOutcome::HttpError ||
+                         error.outcome() == TransferOutcome::AlreadyThere;
         if (error.outcome() == TransferOutcome::HttpError) {
             SetRefusedAnswer();
         } else {
@@ -184,9 +191,12 @@ void CTransferWorker::TransferUrl() {
     } catch (const std::exception&) {
         // Nothing but TransferError is expected here; a worker must not die of anything else.
         transferFailed_ = true;
+        keepConnection = false;
         SetStatus(TransferOutcome::ReceiveError);
     }
-    connection_->Close();
+    if (!keepConnection || cancelRequested_ || !connection_->isIdle()) {
+        connection_->Close();
+    }
     file_.CloseIfOpen();
 }
 
@@ -198,8 +208,8 @@ void CTransferWorker::RunExchanges(const CAppSettings& settings) {
         OpenConnection(settings);
         PostStatusLine("ﾚｼﾞｭｰﾑ準備)");
         lastKind_ = RequestKind::Head;
-        if (Exchange(RequestKind::Head, request, file_.existingSize, settings, *connection_,
-                     response_, *this) == ExchangeResult::PeerDropped) {
+        if (RunExchange(RequestKind::Head, request, file_.existingSize, settings) ==
+            ExchangeResult::PeerDropped) {
             connection_->Close();
             throw TransferError(TransferOutcome::PeerDropped);
         }
@@ -210,14 +220,17 @@ void CTransferWorker::RunExchanges(const CAppSettings& settings) {
         if (file_.CoversLength(response_.contentLength)) {
             throw TransferError(TransferOutcome::AlreadyThere);
         }
-        connection_->Close();
+        // The ranged GET follows on the same connection when it was kept.
+        if (!connection_->isIdle()) {
+            connection_->Close();
+        }
     }
     PostStatusLine("接続)");
     OpenConnection(settings);
     PostStatusLine("受信)");
     lastKind_ = resumeCandidate_ ? RequestKind::RangedGet : RequestKind::PlainGet;
-    if (Exchange(lastKind_, request, file_.RangeStart(), settings, *connection_, response_,
-                 *this) == ExchangeResult::PeerDropped) {
+    if (RunExchange(lastKind_, request, file_.RangeStart(), settings) ==
+        ExchangeResult::PeerDropped) {
         connection_->Close();
         throw TransferError(TransferOutcome::PeerDropped);
     }
@@ -229,15 +242,56 @@ void CTransferWorker::RunExchanges(const CAppSettings& settings) {
     }
 }
 
+ExchangeResult CTransferWorker::RunExchange(RequestKind kind, const CRequestJob& request,
+                                            int64_t existingSize, const CAppSettings& settings) {
+    ExchangeResult result =
+        Exchange(kind, request, existingSize, settings, *connection_, response_, *this);
+    if (result == ExchangeResult::DroppedWhileIdle) {
+        // The server closed the kept connection while it was idle: no failure, the request
+        // goes once more on a fresh connection (which never gives this result).
+        connection_->Close();
+        OpenConnection(settings);
+        result = Exchange(kind, request, existingSize, settings, *connection_, response_, *this);
+    }
+    return result;
+}
+
+namespace {
+
+// What a kept connection leads to: the origin, or the proxy for http, or the proxy and the
+// target of its tunnel; and for https the name, the trust and the session key as well.
+std::string OriginKey(const CDownloadJob& job, const CAppSettings& settings) {
+    std::string key = job.tls ? "https\n" : "http\n";
+    key += job.connectHost + "\n" + std::to_string(job.connectPort);
+    if (job.tls) {
+        key += "\n" + job.tunnelTarget + "\n" + job.serverName + "\n" + settings.caFile;
+    }
+    return key;
+}
+
+// A TLS session is offered only to the same name, port, trust file and tunnel.
+std::string SessionKey(const CDownloadJob& job, const CAppSettings& settings) {
+    return job.serverName + "\n" + std::to_string(job.connectPort) + "\n" + settings.caFile + "\n" +
+           job.tunnelTarget;
+}
+
+}  // namespace
+
 void CTransferWorker::OpenConnection(const CAppSettings& settings) {
+    const std::string origin = OriginKey(*job_, settings);
+    if (settings.keepAlive && connection_->TakeForReuse(origin)) {
+        return;
+    }
     connection_->Connect(job_->connectHost, job_->connectPort, settings.timeoutSeconds);
+    connection_->SetOrigin(origin);
     if (!job_->tls) {
         return;
     }
     if (!job_->tunnelTarget.empty()) {
         OpenTunnel(*connection_, job_->tunnelTarget, settings, response_);
     }
-    connection_->StartTls(job_->serverName, settings.caFile, settings.timeoutSeconds);
+    connection_->StartTls(job_->serverName, settings.caFile, settings.timeoutSeconds,
+                          settings.keepAlive ? SessionKey(*job_, settings) : std::string());
 }
 
 void CTransferWorker::SetStatus(TransferOutcome outcome, std::string detail) {

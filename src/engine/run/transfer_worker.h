@@ -95,8 +95,12 @@ class CTransferWorker final : private IBodySink {
     void WriteBody(const char* data, size_t count) override;
 
     void RunExchanges(const CAppSettings& settings);
-    // Connects along the job's route: through the proxy's tunnel and into TLS for https.
+    // Connects along the job's route: through the proxy's tunnel and into TLS for https; with
+    // keep-alive it takes the connection kept from the URL before when it leads there.
     void OpenConnection(const CAppSettings& settings);
+    // One exchange; a kept connection the server closed meanwhile is replaced once.
+    ExchangeResult RunExchange(RequestKind kind, const CRequestJob& request, int64_t existingSize,
+                               const CAppSettings& settings);
     // Sets what became of the URL; the row's text is made from it.
     void SetStatus(TransferOutcome outcome, std::string detail = {});
     // An answer the exchange refused: a whole answer where a continuation was asked for, or an
