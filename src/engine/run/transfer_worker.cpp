@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "engine/http/proxy_tunnel.h"
+#include "engine/http/retry_after.h"
 #include "engine/http/route.h"
 #include "engine/run/run_events.h"
 #include "engine/run/run_state.h"
@@ -165,19 +168,35 @@ void CTransferWorker::TransferUrl() {
         if (!job_->urlParts.ok()) {
             throw TransferError(TransferOutcome::ConnectError);
         }
+        // A host a server asked to leave alone is waited for (other workers took other hosts).
+        WaitUntil(setup_.run != nullptr ? setup_.run->HostPausedUntil(HostKeyOf(job_->urlParts.url))
+                                        : 0);
         const SaveGuard guard{setup_.workingFolder, setup_.run, job_->row};
         resumeCandidate_ = file_.OpenForJob(job_->urlParts, job_->htmlContext != nullptr,
                                             settings->storageFolder, setup_.tempFolder, guard);
-        try {
-            RunExchanges(*settings);
-        } catch (const ResumeMismatch&) {
-            // The resource no longer continues the partial file: it is fetched whole, and the
-            // partial file stays until the new download is complete.
-            connection_->Close();
-            file_.StartAfresh();
-            resumeCandidate_ = false;
-            response_.Reset();
-            RunExchanges(*settings);
+        for (bool waited = false;;) {
+            try {
+                try {
+                    RunExchanges(*settings);
+                } catch (const ResumeMismatch&) {
+                    // The resource no longer continues the partial file: it is fetched whole,
+                    // and the partial file stays until the new download is complete.
+                    connection_->Close();
+                    file_.StartAfresh();
+                    resumeCandidate_ = false;
+                    response_.Reset();
+                    RunExchanges(*settings);
+                }
+                break;
+            } catch (const TransferError& error) {
+                // Once per URL and pass, a server that asks for a short wait gets it.
+                if (waited || error.outcome() != TransferOutcome::HttpError ||
+                    !WaitAsRetryAfterSays()) {
+                    throw;
+                }
+                waited = true;
+                response_.Reset();
+            }
         }
     } catch (const TransferError& error) {
         transferFailed_ = true;
@@ -198,6 +217,44 @@ void CTransferWorker::TransferUrl() {
         connection_->Close();
     }
     file_.CloseIfOpen();
+}
+
+bool CTransferWorker::WaitAsRetryAfterSays() {
+    if (response_.statusCode != "429" && response_.statusCode != "503") {
+        return false;
+    }
+    const std::optional<int64_t> seconds =
+        RetryAfterSeconds(response_.retryAfter, static_cast<int64_t>(std::time(nullptr)));
+    if (!seconds || *seconds > kMaxRetryAfterSeconds) {
+        return false;
+    }
+    const int64_t until = SteadyMilliseconds() + *seconds * 1000;
+    if (setup_.run != nullptr) {
+        setup_.run->PauseHost(HostKeyOf(job_->urlParts.url), until);
+    }
+    connection_->Close();  // the wait outlasts any idle allowance
+    WaitUntil(until);
+    return true;
+}
+
+void CTransferWorker::WaitUntil(int64_t deadline) {
+    int64_t shown = -1;
+    for (;;) {
+        const int64_t left = deadline - SteadyMilliseconds();
+        if (left <= 0) {
+            return;
+        }
+        const int64_t seconds = (left + 999) / 1000;
+        if (seconds != shown) {
+            shown = seconds;
+            statusLines_.Append(FormatText(kWaitingLineFormat, static_cast<int>(seconds)));
+            setup_.panel->Post(RunEvent::PanelStatus);
+        }
+        // Wakes at the next whole second, or at once for a cancel.
+        if (WaitStartDelay(static_cast<int>(left - (seconds - 1) * 1000))) {
+            throw TransferError(TransferOutcome::Cancelled);
+        }
+    }
 }
 
 void CTransferWorker::RunExchanges(const CAppSettings& settings) {

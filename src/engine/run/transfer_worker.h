@@ -108,7 +108,15 @@ class CTransferWorker final : private IBodySink {
     void SetRefusedAnswer();
     UrlOutcome Finalize(UrlOutcome outcome, bool redirectMark);
     void PostStatusLine(std::string_view prefix);
+    // True when cancelled meanwhile.
     bool WaitStartDelay(int milliseconds);
+    // A 429 or 503 whose Retry-After asks for at most kMaxRetryAfterSeconds: pauses the host
+    // for every worker and waits it out here (throws Cancelled). False when it asks for nothing
+    // that is granted.
+    bool WaitAsRetryAfterSays();
+    // Waits until deadline (steady milliseconds), the panel counting the seconds down; a
+    // cancel throws Cancelled.
+    void WaitUntil(int64_t deadline);
     std::unique_ptr<CDownloadJob> TakeNextJob();
 
     WorkerSetup setup_;
