@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -191,6 +192,10 @@ void CConnection::ConnectFirst(const std::vector<SocketAddress>& addresses, int6
             if (error == 0 && (entry.revents & POLLOUT) != 0) {
                 // The first connection made wins; the others close with the set.
                 socketHandle_ = pending.Take(i);
+                // A request must not wait for the acknowledgement of what went before it (the
+                // TLS handshake's last flight, the previous request on a kept connection).
+                const int one = 1;
+                setsockopt(socketHandle_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
                 if (!SetNonBlocking(socketHandle_, false)) {
                     Fail(TransferOutcome::IoctlError, errno);
                 }
