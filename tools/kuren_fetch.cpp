@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/http/host_port.h"
 #include "engine/run/pass_driver.h"
 #include "settings/app_settings.h"
 #include "settings/extract_options.h"
@@ -21,14 +22,17 @@ int Usage(const std::string& message) {
                  "kuren_fetch: %s\n"
                  "usage: kuren_fetch -d FOLDER [-c CONNECTIONS] [-t TIMEOUT_SECONDS] "
                  "[-w WAIT_SECONDS] [-x PROXY:PORT] [-n NOPROXY_SUFFIX] [-u USER_AGENT_ID] "
-                 "[-r REFERER] [-L] [--ca-file FILE] [--count-refreshes] URL...\n"
+                 "[-r REFERER] [-L] [--ca-file FILE] [--no-keep-alive] [--count-refreshes] "
+                 "URL...\n"
                  "  -c  connections at once, 1-5 (default 3)\n"
                  "  -t  time-out in seconds, 1-300 (default 30)\n"
                  "  -w  seconds between connection starts and before each later URL of a "
                  "connection, 0-60 (default 1)\n"
                  "  -u  User-Agent 0-2 (default 0)\n"
                  "  -L  do not follow redirects\n"
-                 "  --ca-file  also trust the certificates in FILE (PEM) for https\n",
+                 "  --ca-file  also trust the certificates in FILE (PEM) for https\n"
+                 "  --no-keep-alive  one connection per URL (no kept connections or resumed TLS "
+                 "sessions)\n",
                  message.c_str());
     return 2;
 }
@@ -55,6 +59,7 @@ int ReadOptions(int argc, char** argv, FetchRequest& request) {
     kuren::CAppSettings& settings = request.settings;
     static const option longOptions[] = {{"count-refreshes", no_argument, nullptr, 'R'},
                                          {"ca-file", required_argument, nullptr, 'C'},
+                                         {"no-keep-alive", no_argument, nullptr, 'K'},
                                          {nullptr, 0, nullptr, 0}};
     int opt;
     while ((opt = getopt_long(argc, argv, "d:c:t:w:x:n:u:r:L", longOptions, nullptr)) != -1) {
@@ -83,13 +88,13 @@ int ReadOptions(int argc, char** argv, FetchRequest& request) {
                 settings.waitSeconds = *number;
                 break;
             case 'x': {
-                std::string proxy = optarg;
-                size_t colon = proxy.rfind(':');
-                if (colon == std::string::npos || colon == 0 ||
-                    !(number = ReadNumber(proxy.c_str() + colon + 1, 1, 65535))) {
+                // An IPv6 proxy is written "[addr]:port".
+                const kuren::HostPort proxy = kuren::SplitHostPort(optarg);
+                if (proxy.host.empty() || !proxy.hasPort || !proxy.wellFormed ||
+                    !(number = ReadNumber(std::string(proxy.port).c_str(), 1, 65535))) {
                     return Usage("-x takes PROXY:PORT");
                 }
-                settings.proxyName = proxy.substr(0, colon);
+                settings.proxyName = std::string(proxy.host);
                 settings.proxyPort = *number;
                 settings.envFlags |= kuren::EnvUseProxy;
                 break;
@@ -114,6 +119,9 @@ int ReadOptions(int argc, char** argv, FetchRequest& request) {
                 break;
             case 'C':
                 settings.caFile = optarg;
+                break;
+            case 'K':
+                settings.keepAlive = false;
                 break;
             default:
                 return Usage("unknown option");

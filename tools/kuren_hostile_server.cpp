@@ -10,7 +10,11 @@
 // resource has a body fixed by the seed and its ID. Every answer is drawn from the seed, the ID
 // and the number of requests for that ID so far: honest, without length, chunked, reset, cut
 // short, stalled, padded, trickled, redirected, looping, with a lying or malformed length, or
-// after an interim 1xx. HEAD and Range requests get answers of the same kinds. The server ends
+// after an interim 1xx. HEAD and Range requests get answers of the same kinds. A client that
+// keeps connections alive (HTTP/1.1 without "Connection: close") may send further requests
+// after an answer whose end is clear; some connections then get a body padded past its length
+// or the same answer twice (an answer for an earlier request), and some are closed while idle.
+// The server ends
 // by itself after --max-seconds or --max-connections, or on SIGTERM/SIGINT.
 //
 // check reads result lines "ID<TAB>STATUS<TAB>PATH" (later files override earlier ones for
@@ -78,12 +82,15 @@ class Server {
         std::string method;
         std::string target;
         std::optional<uint64_t> rangeStart;
+        bool keepAlive = false;  // HTTP/1.1 without "Connection: close"
     };
 
     void Handle(int fd);
-    void AnswerGet(int fd, uint64_t id, bool redirected, uint64_t attempt, const Request& request);
-    void AnswerHead(int fd, uint64_t id, uint64_t attempt);
-    void AnswerRange(int fd, uint64_t id, uint64_t attempt, uint64_t start);
+    // Each answer says whether the connection may carry a further request (`keep`).
+    void AnswerGet(int fd, uint64_t id, bool redirected, uint64_t attempt, const Request& request,
+                   bool& keep);
+    void AnswerHead(int fd, uint64_t id, uint64_t attempt, bool& keep);
+    void AnswerRange(int fd, uint64_t id, uint64_t attempt, uint64_t start, bool& keep);
 
     bool SendAll(int fd, const std::string& bytes);
     // Sleeps in short steps so that a stop is not held up.
@@ -163,7 +170,7 @@ std::string Chunked(const std::string& body, uint64_t r, bool withLastChunk) {
 }
 
 void Server::AnswerGet(int fd, uint64_t id, bool redirected, uint64_t attempt,
-                       const Request& request) {
+                       const Request& request, bool& keep) {
     const std::string body = BodyOf(options_.seed, id);
     const uint64_t r = Roll(options_.seed, id, attempt, redirected ? 4 : 3);
     const std::string ok = "Content-Type: application/octet-stream\r\n";
@@ -174,10 +181,12 @@ void Server::AnswerGet(int fd, uint64_t id, bool redirected, uint64_t attempt,
             loopHops_[id] = 0;
             SendAll(fd, Head(404, "Not Found", Length(0)));
             Count(id, "GET loop-end");
+            keep = true;
             return;
         }
         SendAll(fd, Head(302, "Found", "Location: " + Url(request.target) + "\r\n" + Length(0)));
         Count(id, "GET loop-hop");
+        keep = true;
         return;
     }
     unsigned pick = static_cast<unsigned>(r % 1000);
@@ -188,12 +197,25 @@ void Server::AnswerGet(int fd, uint64_t id, bool redirected, uint64_t attempt,
         }
         return mode == name;
     };
-    if (in(420, "honest")) {
+    // The kept-alive cases take part of the honest share, and only from clients that keep.
+    if (in(380, "honest") || (!request.keepAlive && pick < 420 && (mode = "honest", true))) {
         SendAll(fd, Head(200, "OK", ok + Length(body.size())) + body);
+        keep = true;
+    } else if (in(400, "padded-kept")) {
+        // Padding past the length, the connection left open for a further request.
+        SendAll(fd, Head(200, "OK", Length(body.size())) + body + std::string(1 + r % 300, 'P'));
+        keep = true;
+    } else if (in(420, "answer-twice")) {
+        // The same answer once more: a client that reuses the connection would take it for
+        // the answer to its next request.
+        const std::string answer = Head(200, "OK", Length(body.size())) + body;
+        SendAll(fd, answer + answer);
+        keep = true;
     } else if (in(520, "no-length")) {
         SendAll(fd, Head(200, "OK", ok) + body);
     } else if (in(570, "chunked")) {
         SendAll(fd, Head(200, "OK", "Transfer-Encoding: chunked\r\n") + Chunked(body, r, true));
+        keep = true;
     } else if (in(600, "chunked-cut")) {
         SendAll(fd, Head(200, "OK", "Transfer-Encoding: chunked\r\n") + Chunked(body, r, false));
     } else if (in(630, "reset-before-head")) {
@@ -232,9 +254,11 @@ void Server::AnswerGet(int fd, uint64_t id, bool redirected, uint64_t attempt,
         SendAll(fd,
                 Head(302, "Found",
                      "Location: " + Url("/r/" + std::to_string(id) + ".bin") + "\r\n" + Length(0)));
+        keep = true;
     } else if (in(896, "redirect-loop") && !redirected) {
         loopHops_[id] = 1;
         SendAll(fd, Head(302, "Found", "Location: " + Url(request.target) + "\r\n" + Length(0)));
+        keep = true;
     } else if (in(921, "bad-length")) {
         static const char* const kLengths[] = {
             "Content-Length: +%zu\r\n", "Content-Length: 0x%zx\r\n",
@@ -246,20 +270,23 @@ void Server::AnswerGet(int fd, uint64_t id, bool redirected, uint64_t attempt,
     } else if (in(941, "interim")) {
         SendAll(fd, "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </x>\r\n\r\n" +
                         Head(200, "OK", Length(body.size())) + body);
+        keep = true;
     } else if (in(961, "bad-status-line")) {
         static const char* const kLines[] = {"HTTP/1.1 2000 OK\r\n", "HTTP/1.1 20 OK\r\n",
                                              "ICY 200 OK\r\n", "HTTP/1.1 +200 OK\r\n"};
         SendAll(fd, std::string(kLines[(r >> 12) % 4]) + Length(body.size()) + "\r\n" + body);
     } else if (in(981, "server-error")) {
         SendAll(fd, Head(503, "Busy", Length(4)) + "busy");
+        keep = true;
     } else {
         mode = "not-found";
         SendAll(fd, Head(404, "Not Found", Length(9)) + "not found");
+        keep = true;
     }
     Count(id, std::string(redirected ? "GET(redirected) " : "GET ") + mode);
 }
 
-void Server::AnswerHead(int fd, uint64_t id, uint64_t attempt) {
+void Server::AnswerHead(int fd, uint64_t id, uint64_t attempt, bool& keep) {
     const std::string body = BodyOf(options_.seed, id);
     const uint64_t r = Roll(options_.seed, id, attempt, 5);
     const std::string etag = "ETag: \"e" + std::to_string(id) + "\"\r\n";
@@ -281,10 +308,11 @@ void Server::AnswerHead(int fd, uint64_t id, uint64_t attempt) {
             mode = "honest";
             SendAll(fd, Head(200, "OK", etag + Length(body.size())));
     }
+    keep = mode != "reset";
     Count(id, "HEAD " + mode);
 }
 
-void Server::AnswerRange(int fd, uint64_t id, uint64_t attempt, uint64_t start) {
+void Server::AnswerRange(int fd, uint64_t id, uint64_t attempt, uint64_t start, bool& keep) {
     const std::string body = BodyOf(options_.seed, id);
     const uint64_t r = Roll(options_.seed, id, attempt, 6);
     const std::string etag = "ETag: \"e" + std::to_string(id) + "\"\r\n";
@@ -305,6 +333,7 @@ void Server::AnswerRange(int fd, uint64_t id, uint64_t attempt, uint64_t start) 
         case 0:
             mode = "whole-200";
             SendAll(fd, Head(200, "OK", etag + Length(body.size())) + body);
+            keep = true;
             break;
         case 1: {
             // Claims the asked start but sends bytes from further on.
@@ -334,6 +363,7 @@ void Server::AnswerRange(int fd, uint64_t id, uint64_t attempt, uint64_t start) 
             mode = "honest";
             SendAll(fd,
                     Head(206, "Partial Content", etag + range(start) + Length(rest.size())) + rest);
+            keep = true;
     }
     Count(id, "RANGE " + mode);
 }
@@ -361,17 +391,25 @@ void Server::Handle(int fd) {
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    std::optional<std::string> head = ReadHead(fd);
-    if (head) {
+    for (uint64_t served = 0; !gStop; ++served) {
+        std::optional<std::string> head = ReadHead(fd);
+        if (!head) {
+            break;
+        }
         Request request;
         std::istringstream lines(*head);
         std::string line;
         std::getline(lines, line);
         std::istringstream first(line);
-        first >> request.method >> request.target;
+        std::string version;
+        first >> request.method >> request.target >> version;
+        request.keepAlive = version == "HTTP/1.1";
         while (std::getline(lines, line)) {
             if (line.rfind("Range: bytes=", 0) == 0) {
                 request.rangeStart = std::strtoull(line.c_str() + 13, nullptr, 10);
+            }
+            if (line.rfind("Connection: ", 0) == 0 && line.find("lose") != std::string::npos) {
+                request.keepAlive = false;
             }
         }
         unsigned long long id = 0;
@@ -381,17 +419,28 @@ void Server::Handle(int fd) {
             std::sscanf(request.target.c_str(), "/%c/%llu.bin%n", &kind, &id, &used) == 2 &&
             used == static_cast<int>(request.target.size()) && (kind == 'f' || kind == 'r') &&
             id < options_.urls;
+        bool keep = false;
+        uint64_t attempt = 0;
         if (!known) {
             SendAll(fd, Head(404, "Not Found", Length(0)));
+            keep = true;
         } else {
-            uint64_t attempt = attempts_[id]++;
+            attempt = attempts_[id]++;
             if (request.method == "HEAD") {
-                AnswerHead(fd, id, attempt);
+                AnswerHead(fd, id, attempt, keep);
             } else if (request.rangeStart) {
-                AnswerRange(fd, id, attempt, *request.rangeStart);
+                AnswerRange(fd, id, attempt, *request.rangeStart, keep);
             } else {
-                AnswerGet(fd, id, kind == 'r', attempt, request);
+                AnswerGet(fd, id, kind == 'r', attempt, request, keep);
             }
+        }
+        if (!keep || !request.keepAlive) {
+            break;
+        }
+        // Now and then a kept connection is closed while the client may be sending on it.
+        if (Roll(options_.seed, id, attempt + served, 7) % 6 == 0) {
+            Nap(static_cast<int>(Roll(options_.seed, id, attempt, 8) % 40));
+            break;
         }
     }
     ::close(fd);

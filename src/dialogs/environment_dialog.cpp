@@ -40,6 +40,10 @@ CEnvironmentDialog::CEnvironmentDialog(const CAppSettings& settings, QWidget* pa
     userAgent_->addItems({QStringLiteral("ｸﾚﾝ標準"), QStringLiteral("IE6.0ﾀｲﾌﾟ"),
                           QStringLiteral("Netscape7.1ﾀｲﾌﾟ")});
     acceptLanguage_ = new QLineEdit(site);
+    // Settings added after the original dialog share one group of their own.
+    auto* more = new QGroupBox(QStringLiteral("追加の設定"), this);
+    keepAlive_ = new QCheckBox(QStringLiteral("接続を維持して次のURLに使う(Keep-Alive)"), more);
+    notify_ = new QCheckBox(QStringLiteral("見ていない間にﾀﾞｳﾝﾛｰﾄﾞが終わったら通知する"), more);
     ok_ = new QPushButton(QStringLiteral("保存(&O)"), this);
     cancel_ = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ(&C)"), this);
 
@@ -70,6 +74,10 @@ CEnvironmentDialog::CEnvironmentDialog(const CAppSettings& settings, QWidget* pa
     siteGrid->addWidget(acceptLanguage_, 3, 1);
     siteGrid->setColumnStretch(1, 1);
 
+    auto* moreColumn = new QVBoxLayout(more);
+    moreColumn->addWidget(keepAlive_);
+    moreColumn->addWidget(notify_);
+
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(numbers);
     layout->addWidget(MakeBuddyLabel("ﾀﾞｳﾝﾛｰﾄﾞﾌｧｲﾙ格納ﾌｫﾙﾀﾞ:", folder_, this));
@@ -78,6 +86,7 @@ CEnvironmentDialog::CEnvironmentDialog(const CAppSettings& settings, QWidget* pa
     layout->addWidget(noCompletion_);
     layout->addWidget(noShuffle_);
     layout->addWidget(site);
+    layout->addWidget(more);
     layout->addLayout(MakeButtonRow(this, ok_, cancel_));
 
     connect(browse_, &QPushButton::clicked, this, &CEnvironmentDialog::Browse);
@@ -98,6 +107,8 @@ EnvironmentValues CEnvironmentDialog::ReadValues() const {
     values.noUrlDecode = noDecode_->isChecked();
     values.userAgentId = userAgent_->currentIndex();
     values.acceptLanguage = S(acceptLanguage_->text());
+    values.keepAlive = keepAlive_->isChecked();
+    values.notifyRunEnd = notify_->isChecked();
     return values;
 }
 
@@ -112,6 +123,8 @@ void CEnvironmentDialog::WriteValues(const EnvironmentValues& values) {
     noDecode_->setChecked(values.noUrlDecode);
     userAgent_->setCurrentIndex(values.userAgentId);
     acceptLanguage_->setText(Q(values.acceptLanguage));
+    keepAlive_->setChecked(values.keepAlive);
+    notify_->setChecked(values.notifyRunEnd);
 }
 
 void CEnvironmentDialog::Browse() {

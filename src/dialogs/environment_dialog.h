@@ -43,6 +43,8 @@ class CEnvironmentDialog final : public QDialog {
     QCheckBox* noDecodeCheck() const { return noDecode_; }
     QComboBox* userAgentList() const { return userAgent_; }
     QLineEdit* acceptLanguageEdit() const { return acceptLanguage_; }
+    QCheckBox* keepAliveCheck() const { return keepAlive_; }
+    QCheckBox* notifyCheck() const { return notify_; }
     QPushButton* okButton() const { return ok_; }
     QPushButton* cancelButton() const { return cancel_; }
 
@@ -68,6 +70,8 @@ class CEnvironmentDialog final : public QDialog {
     QCheckBox* noDecode_;
     QComboBox* userAgent_;
     QLineEdit* acceptLanguage_;
+    QCheckBox* keepAlive_;
+    QCheckBox* notify_;
     QPushButton* ok_;
     QPushButton* cancel_;
 };

@@ -99,6 +99,8 @@ EnvironmentValues EnvironmentValuesFrom(const CAppSettings& settings) {
     values.noUrlDecode = settings.Has(EnvNoUrlDecode);
     values.userAgentId = settings.userAgentId;
     values.acceptLanguage = settings.acceptLanguage;
+    values.keepAlive = settings.keepAlive;
+    values.notifyRunEnd = settings.notifyRunEnd;
     return values;
 }
 
@@ -131,6 +133,8 @@ std::string ApplyEnvironment(const EnvironmentValues& values, CAppSettings& sett
     settings.userAgentId = values.userAgentId;
     settings.dropDialogMode = values.dropDialogMode;
     settings.acceptLanguage = values.acceptLanguage;
+    settings.keepAlive = values.keepAlive;
+    settings.notifyRunEnd = values.notifyRunEnd;
     return {};
 }
 

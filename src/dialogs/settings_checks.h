@@ -43,6 +43,8 @@ struct EnvironmentValues {
     bool noUrlDecode = false;
     int userAgentId = 0;
     std::string acceptLanguage;
+    bool keepAlive = true;
+    bool notifyRunEnd = true;
 };
 EnvironmentValues EnvironmentValuesFrom(const CAppSettings& settings);
 std::string ApplyEnvironment(const EnvironmentValues& values, CAppSettings& settings);

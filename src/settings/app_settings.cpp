@@ -36,6 +36,7 @@ void CAppSettings::Load(const std::string& settingsPath) {
     acceptLanguage = ini.GetString("ACCLANG", "");
     waitSeconds = ini.GetInt("WAITSEC", 1);
     caFile = ini.GetString("CAFILE", "");
+    keepAlive = Clamp(ini.GetInt("KEEPALIVE", 1), 0, 1, 1) != 0;
     notifyRunEnd = ini.GetInt("NOTIFY", 1) != 0;
 
     // Out-of-range values fall back each on its own value; nothing is written back.
@@ -69,6 +70,7 @@ FileWriteResult CAppSettings::Save(const std::string& settingsPath) const {
             values.emplace_back(key, std::to_string(value));
         }
     };
+    later("KEEPALIVE", keepAlive ? 1 : 0, 1);
     later("NOTIFY", notifyRunEnd ? 1 : 0, 1);
     return IniWriteStrings(settingsPath, "ENV", values);
 }

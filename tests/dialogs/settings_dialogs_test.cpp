@@ -52,6 +52,8 @@ TEST_F(SettingsDialogsTest, EnvironmentOpensWithTheSettingsAndHandsBackTheChange
     EXPECT_TRUE(dialog.noLocationCheck()->isChecked());
     EXPECT_FALSE(dialog.noShuffleCheck()->isChecked());
     EXPECT_EQ(dialog.acceptLanguageEdit()->text(), "ja");
+    EXPECT_TRUE(dialog.keepAliveCheck()->isChecked());
+    EXPECT_TRUE(dialog.notifyCheck()->isChecked());
 
     TypeOver(dialog.timeoutEdit(), "120");
     TypeOver(dialog.waitEdit(), "0");
@@ -62,10 +64,14 @@ TEST_F(SettingsDialogsTest, EnvironmentOpensWithTheSettingsAndHandsBackTheChange
     dialog.userAgentList()->setCurrentIndex(2);
     dialog.dropDialogList()->setCurrentIndex(0);
     TypeOver(dialog.acceptLanguageEdit(), "en");
+    Click(dialog.keepAliveCheck());
+    Click(dialog.notifyCheck());
     Click(dialog.okButton());
 
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(recorder_.messages.empty());
+    EXPECT_FALSE(dialog.Settings().keepAlive);
+    EXPECT_FALSE(dialog.Settings().notifyRunEnd);
     const CAppSettings& out = dialog.Settings();
     EXPECT_EQ(out.timeoutSeconds, 120);
     EXPECT_EQ(out.waitSeconds, 0);
@@ -366,7 +372,8 @@ TEST_F(SettingsDialogsTest, TabOrderFollowsTheLayout) {
             environment.browseButton(), environment.dropDialogList(),
             environment.noCompletionCheck(), environment.noShuffleCheck(),
             environment.noLocationCheck(), environment.noDecodeCheck(), environment.userAgentList(),
-            environment.acceptLanguageEdit(), environment.okButton(), environment.cancelButton()}));
+            environment.acceptLanguageEdit(), environment.keepAliveCheck(),
+            environment.notifyCheck(), environment.okButton(), environment.cancelButton()}));
     CProxyDialog proxy(settings);
     EXPECT_EQ(
         test::TabOrder(&proxy),

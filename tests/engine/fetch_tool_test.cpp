@@ -87,11 +87,33 @@ TEST_F(FetchToolTest, BadArgumentsExitWithTwo) {
                                  "-d " + store + " -w 61 http://h/",
                                  "-d " + store + " -w -1 http://h/",
                                  "-d " + store + " -x proxyonly http://h/",
+                                 "-d " + store + " -x '[::1]' http://h/",
+                                 "-d " + store + " -x '[::1]8080' http://h/",
                                  "-d " + root + "/missing http://h/"};
     for (const std::string& arguments : cases) {
         SCOPED_TRACE(arguments);
         EXPECT_EQ(RunTool(arguments).exitCode, 2);
     }
+}
+
+TEST_F(FetchToolTest, KeepAliveCanBeTurnedOffAndTheProxyBeAnIpv6Literal) {
+    test::TestServer server;
+    server.KeepConnectionsOpen();
+    server.Route("/a.txt", Reply::Status(200, "aaa"));
+    server.Route("/b.txt", Reply::Status(200, "bbb"));
+    const std::string urls = " " + server.Url("/a.txt") + " " + server.Url("/b.txt");
+    EXPECT_EQ(RunTool("-d " + store + " -c 1 -t 5 -w 0" + urls).exitCode, 0);
+    EXPECT_EQ(server.ConnectionCount(), 1u);
+    EXPECT_EQ(RunTool("-d " + store + " -c 1 -t 5 -w 0 --no-keep-alive" + urls).exitCode, 0);
+    EXPECT_EQ(server.ConnectionCount(), 3u);
+    EXPECT_EQ(server.Request(3).version, "HTTP/1.0");
+
+    test::TestServer proxy(test::LoopbackAddress::Ipv6);
+    proxy.Route("http://files.example/p.txt", Reply::Status(200, "proxied"));
+    EXPECT_EQ(RunTool("-d " + store + " -t 5 -x '[::1]:" + std::to_string(proxy.port()) +
+                      "' http://files.example/p.txt")
+                  .output,
+              "終了\t" + store + "/files.example/p.txt\n");
 }
 
 TEST_F(FetchToolTest, HttpsTrustsTheCaFileItIsGiven) {

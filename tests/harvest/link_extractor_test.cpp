@@ -147,6 +147,8 @@ TEST(LinkExtractorTest, ResolvesRelativeValues) {
         {"/a/", "../x.jpg", "http://h/x.jpg"},
         {"/a/", "../../x.jpg", ""},
         {"/page.htm", "../x.jpg", ""},
+        {"/a/b/page.htm", "http://[2001:db8::1]:8080/a.jpg", "http://[2001:db8::1]:8080/a.jpg"},
+        {"/a/b/page.htm", "//[::1]/x.jpg", "http://[::1]/x.jpg"},
     };
     test::TempFolder folder;
     for (const Case& c : cases) {

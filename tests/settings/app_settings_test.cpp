@@ -238,6 +238,36 @@ TEST_F(SettingsTest, NotifyIsWrittenOnlyWhenOffOrAlreadyThere) {
     EXPECT_TRUE(again.notifyRunEnd);
 }
 
+TEST_F(SettingsTest, KeepAliveIsWrittenLastAndOnlyOnceItWasTurnedOff) {
+    CAppSettings s;
+    s.Load(path_);
+    EXPECT_TRUE(s.keepAlive);
+    s.Save(path_);
+    EXPECT_EQ(Read().find("KEEPALIVE"), std::string::npos);
+
+    s.caFile = "/ca.pem";
+    s.keepAlive = false;
+    s.Save(path_);
+    EXPECT_NE(Read().find("WAITSEC=1\nCAFILE=/ca.pem\nKEEPALIVE=0\n"), std::string::npos);
+    CAppSettings off;
+    off.Load(path_);
+    EXPECT_FALSE(off.keepAlive);
+
+    // Turned on again, the key says so instead of keeping the old 0.
+    off.keepAlive = true;
+    off.Save(path_);
+    CAppSettings on;
+    on.Load(path_);
+    EXPECT_TRUE(on.keepAlive);
+
+    for (const char* value : {"2", "-1", "x"}) {
+        Write(std::string("[ENV]\nKEEPALIVE=") + value + "\n");
+        CAppSettings odd;
+        odd.Load(path_);
+        EXPECT_EQ(odd.keepAlive, std::string(value) == "x" ? false : true) << value;
+    }
+}
+
 TEST_F(SettingsTest, ExtractOptionsKeepCurrentValuesAsDefaults) {
     Write("[IMPORT]\nTYPE=3\nHTML_EXT=.php\n");
     CExtractOptions o;

@@ -12,7 +12,8 @@
 //
 // Each accepted connection runs on its own thread: the server reads one request head (up to
 // the empty line), records its exact bytes, picks a reply (the queue first, in order; then the
-// route of the request's path; else 404) and plays the reply's steps, then closes. The
+// route of the request's path; else 404) and plays the reply's steps, then closes (or, with
+// KeepConnectionsOpen(), reads the next request). The
 // destructor wakes every pause, hold and silence, unblocks pending sends and joins all
 // threads. Accessors are thread-safe; waits use a condition variable with a time-out.
 //
@@ -32,18 +33,23 @@
 
 namespace kuren::test {
 
+// Where a server listens: one loopback address only.
+enum class LoopbackAddress { Ipv4, Ipv6 };
+
 class TestServer {
   public:
-    TestServer();  // listens on 127.0.0.1, port chosen by the system
+    // Listens on 127.0.0.1 (or ::1 only), port chosen by the system unless given.
+    explicit TestServer(LoopbackAddress address = LoopbackAddress::Ipv4, int port = 0);
     // The same speaking TLS with the certificate (see test_tls.h) on every connection.
-    explicit TestServer(TestCertificate certificate);
+    explicit TestServer(TestCertificate certificate,
+                        LoopbackAddress address = LoopbackAddress::Ipv4);
     ~TestServer();
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;
 
     int port() const { return port_; }
-    std::string hostPort() const;                  // "127.0.0.1:PORT"
-    std::string Url(std::string_view path) const;  // "http(s)://127.0.0.1:PORT" + path
+    std::string hostPort() const;                  // "127.0.0.1:PORT" or "[::1]:PORT"
+    std::string Url(std::string_view path) const;  // "http(s)://" + hostPort() + path
 
     // The answer to the next request (or connection, with OnAccept), in the order queued.
     void Enqueue(Reply reply);
@@ -69,12 +75,16 @@ class TestServer {
 
     // Lets every Hold() step go on (current and later ones).
     void ReleaseHolds();
+    // From now on a connection whose reply has played to its end (no Close, Reset, ...) reads
+    // the next request instead of closing, until the client closes it.
+    void KeepConnectionsOpen();
 
   private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     int port_ = 0;
     bool tls_ = false;
+    LoopbackAddress address_ = LoopbackAddress::Ipv4;
 };
 
 // A port on 127.0.0.1 where nothing listens (connecting is refused).
@@ -84,7 +94,9 @@ int ClosedPort();
 // SYN is dropped): for connect time-outs and cancels while connecting.
 class UnansweredPort {
   public:
-    UnansweredPort();
+    // On 127.0.0.1 (or another loopback address such as "127.0.0.2", or "::1") at a port the
+    // system picks, or at `port` when it is not 0.
+    explicit UnansweredPort(const char* address = "127.0.0.1", int port = 0);
     ~UnansweredPort();
     UnansweredPort(const UnansweredPort&) = delete;
     UnansweredPort& operator=(const UnansweredPort&) = delete;

@@ -21,7 +21,7 @@
 namespace kuren::test {
 
 struct Reply::Step {
-    enum Kind { Send, Generate, Pause, Hold, Reset, Silence, CutRecord, Tunnel } kind = Send;
+    enum Kind { Send, Generate, Pause, Hold, Reset, Silence, CutRecord, Tunnel, Close } kind = Send;
     std::string bytes;
     int64_t offset = 0;
     int64_t length = 0;
@@ -37,10 +37,13 @@ bool EqualNoCase(std::string_view a, std::string_view b);
 std::string_view Trim(std::string_view s);
 // The record of a request from the exact bytes of its head.
 ReceivedRequest ParseRequest(std::string raw);
-// The answer of a resource to one request (see Resource).
-Reply ServeResource(const Resource& resource, const ReceivedRequest& request);
+// The answer of a resource to one request (see Resource); without keepOpen it says
+// "Connection: close".
+Reply ServeResource(const Resource& resource, const ReceivedRequest& request, bool keepOpen);
 // A socket listening on 127.0.0.1 at a port the system picks; throws when it cannot.
 int ListenLoopback(int backlog, int& port);
+// The same on a given loopback address ("127.0.0.2", "::1"), at `port` unless it is 0.
+int ListenAt(const char* address, int backlog, int& port);
 
 // One accepted connection: the bare socket, or a TLS session over it.
 struct Peer {
@@ -78,6 +81,7 @@ struct TestServer::Impl {
     std::condition_variable changed;
     bool stopping = false;
     bool holdsReleased = false;
+    bool keepOpen = false;
     std::vector<Reply> queue;
     size_t queueNext = 0;
     std::map<std::string, Handler> routes;
@@ -93,9 +97,13 @@ struct TestServer::Impl {
     void HandleConnection(int fd, size_t index);
     bool ReadRequestHead(Peer& peer, std::string& raw);
     bool SendBytes(Peer& peer, const char* data, size_t count);
-    bool Play(Peer& peer, const Reply& reply);
+    // How a played reply left the connection.
+    enum class PlayEnd { Open, Closing, Gone };
+    PlayEnd Play(Peer& peer, const Reply& reply);
+    // Reads one request and plays its reply; false when the connection is to end.
+    bool ServeOneRequest(Peer& peer, size_t index, PlayEnd& end);
     bool CutRecord(Peer& peer, const std::string& bytes);
-    void Relay(int client, int port);
+    void Relay(int client, const std::string& host, int port);
     // Waits up to milliseconds (forever when < 0) or until stopping; true when stopping.
     bool WaitStopping(int milliseconds);
 };

@@ -27,36 +27,58 @@
 
 namespace kuren::test {
 
+using server_detail::ListenAt;
 using server_detail::ListenLoopback;
 using server_detail::ParseRequest;
 
-int server_detail::ListenLoopback(int backlog, int& port) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+int server_detail::ListenAt(const char* text, int backlog, int& port) {
+    sockaddr_storage address{};
+    socklen_t size = 0;
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+    if (inet_pton(AF_INET, text, &v4->sin_addr) == 1) {
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(static_cast<uint16_t>(port));
+        size = sizeof *v4;
+    } else if (inet_pton(AF_INET6, text, &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(static_cast<uint16_t>(port));
+        size = sizeof *v6;
+    } else {
+        throw std::runtime_error("test server: not an address");
+    }
+    int fd = socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         throw std::runtime_error("test server: socket failed");
     }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t size = sizeof address;
+    int one = 1;
+    if (address.ss_family == AF_INET6) {
+        setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
+    }
     if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(fd, backlog) != 0 ||
         getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
         close(fd);
         throw std::runtime_error("test server: bind/listen failed");
     }
-    port = ntohs(address.sin_port);
+    port = ntohs(address.ss_family == AF_INET6 ? v6->sin6_port : v4->sin_port);
     return fd;
 }
 
-TestServer::TestServer() : impl_(std::make_unique<Impl>()) {
-    impl_->listener = ListenLoopback(64, port_);
+int server_detail::ListenLoopback(int backlog, int& port) {
+    port = 0;
+    return ListenAt("127.0.0.1", backlog, port);
+}
+
+TestServer::TestServer(LoopbackAddress address, int port)
+    : impl_(std::make_unique<Impl>()), address_(address) {
+    port_ = port;
+    impl_->listener = ListenAt(address == LoopbackAddress::Ipv6 ? "::1" : "127.0.0.1", 64, port_);
     impl_->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     impl_->fallback = [](const ReceivedRequest&) { return Reply::Status(404); };
     impl_->acceptThread = std::thread([impl = impl_.get()] { impl->AcceptLoop(); });
 }
 
-TestServer::TestServer(TestCertificate certificate) : TestServer() {
+TestServer::TestServer(TestCertificate certificate, LoopbackAddress address) : TestServer(address) {
     // A client that goes away while the session writes must not end the test program.
     signal(SIGPIPE, SIG_IGN);
     impl_->tlsContext = NewTestServerContext(certificate);
@@ -150,60 +172,72 @@ bool TestServer::Impl::ReadRequestHead(Peer& peer, std::string& raw) {
     }
 }
 
+bool TestServer::Impl::ServeOneRequest(Peer& peer, size_t index, PlayEnd& end) {
+    std::string raw;
+    if (!ReadRequestHead(peer, raw)) {
+        return false;
+    }
+    ReceivedRequest request = ParseRequest(std::move(raw));
+    request.connection = index;
+    if (peer.ssl != nullptr) {
+        const char* name = SSL_get_servername(peer.ssl, TLSEXT_NAMETYPE_host_name);
+        request.tlsServerName = name != nullptr ? name : "";
+        request.tlsResumed = SSL_session_reused(peer.ssl) == 1;
+    }
+    Reply reply;
+    Handler handler;
+    {
+        std::lock_guard lock(mutex);
+        if (queueNext < queue.size()) {
+            reply = queue[queueNext++];
+        } else {
+            auto route = routes.find(request.target);
+            if (route == routes.end())
+                route = routes.find(request.path);
+            handler = route != routes.end() ? route->second : fallback;
+        }
+        requests.push_back(request);
+    }
+    changed.notify_all();
+    if (handler) {
+        reply = handler(request);
+    }
+    end = Play(peer, reply);
+    std::lock_guard lock(mutex);
+    return end == PlayEnd::Open && keepOpen && !stopping;
+}
+
 void TestServer::Impl::HandleConnection(int fd, size_t index) {
     Reply reply;
-    bool haveReply = false;
+    bool onAccept = false;
     Peer peer{fd, nullptr};
     {
         std::lock_guard lock(mutex);
         if (queueNext < queue.size() && queue[queueNext].onAccept()) {
             reply = queue[queueNext++];
-            haveReply = true;
+            onAccept = true;
         }
     }
-    if (!haveReply && tlsContext != nullptr) {
+    PlayEnd end = PlayEnd::Gone;  // stays so when no request came: nothing to end in order
+    bool handshakeFailed = false;
+    if (!onAccept && tlsContext != nullptr) {
         peer.ssl = SSL_new(tlsContext);
         SSL_set_fd(peer.ssl, fd);
         if (SSL_accept(peer.ssl) != 1) {
             SSL_free(peer.ssl);
             peer.ssl = nullptr;
-            haveReply = true;  // nothing to answer: the handshake failed
+            handshakeFailed = true;  // nothing to answer
         }
     }
-    if (!haveReply) {
-        std::string raw;
-        if (ReadRequestHead(peer, raw)) {
-            ReceivedRequest request = ParseRequest(std::move(raw));
-            request.connection = index;
-            if (peer.ssl != nullptr) {
-                const char* name = SSL_get_servername(peer.ssl, TLSEXT_NAMETYPE_host_name);
-                request.tlsServerName = name != nullptr ? name : "";
-            }
-            Handler handler;
-            {
-                std::lock_guard lock(mutex);
-                if (queueNext < queue.size()) {
-                    reply = queue[queueNext++];
-                } else {
-                    auto route = routes.find(request.target);
-                    if (route == routes.end())
-                        route = routes.find(request.path);
-                    handler = route != routes.end() ? route->second : fallback;
-                }
-                requests.push_back(request);
-            }
-            changed.notify_all();
-            if (handler) {
-                reply = handler(request);
-            }
-            haveReply = true;
+    if (onAccept) {
+        end = Play(peer, reply);
+    } else if (!handshakeFailed) {
+        while (ServeOneRequest(peer, index, end)) {
         }
     }
-    if (haveReply) {
-        // An orderly end of a TLS script says so with close-notify.
-        if (Play(peer, reply) && peer.ssl != nullptr) {
-            SSL_shutdown(peer.ssl);
-        }
+    // An orderly end of a TLS script says so with close-notify.
+    if (end != PlayEnd::Gone && peer.ssl != nullptr) {
+        SSL_shutdown(peer.ssl);
     }
     SSL_free(peer.ssl);
     {
@@ -215,8 +249,13 @@ void TestServer::Impl::HandleConnection(int fd, size_t index) {
     changed.notify_all();
 }
 
+void TestServer::KeepConnectionsOpen() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->keepOpen = true;
+}
+
 std::string TestServer::hostPort() const {
-    return "127.0.0.1:" + std::to_string(port_);
+    return (address_ == LoopbackAddress::Ipv6 ? "[::1]:" : "127.0.0.1:") + std::to_string(port_);
 }
 
 std::string TestServer::Url(std::string_view path) const {
@@ -233,16 +272,16 @@ int ClosedPort() {
     return port;
 }
 
-UnansweredPort::UnansweredPort() {
-    listener_ = ListenLoopback(0, port_);
+UnansweredPort::UnansweredPort(const char* address, int port) {
+    port_ = port;
+    listener_ = ListenAt(address, 0, port_);
     // With a backlog of 0 the accept queue holds one connection; once it is full (and no one
     // accepts) the kernel drops further SYNs, so those connects stay pending.
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port_));
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    sockaddr_storage target{};
+    socklen_t size = sizeof target;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&target), &size);
+    int fd = socket(target.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    connect(fd, reinterpret_cast<sockaddr*>(&target), size);
     fillers_.push_back(fd);
     // The filler's handshake must be done before anyone else knocks.
     pollfd p{fd, POLLOUT, 0};

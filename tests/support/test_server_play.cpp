@@ -44,15 +44,16 @@ bool TestServer::Impl::SendBytes(Peer& peer, const char* data, size_t count) {
     return true;
 }
 
-// Plays the steps; false when the connection is already gone (reset sent or peer away).
-bool TestServer::Impl::Play(Peer& peer, const Reply& reply) {
+// Plays the steps: Gone when the connection is already gone (reset sent or cut), Closing when
+// it is to be closed in order, Open when every step has played.
+TestServer::Impl::PlayEnd TestServer::Impl::Play(Peer& peer, const Reply& reply) {
     const int fd = peer.fd;
     std::vector<char> block;
     for (const auto& step : reply.steps()) {
         switch (step->kind) {
             case Reply::Step::Send:
                 if (!SendBytes(peer, step->bytes.data(), step->bytes.size()))
-                    return true;
+                    return PlayEnd::Closing;
                 break;
             case Reply::Step::Generate: {
                 block.resize(64 * 1024);
@@ -62,38 +63,40 @@ bool TestServer::Impl::Play(Peer& peer, const Reply& reply) {
                     size_t take = static_cast<size_t>(std::min<int64_t>(64 * 1024, end - pos));
                     step->generator(pos, block.data(), take);
                     if (!SendBytes(peer, block.data(), take))
-                        return true;
+                        return PlayEnd::Closing;
                     pos += static_cast<int64_t>(take);
                 }
                 break;
             }
             case Reply::Step::Pause:
                 if (WaitStopping(step->milliseconds))
-                    return true;
+                    return PlayEnd::Closing;
                 break;
             case Reply::Step::Hold: {
                 std::unique_lock lock(mutex);
                 changed.wait(lock, [&] { return stopping || holdsReleased; });
                 if (stopping)
-                    return true;
+                    return PlayEnd::Closing;
                 break;
             }
             case Reply::Step::Reset: {
                 linger hard{1, 0};
                 setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-                return false;
+                return PlayEnd::Gone;
             }
             case Reply::Step::Silence:
                 WaitStopping(-1);
-                return true;
+                return PlayEnd::Closing;
             case Reply::Step::CutRecord:
-                return CutRecord(peer, step->bytes);
+                return CutRecord(peer, step->bytes) ? PlayEnd::Closing : PlayEnd::Gone;
+            case Reply::Step::Close:
+                return PlayEnd::Closing;
             case Reply::Step::Tunnel:
-                Relay(fd, step->port);
-                return true;
+                Relay(fd, step->bytes, step->port);
+                return PlayEnd::Closing;
         }
     }
-    return true;
+    return PlayEnd::Open;
 }
 
 // Seals the bytes into a record in memory and puts only its first half on the wire.
@@ -112,14 +115,23 @@ bool TestServer::Impl::CutRecord(Peer& peer, const std::string& bytes) {
     return false;
 }
 
-// Connects to 127.0.0.1:port and copies bytes both ways until one side ends.
-void TestServer::Impl::Relay(int client, int port) {
-    int origin = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    if (connect(origin, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+// Connects to host:port and copies bytes both ways until one side ends.
+void TestServer::Impl::Relay(int client, const std::string& host, int port) {
+    sockaddr_storage address{};
+    socklen_t size = sizeof(sockaddr_in);
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+    if (inet_pton(AF_INET6, host.c_str(), &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(static_cast<uint16_t>(port));
+        size = sizeof *v6;
+    } else {
+        inet_pton(AF_INET, host.c_str(), &v4->sin_addr);
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(static_cast<uint16_t>(port));
+    }
+    int origin = socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (connect(origin, reinterpret_cast<sockaddr*>(&address), size) != 0) {
         close(origin);
         return;
     }

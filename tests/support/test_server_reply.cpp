@@ -183,6 +183,11 @@ Reply& Reply::Silence() {
     return *this;
 }
 
+Reply& Reply::Close() {
+    steps_.push_back(MakeStep(StepOf(Step::Close)));
+    return *this;
+}
+
 Reply& Reply::OnAccept() {
     onAccept_ = true;
     return *this;
@@ -195,11 +200,12 @@ Reply& Reply::CutRecord(std::string bytes) {
     return *this;
 }
 
-Reply Reply::Tunnel(int port) {
+Reply Reply::Tunnel(int port, std::string address) {
     Reply reply;
     reply.Send("HTTP/1.1 200 Connection established\r\n\r\n");
     Step step = StepOf(Step::Tunnel);
     step.port = port;
+    step.bytes = std::move(address);
     reply.steps_.push_back(MakeStep(std::move(step)));
     return reply;
 }
@@ -255,7 +261,8 @@ bool ParseRange(std::string_view value, int64_t& first, int64_t& last) {
 
 }  // namespace
 
-Reply server_detail::ServeResource(const Resource& resource, const ReceivedRequest& request) {
+Reply server_detail::ServeResource(const Resource& resource, const ReceivedRequest& request,
+                                   bool keepOpen) {
     std::string headers;
     if (!resource.etag.empty()) {
         headers += "ETag: " + resource.etag + "\r\n";
@@ -264,7 +271,9 @@ Reply server_detail::ServeResource(const Resource& resource, const ReceivedReque
         headers += "Content-Type: " + resource.contentType + "\r\n";
     }
     headers += resource.extraHeaders;
-    headers += "Connection: close\r\n";
+    if (!keepOpen) {
+        headers += "Connection: close\r\n";
+    }
 
     int code = 200;
     int64_t first = 0;
@@ -327,8 +336,13 @@ Reply server_detail::ServeResource(const Resource& resource, const ReceivedReque
     } else {
         reply.SendGenerated(first, sent, resource.generator);
     }
-    if (sent < count && resource.resetAfterCut) {
-        reply.Reset();
+    if (sent < count) {
+        // A cut answer ends its connection, kept open or not.
+        if (resource.resetAfterCut) {
+            reply.Reset();
+        } else {
+            reply.Close();
+        }
     }
     return reply;
 }
@@ -351,9 +365,15 @@ void TestServer::Route(std::string path, Handler handler) {
 }
 
 void TestServer::Serve(std::string path, Resource resource) {
-    Route(std::move(path), [resource = std::move(resource)](const ReceivedRequest& request) {
-        return server_detail::ServeResource(resource, request);
-    });
+    Route(std::move(path),
+          [impl = impl_.get(), resource = std::move(resource)](const ReceivedRequest& request) {
+              bool keepOpen;
+              {
+                  std::lock_guard lock(impl->mutex);
+                  keepOpen = impl->keepOpen;
+              }
+              return server_detail::ServeResource(resource, request, keepOpen);
+          });
 }
 
 void TestServer::SetFallback(Handler handler) {

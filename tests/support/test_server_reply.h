@@ -51,6 +51,8 @@ class Reply {
     Reply& Reset();
     // Never answers again: keeps the connection open until the server is destroyed.
     Reply& Silence();
+    // Ends the connection in order here, also on a server that keeps connections open.
+    Reply& Close();
     // Plays the script as soon as the connection is accepted, without reading a request
     // (no request is recorded). Only for replies taken from the queue. On a TLS server the
     // script is played on the bare socket, before any handshake.
@@ -59,8 +61,8 @@ class Reply {
     // is closed without close-notify. (Without TLS: half of the bytes, then close.)
     Reply& CutRecord(std::string bytes);
     // The answer of a proxy to CONNECT: "200 Connection established", then bytes are relayed
-    // to and from 127.0.0.1:port until either side closes.
-    static Reply Tunnel(int port);
+    // to and from address:port (a loopback literal) until either side closes.
+    static Reply Tunnel(int port, std::string address = "127.0.0.1");
 
     // A reply that is a complete head ending with "\r\n\r\n" but whose head is then cut in
     // two: the first `split` bytes, a pause, the rest. (Convenience over SendInPieces.)

@@ -20,6 +20,7 @@ struct ReceivedRequest {
     std::vector<std::pair<std::string, std::string>> headers;  // in order, values trimmed
     size_t connection = 0;      // accept order of its connection, from 0
     std::string tlsServerName;  // the name the client sent as SNI ("" without TLS or SNI)
+    bool tlsResumed = false;    // the TLS session was resumed, not fully negotiated
 
     // Value of the first header with this name (case-insensitive); "" when absent.
     std::string Header(std::string_view name) const;

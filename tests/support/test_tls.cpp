@@ -76,7 +76,7 @@ struct Pki {
         }
         ca =
             MakeCertificate(caKey, "kuren test CA", nullptr, nullptr, -kDay, 30 * kDay, nullptr, 1);
-        const char* names = "IP:127.0.0.1,DNS:localhost";
+        const char* names = "IP:127.0.0.1,IP:::1,DNS:localhost";
         good = MakeCertificate(serverKey, "localhost", ca, caKey, -kDay, 30 * kDay, names, 2);
         expired = MakeCertificate(serverKey, "localhost", ca, caKey, -10 * kDay, -kDay, names, 3);
         wrongName = MakeCertificate(serverKey, "wrong.example", ca, caKey, -kDay, 30 * kDay,

@@ -11,7 +11,7 @@ typedef struct ssl_ctx_st SSL_CTX;
 namespace kuren::test {
 
 enum class TestCertificate {
-    Good,       // valid now, for IP 127.0.0.1 and DNS localhost
+    Good,       // valid now, for IPs 127.0.0.1 and ::1 and DNS localhost
     Expired,    // for the same names, but its time ended yesterday
     WrongName,  // valid now, but only for DNS wrong.example
 };

@@ -3,16 +3,21 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "engine/http/tls_stream.h"
 #include "engine/transfer_error.h"
+#include "platform/clock.h"
 
 namespace kuren {
 
@@ -52,85 +57,180 @@ void CConnection::Fail(TransferOutcome outcome, int error) {
     throw TransferError(outcome);
 }
 
+namespace {
+
+// Sockets of the attempts still connecting; whatever is left when Connect ends is closed.
+class PendingAttempts {
+  public:
+    PendingAttempts() = default;
+    PendingAttempts(const PendingAttempts&) = delete;
+    PendingAttempts& operator=(const PendingAttempts&) = delete;
+    ~PendingAttempts() {
+        for (const pollfd& entry : entries_) {
+            close(entry.fd);
+        }
+    }
+    void Add(int fd) { entries_.push_back({fd, POLLOUT, 0}); }
+    bool empty() const { return entries_.empty(); }
+    size_t size() const { return entries_.size(); }
+    pollfd* data() { return entries_.data(); }
+    pollfd& at(size_t index) { return entries_[index]; }
+    // Takes the socket out of the set without closing it.
+    int Take(size_t index) {
+        const int fd = entries_[index].fd;
+        entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
+        return fd;
+    }
+
+  private:
+    std::vector<pollfd> entries_;
+};
+
+// RFC 8305: the first address's family leads, then the families take turns, each in the
+// resolver's order.
+std::vector<SocketAddress> Interleaved(const std::vector<SocketAddress>& addresses) {
+    if (addresses.empty()) {
+        return {};
+    }
+    const int firstFamily = addresses.front().family();
+    std::vector<SocketAddress> first;
+    std::vector<SocketAddress> other;
+    for (const SocketAddress& address : addresses) {
+        (address.family() == firstFamily ? first : other).push_back(address);
+    }
+    std::vector<SocketAddress> out;
+    out.reserve(addresses.size());
+    for (size_t i = 0; i < first.size() || i < other.size(); ++i) {
+        if (i < first.size()) {
+            out.push_back(first[i]);
+        }
+        if (i < other.size()) {
+            out.push_back(other[i]);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 void CConnection::Connect(const std::string& host, int port, int timeoutSeconds) {
     Close();
+    reused_ = false;
     lastSocketError_ = 0;
     closedWithoutNotify_ = false;
     StartReceiveWait(timeoutSeconds);
-    socketHandle_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (socketHandle_ < 0) {
-        Fail(TransferOutcome::SocketError, errno);
-    }
-    // The look-up and the connection share one allowance.
-    int slices = timeoutSeconds * kSlicesPerSecond;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
     if (host.empty() || port < 1 || port > 65535) {
         Fail(TransferOutcome::ConnectError, 0);
     }
-    if (inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1) {
-        address.sin_addr = LookUp(host, slices);
+    // The look-up and the connection share one allowance.
+    const int64_t deadline = SteadyMilliseconds() + int64_t{timeoutSeconds} * 1000;
+    std::vector<SocketAddress> addresses(1);
+    if (!SocketAddress::FromLiteral(host, addresses.front())) {
+        addresses = LookUp(host, deadline);
     }
-    if (!SetNonBlocking(socketHandle_, true)) {
-        Fail(TransferOutcome::IoctlError, errno);
+    for (SocketAddress& address : addresses) {
+        address.SetPort(port);
     }
-    if (connect(socketHandle_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        lastSocketError_ = errno;
-        if (errno != EINPROGRESS && errno != EINTR) {
-            Fail(TransferOutcome::ConnectError, errno);
-        }
-    }
-    // A refused or failed attempt is not told apart from an unanswered one: the rest of the
-    // allowance is waited out (still cancellable) and ends as a time-out.
-    bool attemptFailed = false;
+    ConnectFirst(Interleaved(addresses), deadline);
+}
+
+void CConnection::ConnectFirst(const std::vector<SocketAddress>& addresses, int64_t deadline) {
+    PendingAttempts pending;
+    size_t next = 0;
+    int64_t nextStart = 0;
     for (;;) {
-        short revents = 0;
-        int ready = attemptFailed ? poll(nullptr, 0, kSliceMilliseconds)
-                                  : WaitSlice(socketHandle_, POLLOUT, revents);
+        int64_t now = SteadyMilliseconds();
+        // One new attempt per stagger while others are pending; at once when none is.
+        while (next < addresses.size() && (pending.empty() || now >= nextStart)) {
+            const SocketAddress& address = addresses[next++];
+            int fd = socket(address.family(), SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (fd < 0) {
+                if (errno == EAFNOSUPPORT) {
+                    lastSocketError_ = errno;  // this machine has no such network: the next
+                    continue;
+                }
+                Fail(TransferOutcome::SocketError, errno);
+            }
+            if (connect(fd, reinterpret_cast<const sockaddr*>(&address.storage), address.length) ==
+                    0 ||
+                errno == EINPROGRESS || errno == EINTR) {
+                pending.Add(fd);
+                nextStart = now + kAttemptStaggerMilliseconds;
+            } else {
+                // Refused or unreachable at once: the next address starts now.
+                lastSocketError_ = errno;
+                close(fd);
+            }
+        }
+        if (pending.empty()) {
+            Fail(TransferOutcome::ConnectError, lastSocketError_);
+        }
+        // Waits no longer than a slice, and never past the next attempt's start.
+        int64_t wait = std::min<int64_t>(kSliceMilliseconds, deadline - now);
+        if (next < addresses.size()) {
+            wait = std::min(wait, nextStart - now);
+        }
+        const int ready =
+            poll(pending.data(), pending.size(), static_cast<int>(std::max<int64_t>(wait, 0)));
         if (ready < 0 && errno != EINTR) {
             Fail(TransferOutcome::ConnectError, errno);
         }
         if (cancelRequested_.load()) {
             Fail(TransferOutcome::Cancelled, lastSocketError_);
         }
-        if (!attemptFailed && ready > 0) {
+        for (size_t i = 0; ready > 0 && i < pending.size();) {
+            const pollfd entry = pending.at(i);
+            if (entry.revents == 0) {
+                ++i;
+                continue;
+            }
             int error = 0;
             socklen_t size = sizeof error;
-            if (getsockopt(socketHandle_, SOL_SOCKET, SO_ERROR, &error, &size) != 0) {
+            if (getsockopt(entry.fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) {
                 error = errno;
             }
-            if (error == 0 && (revents & POLLOUT) != 0) {
+            if (error == 0 && (entry.revents & POLLOUT) != 0) {
+                // The first connection made wins; the others close with the set.
+                socketHandle_ = pending.Take(i);
+                // A request must not wait for the acknowledgement of what went before it (the
+                // TLS handshake's last flight, the previous request on a kept connection).
+                const int one = 1;
+                setsockopt(socketHandle_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
                 if (!SetNonBlocking(socketHandle_, false)) {
                     Fail(TransferOutcome::IoctlError, errno);
                 }
                 return;
             }
             lastSocketError_ = error;
-            attemptFailed = true;
-            continue;  // the slice was not waited out; this one starts the wait
+            close(pending.Take(i));
+            nextStart = now;
         }
-        if (--slices <= 0) {
+        if (SteadyMilliseconds() >= deadline && !pending.empty()) {
             Fail(TransferOutcome::Timeout, lastSocketError_);
         }
     }
 }
 
-in_addr CConnection::LookUp(const std::string& host, int& slices) {
+std::vector<SocketAddress> CConnection::LookUp(const std::string& host, int64_t deadline) {
     // On a helper thread: a resolver that hangs must not keep a cancel from being seen.
     CNameLookup lookup(host, resolver_);
-    while (!lookup.Wait(std::chrono::milliseconds(kSliceMilliseconds))) {
+    for (;;) {
+        const int64_t left = deadline - SteadyMilliseconds();
+        if (lookup.Wait(
+                std::chrono::milliseconds(std::clamp<int64_t>(left, 0, kSliceMilliseconds)))) {
+            break;
+        }
         if (cancelRequested_.load()) {
             Fail(TransferOutcome::Cancelled, 0);
         }
-        if (--slices <= 0) {
+        if (SteadyMilliseconds() >= deadline) {
             Fail(TransferOutcome::Timeout, 0);
         }
     }
     if (!lookup.resolved()) {
         Fail(TransferOutcome::ConnectError, 0);
     }
-    return lookup.address();
+    return lookup.addresses();
 }
 
 bool CConnection::SendAll(std::string_view text) {
@@ -211,7 +311,7 @@ void CConnection::WaitReady(short events, TransferOutcome failure, bool bounded)
 }
 
 void CConnection::StartTls(const std::string& serverName, const std::string& caFile,
-                           int timeoutSeconds) {
+                           int timeoutSeconds, const std::string& sessionKey) {
     if (socketHandle_ < 0) {
         Fail(TransferOutcome::TlsError, EBADF);
     }
@@ -219,7 +319,7 @@ void CConnection::StartTls(const std::string& serverName, const std::string& caF
     if (!SetNonBlocking(socketHandle_, true)) {
         Fail(TransferOutcome::IoctlError, errno);
     }
-    tls_ = CTlsStream::Begin(socketHandle_, serverName, caFile);
+    tls_ = CTlsStream::Begin(socketHandle_, serverName, caFile, sessionKey);
     if (!tls_) {
         Fail(TransferOutcome::TlsError, 0);
     }
@@ -243,6 +343,10 @@ void CConnection::StartTls(const std::string& serverName, const std::string& caF
                 Fail(TransferOutcome::TlsError, tls_->socketError());
         }
     }
+}
+
+bool CConnection::tlsResumed() const {
+    return tls_ && tls_->Resumed();
 }
 
 std::string CConnection::CipherName() const {
@@ -321,7 +425,33 @@ int CConnection::TakeReceived(ssize_t received) {
     throw TransferError(TransferOutcome::ReceiveError);
 }
 
+void CConnection::MarkIdle(int idleMilliseconds) {
+    if (isOpen()) {
+        idleUntil_ = SteadyMilliseconds() + idleMilliseconds;
+    }
+}
+
+bool CConnection::TakeForReuse(const std::string& origin) {
+    if (!isIdle() || origin != origin_ || SteadyMilliseconds() > idleUntil_ ||
+        (tls_ && tls_->HasPending())) {
+        Close();
+        return false;
+    }
+    // An idle connection has nothing to say: readable means closed, reset or garbage.
+    pollfd p{socketHandle_, POLLIN, 0};
+    if (poll(&p, 1, 0) != 0) {
+        Close();
+        return false;
+    }
+    idleUntil_ = -1;
+    reused_ = true;
+    lastSocketError_ = 0;
+    closedWithoutNotify_ = false;
+    return true;
+}
+
 void CConnection::Close() {
+    idleUntil_ = -1;
     if (tls_) {
         tls_->Shutdown();
         tls_.reset();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/http/name_lookup.h"
 #include "engine/transfer_outcome.h"
@@ -30,17 +31,22 @@ class CConnection {
     static constexpr int kSlicesPerSecond = 1000 / kSliceMilliseconds;
     // WaitAndReceive result when the peer reset the connection.
     static constexpr int kReset = -1;
+    // While an attempt has not connected, the next address starts this much later.
+    static constexpr int kAttemptStaggerMilliseconds = 250;
 
     // resolver turns host names into addresses (on a helper thread); tests put in their own.
     explicit CConnection(const std::atomic<bool>& cancelRequested,
-                         NameResolver resolver = ResolveFirstIpv4);
+                         NameResolver resolver = ResolveAllAddresses);
     ~CConnection();
     CConnection(const CConnection&) = delete;
     CConnection& operator=(const CConnection&) = delete;
 
-    // Opens a socket and connects it to host (name or dotted address; first IPv4 address)
+    // Connects to host (a name, a dotted address or an IPv6 literal with or without brackets)
     // and port, waiting at most timeoutSeconds for the name look-up and the connection
-    // together; a cancel is seen during either within a slice. Returns when connected (socket
+    // together; a cancel is seen during either within a slice. Every address of a name is
+    // tried, staggered and alternating the families ("Happy Eyeballs"): the first connection
+    // made wins. ConnectError once every address has failed (refused, unreachable), Timeout
+    // when the time ends with an attempt still pending. Returns when connected (socket
     // blocking).
     void Connect(const std::string& host, int port, int timeoutSeconds);
 
@@ -49,8 +55,13 @@ class CConnection {
     // empty). The handshake waits like a receive: silence of timeoutSeconds ends it, a cancel
     // stops it within a slice. Throws CertificateError, TlsError, Timeout or Cancelled. Sending and
     // receiving then go through the session.
-    void StartTls(const std::string& serverName, const std::string& caFile, int timeoutSeconds);
+    // sessionKey (empty: none) names the cache entry whose TLS session this handshake offers
+    // and where the session it gets is kept for the next connection.
+    void StartTls(const std::string& serverName, const std::string& caFile, int timeoutSeconds,
+                  const std::string& sessionKey = {});
     bool isTls() const { return tls_ != nullptr; }
+    // The TLS session was resumed (no certificate exchange).
+    bool tlsResumed() const;
     // The peer of a TLS session closed without close-notify: the data may have been cut.
     bool closedWithoutNotify() const { return closedWithoutNotify_; }
     // The negotiated cipher suite of a TLS session, "" otherwise.
@@ -71,6 +82,18 @@ class CConnection {
     // Ends the connection if one is open; a second call does nothing.
     void Close();
 
+    // Keeping the connection for the next request. The exchange that ended an answer cleanly
+    // marks it idle, for at most idleMilliseconds, for the origin it was opened to.
+    void SetOrigin(std::string origin) { origin_ = std::move(origin); }
+    void MarkIdle(int idleMilliseconds);
+    bool isIdle() const { return isOpen() && idleUntil_ >= 0; }
+    // True when the connection is idle for this origin, its time has not run out and nothing
+    // arrived meanwhile (a close, stray bytes): it then carries the next request (reused()).
+    // Otherwise it is closed and false returned.
+    bool TakeForReuse(const std::string& origin);
+    // The request in progress goes over a connection that carried an earlier one.
+    bool reused() const { return reused_; }
+
     bool isOpen() const { return socketHandle_ >= 0; }
     const char* receiveBuffer() const { return receiveBuffer_; }
     int lastReceived() const { return lastReceived_; }
@@ -79,8 +102,10 @@ class CConnection {
 
   private:
     [[noreturn]] void Fail(TransferOutcome outcome, int error);
-    // The address of a host name, taking wait slices from slices.
-    in_addr LookUp(const std::string& host, int& slices);
+    // The addresses of a host name, looked up before deadline (steady milliseconds).
+    std::vector<SocketAddress> LookUp(const std::string& host, int64_t deadline);
+    // Races the addresses in order, one more every kAttemptStaggerMilliseconds.
+    void ConnectFirst(const std::vector<SocketAddress>& addresses, int64_t deadline);
     // The result of one recv: data or an orderly close restarts the silence allowance.
     int TakeReceived(ssize_t received);
     // Waits slice by slice until fd is ready for events; each ready slice restores the
@@ -99,6 +124,9 @@ class CConnection {
     int lastSocketError_ = 0;
     std::unique_ptr<CTlsStream> tls_;
     bool closedWithoutNotify_ = false;
+    std::string origin_;
+    int64_t idleUntil_ = -1;  // steady milliseconds; -1 while busy or closed
+    bool reused_ = false;
     char receiveBuffer_[kReceiveBufferSize];
 };
 

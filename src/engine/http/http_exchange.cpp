@@ -26,9 +26,10 @@ class BodyPath {
     bool Deliver(const char* data, size_t count) {
         if (decoder_) {
             if (count > 0) {
-                decoder_->Feed(data, count, [this](const char* part, size_t size) {
-                    sink_.WriteBody(part, size);
-                });
+                const size_t used = decoder_->Feed(
+                    data, count,
+                    [this](const char* part, size_t size) { sink_.WriteBody(part, size); });
+                overrun_ = overrun_ || used < count;
             }
             return decoder_->done();
         }
@@ -43,14 +44,18 @@ class BodyPath {
             sink_.WriteBody(data, take);
             remaining_ -= static_cast<int64_t>(take);
         }
+        overrun_ = overrun_ || take < count;
         return remaining_ == 0;
     }
 
     // A chunked body whose last chunk never came is cut short, not complete.
     bool Truncated() const { return decoder_ && !decoder_->done(); }
+    // Bytes came after the body's end: the connection no longer knows where it stands.
+    bool Overrun() const { return overrun_; }
 
   private:
     IBodySink& sink_;
+    bool overrun_ = false;
     std::optional<CChunkedDecoder> decoder_;
     int64_t remaining_;  // bytes still due; -1 when the body runs until the close
 };
@@ -60,6 +65,74 @@ class BodyPath {
 constexpr int kHeadTimeoutFactor = 4;
 // Interim answers passed over before the final one; a server that sends only those is refused.
 constexpr int kMaximumInterimAnswers = 16;
+
+// Swallows a body that is read only to keep the connection.
+class DiscardSink final : public IBodySink {
+  public:
+    void StartProgress(int64_t, int64_t) override {}
+    void WriteBody(const char*, size_t) override {}
+};
+
+// The answer lets the connection carry another request; reuse decides whether it will.
+void KeepIdle(const HttpResponseInfo& response, const CAppSettings& settings,
+              CConnection& connection) {
+    if (!settings.keepAlive || !response.AllowsReuse()) {
+        return;
+    }
+    int idle = kMaxIdleMilliseconds;
+    if (response.keepAliveTimeoutSeconds >= 0 &&
+        int64_t{response.keepAliveTimeoutSeconds} * 1000 < idle) {
+        idle = response.keepAliveTimeoutSeconds * 1000;
+    }
+    if (idle > 0) {
+        connection.MarkIdle(idle);
+    }
+}
+
+// Statuses whose answers never carry a body, whatever their head says.
+bool HasNoBody(RequestKind kind, const HttpResponseInfo& response) {
+    return kind == RequestKind::Head || response.statusCode == "204" ||
+           response.statusCode == "304";
+}
+
+// Reads the body of an answer that is refused (an error, a redirect) to its end when it is
+// small, so that the connection can be kept; any failure just leaves it to be closed.
+void DrainRefusedBody(RequestKind kind, const CAppSettings& settings, CConnection& connection,
+                      const HttpResponseInfo& response, const char* leftover,
+                      size_t leftoverCount) {
+    if (!settings.keepAlive || !response.AllowsReuse() || response.badContentLength) {
+        return;
+    }
+    if (HasNoBody(kind, response)) {
+        if (leftoverCount == 0) {
+            KeepIdle(response, settings, connection);
+        }
+        return;
+    }
+    if (!response.chunked &&
+        (response.contentLength < 0 || response.contentLength > kMaxDrainedErrorBody)) {
+        return;
+    }
+    DiscardSink discard;
+    BodyPath body(discard, response.chunked, response.contentLength);
+    int64_t read = static_cast<int64_t>(leftoverCount);
+    try {
+        bool done = body.Deliver(leftover, leftoverCount);
+        while (!done && read <= kMaxDrainedErrorBody) {
+            const int received = connection.WaitAndReceive();
+            if (received <= 0) {
+                return;
+            }
+            read += received;
+            done = body.Deliver(connection.receiveBuffer(), static_cast<size_t>(received));
+        }
+        if (done && !body.Overrun()) {
+            KeepIdle(response, settings, connection);
+        }
+    } catch (const TransferError&) {
+        // The answer stands as it is; only the connection is not kept.
+    }
+}
 
 }  // namespace
 
@@ -73,11 +146,17 @@ ExchangeResult Exchange(RequestKind kind, const CRequestJob& job, int64_t existi
     const int64_t headDeadline =
         SteadyMilliseconds() + int64_t{kHeadTimeoutFactor} * 1000 * settings.timeoutSeconds;
     int interimAnswers = 0;
+    // Only a request on a kept connection may find it closed by the server meanwhile.
+    const bool reused = connection.reused();
+    bool answered = false;
     if (!connection.SendAll(request)) {
-        return ExchangeResult::PeerDropped;
+        return reused ? ExchangeResult::DroppedWhileIdle : ExchangeResult::PeerDropped;
     }
     for (;;) {
         int received = connection.WaitAndReceive();
+        if (received <= 0 && reused && !answered) {
+            return ExchangeResult::DroppedWhileIdle;
+        }
         if (received == CConnection::kReset) {
             return ExchangeResult::PeerDropped;
         }
@@ -87,9 +166,13 @@ ExchangeResult Exchange(RequestKind kind, const CRequestJob& job, int64_t existi
             }
             return ExchangeResult::Ended;
         }
+        answered = true;
         const char* chunk = connection.receiveBuffer();
         if (body) {
             if (body->Deliver(chunk, static_cast<size_t>(received))) {
+                if (!body->Overrun()) {
+                    KeepIdle(response, settings, connection);
+                }
                 return ExchangeResult::Ended;
             }
             continue;
@@ -115,6 +198,7 @@ ExchangeResult Exchange(RequestKind kind, const CRequestJob& job, int64_t existi
         size_t leftoverCount = reader->leftoverCount();
         reader.reset();
         if (!IsAcceptableResponse(kind, response, existingSize)) {
+            DrainRefusedBody(kind, settings, connection, response, leftover, leftoverCount);
             throw TransferError(TransferOutcome::HttpError);
         }
         // A body whose end cannot be told is never taken as complete.
@@ -123,11 +207,17 @@ ExchangeResult Exchange(RequestKind kind, const CRequestJob& job, int64_t existi
         }
         if (kind == RequestKind::Head) {
             response.rangeEnd = response.contentLength;
+            if (leftoverCount == 0) {
+                KeepIdle(response, settings, connection);
+            }
             return ExchangeResult::Ended;
         }
         sink.StartProgress(existingSize, response.contentLength);
         body.emplace(sink, response.chunked, response.contentLength);
         if (body->Deliver(leftover, leftoverCount)) {
+            if (!body->Overrun()) {
+                KeepIdle(response, settings, connection);
+            }
             return ExchangeResult::Ended;
         }
     }

@@ -25,7 +25,17 @@ class IBodySink {
 enum class ExchangeResult {
     Ended,        // the server closed, or a HEAD head / the whole body is in
     PeerDropped,  // the peer reset the connection while sending or receiving
+    // A reused connection failed the send, or ended or was reset before the first byte of
+    // the answer: the server closed it while it was idle. The request may go once more on a
+    // fresh connection.
+    DroppedWhileIdle,
 };
+
+// A connection is kept idle at most this long, or the server's Keep-Alive timeout when shorter.
+inline constexpr int kMaxIdleMilliseconds = 15000;
+// The body of an answer refused by its status is read to its end, for the connection's sake,
+// only up to this size; a longer one closes the connection.
+inline constexpr int64_t kMaxDrainedErrorBody = 64 * 1024;
 
 // One request/response pair on a connected CConnection: builds and sends the request, reads
 // the head into response (passing over interim 1xx answers), checks it and hands the body of a
@@ -36,7 +46,9 @@ enum class ExchangeResult {
 // chunked body is malformed or the server closes before its last chunk. On a HEAD
 // answer with an ETag, response.rangeEnd becomes its Content-Length. settings is read for
 // userAgentId, acceptLanguage and timeoutSeconds (pass a snapshot when another thread may
-// change it).
+// change it). With settings.keepAlive, an answer whose end is known, that allows it and that
+// leaves no byte after its end marks the connection idle (CConnection::MarkIdle), an error
+// answer after its body of at most kMaxDrainedErrorBody bytes has been read.
 ExchangeResult Exchange(RequestKind kind, const CRequestJob& job, int64_t existingSize,
                         const CAppSettings& settings, CConnection& connection,
                         HttpResponseInfo& response, IBodySink& sink);

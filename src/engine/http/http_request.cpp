@@ -59,10 +59,14 @@ std::string BuildRequest(RequestKind kind, const CRequestJob& job, const HttpRes
     out.reserve(256 + target.size() + job.referer.size());
     switch (kind) {
         case RequestKind::PlainGet:
-            out += "GET " + target + " HTTP/1.0\r\n";
+            // Kept alive, every form is HTTP/1.1 (the Host line is sent anyway).
+            out += "GET " + target + (settings.keepAlive ? " HTTP/1.1\r\n" : " HTTP/1.0\r\n");
             break;
         case RequestKind::RangedGet:
-            out += "GET " + target + " HTTP/1.1\r\nFrom: \r\nConnection: Close\r\n";
+            out += "GET " + target + " HTTP/1.1\r\nFrom: \r\n";
+            if (!settings.keepAlive) {
+                out += "Connection: Close\r\n";
+            }
             // Without a validator from the HEAD answer there is nothing to send in If-Range;
             // without a known length the range stays open-ended.
             if (!response.etag.empty() && SafeHeaderValue(response.etag)) {

@@ -20,7 +20,8 @@ struct CRequestJob {
 
 // The exact bytes of one request head. A ranged GET uses response.etag (If-Range),
 // existingSize and response.rangeEnd (Range); the User-Agent and Accept-Language lines come
-// from settings.userAgentId and settings.acceptLanguage.
+// from settings.userAgentId and settings.acceptLanguage. With settings.keepAlive the plain GET is
+// HTTP/1.1 and the ranged GET asks for no close; without it the bytes are the classic ones.
 std::string BuildRequest(RequestKind kind, const CRequestJob& job, const HttpResponseInfo& response,
                          int64_t existingSize, const CAppSettings& settings);
 

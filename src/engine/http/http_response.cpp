@@ -1,6 +1,7 @@
 #include "engine/http/http_response.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/transfer_error.h"
@@ -108,6 +109,41 @@ bool IsChunked(std::string_view value) {
     return EqualsNoCase(last, "chunked");
 }
 
+// Each comma-separated token of a Connection value.
+void ReadConnectionTokens(std::string_view value, HttpResponseInfo& info) {
+    for (;;) {
+        const size_t comma = value.find(',');
+        const std::string_view token = TrimBlanks(value.substr(0, comma));
+        if (EqualsNoCase(token, "close")) {
+            info.connectionClose = true;
+        } else if (EqualsNoCase(token, "keep-alive")) {
+            info.connectionKeepAlive = true;
+        }
+        if (comma == std::string_view::npos) {
+            return;
+        }
+        value.remove_prefix(comma + 1);
+    }
+}
+
+// "timeout=N" among the parameters of Keep-Alive; -1 when it is not there.
+int KeepAliveTimeout(std::string_view value) {
+    for (;;) {
+        const size_t comma = value.find(',');
+        const std::string_view parameter = TrimBlanks(value.substr(0, comma));
+        const size_t equals = parameter.find('=');
+        if (equals != std::string_view::npos &&
+            EqualsNoCase(TrimBlanks(parameter.substr(0, equals)), "timeout")) {
+            const int64_t seconds = DecimalNumber(TrimBlanks(parameter.substr(equals + 1)));
+            return seconds < 0 ? -1 : static_cast<int>(std::min<int64_t>(seconds, INT32_MAX));
+        }
+        if (comma == std::string_view::npos) {
+            return -1;
+        }
+        value.remove_prefix(comma + 1);
+    }
+}
+
 }  // namespace
 
 size_t FindHeadEnd(std::string_view bytes, size_t from) {
@@ -136,7 +172,10 @@ void ParseResponseHead(std::string_view head, HttpResponseInfo& info) {
         statusLine.remove_suffix(1);
     }
     info.statusCode = std::string(StatusCodeOf(statusLine));
+    info.http10 = statusLine.substr(0, 8) == "HTTP/1.0";
     int64_t rangeLast = -1;
+    bool sawContentLength = false;
+    bool sawTransferEncoding = false;
     // One header per line; a line without a colon is skipped.
     while (lineEnd != std::string_view::npos) {
         size_t start = lineEnd + 1;
@@ -153,6 +192,7 @@ void ParseResponseHead(std::string_view head, HttpResponseInfo& info) {
         std::string_view name = SkipBlanks(line.substr(0, colon));
         std::string_view value = TrimBlanks(line.substr(colon + 1));
         if (EqualsNoCase(name, "Content-Length")) {
+            sawContentLength = true;
             const int64_t length = ContentLengthValue(value);
             if (length < 0 || (info.contentLength >= 0 && length != info.contentLength)) {
                 info.badContentLength = true;
@@ -170,9 +210,17 @@ void ParseResponseHead(std::string_view head, HttpResponseInfo& info) {
         } else if (EqualsNoCase(name, "Content-Range")) {
             ReadContentRange(value, info.contentRangeStart, rangeLast);
         } else if (EqualsNoCase(name, "Transfer-Encoding")) {
+            sawTransferEncoding = true;
             info.chunked = IsChunked(value);
+        } else if (EqualsNoCase(name, "Connection")) {
+            ReadConnectionTokens(value, info);
+        } else if (EqualsNoCase(name, "Keep-Alive")) {
+            info.keepAliveTimeoutSeconds = KeepAliveTimeout(value);
+        } else if (EqualsNoCase(name, "Retry-After")) {
+            info.retryAfter = std::string(value);
         }
     }
+    info.lengthWithChunked = sawContentLength && sawTransferEncoding;
     if (info.chunked) {
         // The framing decides the end of a chunked body; a Content-Length beside it is void.
         info.contentLength = -1;

@@ -24,8 +24,19 @@ struct HttpResponseInfo {
     // Content-Length was there but not one decimal number (a sign, hex, conflicting values, an
     // overflow), or disagreed with Content-Range: the body's end cannot be trusted.
     bool badContentLength = false;
+    // What the head says about the connection after it.
+    bool http10 = false;               // the status line is "HTTP/1.0"
+    bool connectionClose = false;      // Connection: close
+    bool connectionKeepAlive = false;  // Connection: keep-alive
+    bool lengthWithChunked = false;    // Transfer-Encoding and Content-Length both there
+    int keepAliveTimeoutSeconds = -1;  // Keep-Alive: timeout=N; -1 when not given
+    std::string retryAfter;            // Retry-After, as received
 
     void Reset() { *this = HttpResponseInfo{}; }
+    // The server lets the connection carry another request once this answer has ended.
+    bool AllowsReuse() const {
+        return !connectionClose && !lengthWithChunked && (!http10 || connectionKeepAlive);
+    }
 };
 
 // Position just past the end of a response head within bytes (the empty line, CR LF or bare

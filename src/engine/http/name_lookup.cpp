@@ -1,6 +1,8 @@
 #include "engine/http/name_lookup.h"
 
+#include <arpa/inet.h>
 #include <netdb.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -18,12 +20,12 @@ struct CNameLookup::State {
     std::condition_variable ended;
     bool done = false;
     bool resolved = false;
-    in_addr address{};
+    std::vector<SocketAddress> addresses;
 
-    void Finish(bool ok, in_addr found) {
+    void Finish(bool ok, std::vector<SocketAddress> found) {
         std::lock_guard<std::mutex> guard(lock);
-        resolved = ok;
-        address = found;
+        resolved = ok && !found.empty();
+        addresses = std::move(found);
         done = true;
         ended.notify_all();
     }
@@ -97,27 +99,64 @@ class AbandonedLookups {
 
 }  // namespace
 
-bool ResolveFirstIpv4(const std::string& host, in_addr& address) {
+void SocketAddress::SetPort(int port) {
+    const uint16_t value = htons(static_cast<uint16_t>(port));
+    if (storage.ss_family == AF_INET6) {
+        reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port = value;
+    } else {
+        reinterpret_cast<sockaddr_in*>(&storage)->sin_port = value;
+    }
+}
+
+bool SocketAddress::FromLiteral(const std::string& text, SocketAddress& address) {
+    address = SocketAddress{};
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&address.storage);
+    if (inet_pton(AF_INET, text.c_str(), &v4->sin_addr) == 1) {
+        v4->sin_family = AF_INET;
+        address.length = sizeof(sockaddr_in);
+        return true;
+    }
+    std::string bare = text;
+    if (bare.size() >= 2 && bare.front() == '[' && bare.back() == ']') {
+        bare = bare.substr(1, bare.size() - 2);
+    }
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&address.storage);
+    if (inet_pton(AF_INET6, bare.c_str(), &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        address.length = sizeof(sockaddr_in6);
+        return true;
+    }
+    return false;
+}
+
+bool ResolveAllAddresses(const std::string& host, std::vector<SocketAddress>& addresses) {
     addrinfo hints{};
-    hints.ai_family = AF_INET;
+    hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* list = nullptr;
     if (getaddrinfo(host.c_str(), nullptr, &hints, &list) != 0 || list == nullptr) {
         return false;
     }
-    sockaddr_in first{};
-    std::memcpy(&first, list->ai_addr, sizeof first);
+    for (addrinfo* entry = list; entry != nullptr; entry = entry->ai_next) {
+        if ((entry->ai_family != AF_INET && entry->ai_family != AF_INET6) ||
+            entry->ai_addrlen > sizeof(sockaddr_storage)) {
+            continue;
+        }
+        SocketAddress address;
+        std::memcpy(&address.storage, entry->ai_addr, entry->ai_addrlen);
+        address.length = entry->ai_addrlen;
+        addresses.push_back(address);
+    }
     freeaddrinfo(list);
-    address = first.sin_addr;
-    return true;
+    return !addresses.empty();
 }
 
 CNameLookup::CNameLookup(const std::string& host, NameResolver resolver)
     : state_(std::make_shared<State>()) {
     auto run = [state = state_, host, resolver = std::move(resolver)] {
-        in_addr found{};
+        std::vector<SocketAddress> found;
         const bool ok = resolver(host, found);
-        state->Finish(ok, found);
+        state->Finish(ok, std::move(found));
     };
     try {
         thread_ = std::thread(run);
@@ -146,9 +185,9 @@ bool CNameLookup::resolved() const {
     return state_->resolved;
 }
 
-in_addr CNameLookup::address() const {
+std::vector<SocketAddress> CNameLookup::addresses() const {
     std::lock_guard<std::mutex> guard(state_->lock);
-    return state_->address;
+    return state_->addresses;
 }
 
 bool CNameLookup::JoinAbandoned(std::chrono::milliseconds timeout) {

@@ -1,5 +1,7 @@
 #include "engine/http/route.h"
 
+#include "engine/http/host_port.h"
+
 namespace kuren {
 
 namespace {
@@ -41,16 +43,16 @@ bool ExemptFromProxy(const std::string& host, const std::string& noProxyDomain) 
 CRoute ChooseRoute(const CUrlParts& urlParts, const CAppSettings& settings) {
     CRoute route;
     const std::string_view host = HostWithoutUserInfo(urlParts.host);
-    const size_t colon = host.find(':');
+    const HostPort split = SplitHostPort(host);
     const int defaultPort = DefaultPort(urlParts.scheme);
-    std::string name(host.substr(0, colon));
-    const int port = colon == std::string_view::npos
-                         ? defaultPort
-                         : PortNumber(host.substr(colon + 1), defaultPort);
+    std::string name(split.host);
+    const int port = !split.wellFormed ? 0
+                     : split.hasPort   ? PortNumber(split.port, defaultPort)
+                                       : defaultPort;
     route.requestTarget = urlParts.path;
     if (urlParts.scheme == UrlScheme::Https) {
         route.tls = true;
-        route.serverName = name;
+        route.serverName = std::string(WithoutBrackets(name));
     }
     if (settings.Has(EnvUseProxy) && !ExemptFromProxy(urlParts.host, settings.noProxyDomain)) {
         route.connectHost = settings.proxyName;

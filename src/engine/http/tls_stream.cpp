@@ -1,6 +1,7 @@
 #include "engine/http/tls_stream.h"
 
-#include <arpa/inet.h>
+#include "engine/http/host_port.h"
+
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -8,8 +9,10 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 
 namespace kuren {
 
@@ -102,6 +105,92 @@ BIO_METHOD* SocketMethod() {
     return method;
 }
 
+// Sessions kept for resumption, shared by the workers: a few per key (server name, port,
+// trust file, tunnel), so that a session is never offered to another name. A handshake takes
+// one out while others are left, so that parallel connections rarely present the same ticket.
+class SessionCache {
+  public:
+    static SessionCache& Instance() {
+        static SessionCache cache;
+        return cache;
+    }
+    ~SessionCache() { Clear(); }
+
+    // A session to offer (the caller frees its reference), or null.
+    SSL_SESSION* Take(const std::string& key) {
+        std::lock_guard<std::mutex> guard(lock_);
+        auto found = sessions_.find(key);
+        if (found == sessions_.end() || found->second.empty()) {
+            return nullptr;
+        }
+        std::deque<SSL_SESSION*>& kept = found->second;
+        while (!kept.empty() && SSL_SESSION_is_resumable(kept.back()) != 1) {
+            SSL_SESSION_free(kept.back());
+            kept.pop_back();
+        }
+        if (kept.empty()) {
+            return nullptr;
+        }
+        if (kept.size() > 1) {
+            SSL_SESSION* session = kept.back();
+            kept.pop_back();
+            return session;
+        }
+        // The last one stays; the connection gets its own copy to wear out.
+        return SSL_SESSION_dup(kept.back());
+    }
+
+    // Takes over the reference to session.
+    void Put(const std::string& key, SSL_SESSION* session) {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (sessions_.size() >= kMaximumKeys && sessions_.find(key) == sessions_.end()) {
+            ClearLocked();
+        }
+        std::deque<SSL_SESSION*>& kept = sessions_[key];
+        kept.push_back(session);
+        if (kept.size() > kSessionsPerKey) {
+            SSL_SESSION_free(kept.front());
+            kept.pop_front();
+        }
+    }
+
+    void Clear() {
+        std::lock_guard<std::mutex> guard(lock_);
+        ClearLocked();
+    }
+
+  private:
+    static constexpr size_t kSessionsPerKey = 4;
+    static constexpr size_t kMaximumKeys = 1024;
+
+    void ClearLocked() {
+        for (auto& entry : sessions_) {
+            for (SSL_SESSION* session : entry.second) {
+                SSL_SESSION_free(session);
+            }
+        }
+        sessions_.clear();
+    }
+
+    std::mutex lock_;
+    std::map<std::string, std::deque<SSL_SESSION*>> sessions_;
+};
+
+// OpenSSL hands over each new session (in TLS 1.3 a ticket that arrives after the handshake).
+// A copy is kept: the connection's own session is marked unusable when the connection ends
+// without a close-notify of ours.
+int KeepNewSession(SSL* ssl, SSL_SESSION* session) {
+    const auto* stream = static_cast<const CTlsStream*>(SSL_get_app_data(ssl));
+    if (stream == nullptr || stream->sessionKey().empty() ||
+        SSL_SESSION_is_resumable(session) != 1) {
+        return 0;
+    }
+    if (SSL_SESSION* copy = SSL_SESSION_dup(session)) {
+        SessionCache::Instance().Put(stream->sessionKey(), copy);
+    }
+    return 0;
+}
+
 struct ContextFree {
     void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
 };
@@ -126,6 +215,10 @@ SSL_CTX* ContextFor(const std::string& caFile) {
         // A file that does not load adds no trust; its servers then fail verification.
         SSL_CTX_load_verify_locations(context, caFile.c_str(), nullptr);
     }
+    // Sessions are kept in our own cache, which the workers share.
+    SSL_CTX_set_session_cache_mode(context,
+                                   SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
+    SSL_CTX_sess_set_new_cb(context, KeepNewSession);
     SSL_CTX_set_read_ahead(context, 1);
     SSL_CTX_set_default_read_buffer_len(context, kReadAheadBytes);
     ERR_clear_error();
@@ -133,17 +226,13 @@ SSL_CTX* ContextFor(const std::string& caFile) {
     return context;
 }
 
-bool IsIpv4Literal(const std::string& name) {
-    in_addr address{};
-    return inet_pton(AF_INET, name.c_str(), &address) == 1;
-}
-
 }  // namespace
 
 struct CTlsStreamIo : SocketIo {};
 
 std::unique_ptr<CTlsStream> CTlsStream::Begin(int fd, const std::string& serverName,
-                                              const std::string& caFile) {
+                                              const std::string& caFile,
+                                              const std::string& sessionKey) {
     SSL_CTX* context = ContextFor(caFile);
     if (context == nullptr || serverName.empty()) {
         return nullptr;
@@ -162,7 +251,7 @@ std::unique_ptr<CTlsStream> CTlsStream::Begin(int fd, const std::string& serverN
     BIO_set_data(bio, stream->io_.get());
     SSL_set_bio(ssl, bio, bio);
     bool named;
-    if (IsIpv4Literal(serverName)) {
+    if (IsIpLiteral(serverName)) {
         // An address is checked against the certificate's IP entries and is never sent as SNI.
         named = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), serverName.c_str()) == 1;
     } else {
@@ -173,6 +262,14 @@ std::unique_ptr<CTlsStream> CTlsStream::Begin(int fd, const std::string& serverN
     ERR_clear_error();
     if (!named) {
         return nullptr;
+    }
+    if (!sessionKey.empty()) {
+        stream->sessionKey_ = sessionKey;
+        SSL_set_app_data(ssl, stream.get());
+        if (SSL_SESSION* session = SessionCache::Instance().Take(sessionKey)) {
+            SSL_set_session(ssl, session);
+            SSL_SESSION_free(session);
+        }
     }
     SSL_set_connect_state(ssl);
     return stream;
@@ -276,6 +373,18 @@ void CTlsStream::Shutdown() {
         SSL_shutdown(ssl_);
     }
     ERR_clear_error();
+}
+
+bool CTlsStream::Resumed() const {
+    return SSL_session_reused(ssl_) == 1;
+}
+
+bool CTlsStream::HasPending() const {
+    return pending_ != TlsStep::Done || SSL_has_pending(ssl_) == 1;
+}
+
+void CTlsStream::ForgetSessions() {
+    SessionCache::Instance().Clear();
 }
 
 std::string CTlsStream::CipherName() const {

@@ -25,13 +25,17 @@ enum class TlsStep {
 
 // One client TLS session over a connected non-blocking socket, always verified: the peer's
 // chain against the system's trust store (plus caFile when given) and its name against
-// serverName (a host name, sent as SNI, or an IPv4 literal). There is no way to turn the
+// serverName (a host name, sent as SNI, or an IPv4 or IPv6 address without brackets, sent as
+// no SNI and checked against the certificate's IP entries). There is no way to turn the
 // checks off. The socket stays owned by the caller. One thread at a time; not copyable.
 class CTlsStream {
   public:
-    // False when the session cannot be set up (the caller reports a TLS failure).
+    // False when the session cannot be set up (the caller reports a TLS failure). With a
+    // sessionKey the handshake offers the session last kept under that key (tickets or IDs,
+    // never early data) and keeps the sessions the server hands out under it.
     static std::unique_ptr<CTlsStream> Begin(int fd, const std::string& serverName,
-                                             const std::string& caFile);
+                                             const std::string& caFile,
+                                             const std::string& sessionKey = {});
     ~CTlsStream();
     CTlsStream(const CTlsStream&) = delete;
     CTlsStream& operator=(const CTlsStream&) = delete;
@@ -49,6 +53,13 @@ class CTlsStream {
     int socketError() const { return socketError_; }
     // The negotiated cipher suite, "" before the handshake.
     std::string CipherName() const;
+    // The handshake resumed a kept session.
+    bool Resumed() const;
+    // Bytes (or an ending) already taken from the socket but not handed over.
+    bool HasPending() const;
+    // Forgets every kept session (for tests).
+    static void ForgetSessions();
+    const std::string& sessionKey() const { return sessionKey_; }
 
   private:
     explicit CTlsStream(SSL* ssl);
@@ -58,6 +69,7 @@ class CTlsStream {
     std::unique_ptr<CTlsStreamIo> io_;
     TlsStep pending_ = TlsStep::Done;  // an ending met while data was handed over
     int socketError_ = 0;
+    std::string sessionKey_;
 };
 
 }  // namespace kuren

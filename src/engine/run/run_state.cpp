@@ -1,9 +1,14 @@
 #include "engine/run/run_state.h"
 
+#include <algorithm>
 #include <ctime>
 #include <unordered_map>
 
+#include "engine/http/host_port.h"
+#include "engine/http/route.h"
 #include "engine/transfer_text.h"
+#include "platform/ascii.h"
+#include "platform/clock.h"
 #include "urllist/url_list.h"
 
 namespace kuren {
@@ -51,6 +56,9 @@ std::string CRunState::BuildJobList(CUrlList& list, const std::function<void()>&
     }
     std::lock_guard<std::mutex> lock(runLock_);
     jobEntries_ = std::move(entries);
+    takenOut_.assign(jobEntries_.size(), false);
+    firstUntaken_ = 0;
+    hostPauses_.clear();
     urlPool_ = std::move(pool);
     refererList_ = std::move(referers);
     nextJobIndex_ = 0;
@@ -84,6 +92,9 @@ void CRunState::SetSingleJob(const JobTicket& job) {
         entry.referer = 0;
     }
     jobEntries_.assign(1, entry);
+    takenOut_.assign(1, false);
+    firstUntaken_ = 0;
+    hostPauses_.clear();
     nextJobIndex_ = 0;
     fileClaims_.clear();
     foldersWritten_.clear();
@@ -96,7 +107,8 @@ std::optional<JobTicket> CRunState::TakeNextEntry() {
         if (nextJobIndex_ >= static_cast<int>(jobEntries_.size())) {
             return std::nullopt;
         }
-        index = static_cast<size_t>(nextJobIndex_++);
+        index = PickEntryLocked();
+        ++nextJobIndex_;
     }
     // The entries and the pool do not change while the pass runs.
     const JobEntry& entry = jobEntries_[index];
@@ -107,6 +119,66 @@ std::optional<JobTicket> CRunState::TakeNextEntry() {
         ticket.referer = refererList_[static_cast<size_t>(entry.referer)];
     }
     return ticket;
+}
+
+size_t CRunState::PickEntryLocked() {
+    while (firstUntaken_ < takenOut_.size() && takenOut_[firstUntaken_]) {
+        ++firstUntaken_;
+    }
+    size_t pick = firstUntaken_;
+    if (!hostPauses_.empty()) {
+        const int64_t now = SteadyMilliseconds();
+        std::erase_if(hostPauses_, [now](const auto& pause) { return pause.second <= now; });
+        size_t scanned = 0;
+        for (size_t i = firstUntaken_;
+             !hostPauses_.empty() && i < takenOut_.size() && scanned < kMaxPauseScan; ++i) {
+            if (takenOut_[i]) {
+                continue;
+            }
+            ++scanned;
+            const JobEntry& entry = jobEntries_[i];
+            if (!HostPausedLocked(
+                    HostKeyOf(std::string_view(urlPool_).substr(entry.urlOffset, entry.urlLength)),
+                    now)) {
+                pick = i;
+                break;
+            }
+        }
+    }
+    takenOut_[pick] = true;
+    return pick;
+}
+
+bool CRunState::HostPausedLocked(const std::string& host, int64_t now) const {
+    auto found = hostPauses_.find(host);
+    return found != hostPauses_.end() && found->second > now;
+}
+
+void CRunState::PauseHost(const std::string& host, int64_t untilMilliseconds) {
+    std::lock_guard<std::mutex> lock(runLock_);
+    int64_t& until = hostPauses_[host];
+    until = std::max(until, untilMilliseconds);
+}
+
+int64_t CRunState::HostPausedUntil(const std::string& host) const {
+    std::lock_guard<std::mutex> lock(runLock_);
+    return HostPausedLocked(host, SteadyMilliseconds()) ? hostPauses_.at(host) : 0;
+}
+
+std::string HostKeyOf(std::string_view url) {
+    CUrlParts parts = CUrlParts::Split(url);
+    if (!parts.ok()) {
+        return {};
+    }
+    const HostPort split = SplitHostPort(HostWithoutUserInfo(parts.host));
+    std::string key;
+    for (char c : split.host) {
+        key += LowerAscii(c);
+    }
+    key += ':';
+    key += split.hasPort && !split.port.empty() ? std::string(split.port)
+                                                : std::to_string(DefaultPort(parts.scheme));
+    return key;
 }
 
 std::unique_ptr<CTransferResult> CRunState::NewResult(int row) {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -62,6 +63,11 @@ class CRunState final : public IFileClaims {
     bool ClaimFile(const std::string& key, int row) override;
     // Once per folder and pass.
     bool FirstWriteInto(const std::string& folderKey) override;
+    // A server asked to wait (Retry-After): the host (HostKeyOf) is paused until then (steady
+    // milliseconds). While it is, TakeNextEntry hands out URLs of other hosts first.
+    void PauseHost(const std::string& host, int64_t untilMilliseconds);
+    // When the host's pause ends; 0 when it is not paused.
+    int64_t HostPausedUntil(const std::string& host) const;
 
     // Window side: RunEvent::WorkerStarted. Returns true when a row was marked as running (the
     // title then changes).
@@ -98,8 +104,17 @@ class CRunState final : public IFileClaims {
                                   std::unordered_map<std::string, int>& claims,
                                   std::unordered_map<std::string, std::string>& folderKeys);
 
+    // The next entry to hand out: the first not yet taken, unless its host is paused and an
+    // entry of another host follows within kMaxPauseScan entries. Under runLock_.
+    size_t PickEntryLocked();
+    bool HostPausedLocked(const std::string& host, int64_t now) const;
+    static constexpr size_t kMaxPauseScan = 1000;
+
     mutable std::mutex runLock_;
     std::vector<JobEntry> jobEntries_;
+    std::vector<bool> takenOut_;  // entries handed out
+    size_t firstUntaken_ = 0;
+    std::unordered_map<std::string, int64_t> hostPauses_;  // host -> end of its pause
     std::string urlPool_;
     std::vector<std::string> refererList_;
     int nextJobIndex_ = 0;
@@ -112,6 +127,10 @@ class CRunState final : public IFileClaims {
     bool runEndPosted_ = false;
     int movingRow_ = -1;
 };
+
+// The host and port a URL's requests go to, as the pauses of a pass name it: lower case, the
+// scheme's port when the URL names none.
+std::string HostKeyOf(std::string_view url);
 
 // The local time as "%H:%M", for the time column.
 std::string LocalTimeText();

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "engine/http/proxy_tunnel.h"
+#include "engine/http/retry_after.h"
 #include "engine/http/route.h"
 #include "engine/run/run_events.h"
 #include "engine/run/run_state.h"
@@ -66,6 +69,8 @@ void CTransferWorker::WorkerMain() {
             break;
         }
     }
+    // A kept connection ends with the worker's last URL.
+    connection_->Close();
     setup_.panel->Post(RunEvent::PanelClose);
     if (setup_.run != nullptr) {
         setup_.run->liveWorkers.fetch_sub(1);
@@ -154,28 +159,49 @@ void CTransferWorker::TransferUrl() {
     resumeCandidate_ = false;
     transferFailed_ = false;
     lastKind_ = RequestKind::PlainGet;
+    // Only an answer that ended cleanly (or refused by its status, read to its end) leaves the
+    // connection for the next URL; a cancel or any other failure closes it.
+    bool keepConnection = true;
     try {
         auto settings = setup_.settings->Get();
         // A URL that does not split has no host to reach and no place for a file.
         if (!job_->urlParts.ok()) {
             throw TransferError(TransferOutcome::ConnectError);
         }
+        // A host a server asked to leave alone is waited for (other workers took other hosts).
+        WaitUntil(setup_.run != nullptr ? setup_.run->HostPausedUntil(HostKeyOf(job_->urlParts.url))
+                                        : 0);
         const SaveGuard guard{setup_.workingFolder, setup_.run, job_->row};
         resumeCandidate_ = file_.OpenForJob(job_->urlParts, job_->htmlContext != nullptr,
                                             settings->storageFolder, setup_.tempFolder, guard);
-        try {
-            RunExchanges(*settings);
-        } catch (const ResumeMismatch&) {
-            // The resource no longer continues the partial file: it is fetched whole, and the
-            // partial file stays until the new download is complete.
-            connection_->Close();
-            file_.StartAfresh();
-            resumeCandidate_ = false;
-            response_.Reset();
-            RunExchanges(*settings);
+        for (bool waited = false;;) {
+            try {
+                try {
+                    RunExchanges(*settings);
+                } catch (const ResumeMismatch&) {
+                    // The resource no longer continues the partial file: it is fetched whole,
+                    // and the partial file stays until the new download is complete.
+                    connection_->Close();
+                    file_.StartAfresh();
+                    resumeCandidate_ = false;
+                    response_.Reset();
+                    RunExchanges(*settings);
+                }
+                break;
+            } catch (const TransferError& error) {
+                // Once per URL and pass, a server that asks for a short wait gets it.
+                if (waited || error.outcome() != TransferOutcome::HttpError ||
+                    !WaitAsRetryAfterSays()) {
+                    throw;
+                }
+                waited = true;
+                response_.Reset();
+            }
         }
     } catch (const TransferError& error) {
         transferFailed_ = true;
+        keepConnection = error.outcome() == TransferOutcome::HttpError ||
+                         error.outcome() == TransferOutcome::AlreadyThere;
         if (error.outcome() == TransferOutcome::HttpError) {
             SetRefusedAnswer();
         } else {
@@ -184,10 +210,51 @@ void CTransferWorker::TransferUrl() {
     } catch (const std::exception&) {
         // Nothing but TransferError is expected here; a worker must not die of anything else.
         transferFailed_ = true;
+        keepConnection = false;
         SetStatus(TransferOutcome::ReceiveError);
     }
-    connection_->Close();
+    if (!keepConnection || cancelRequested_ || !connection_->isIdle()) {
+        connection_->Close();
+    }
     file_.CloseIfOpen();
+}
+
+bool CTransferWorker::WaitAsRetryAfterSays() {
+    if (response_.statusCode != "429" && response_.statusCode != "503") {
+        return false;
+    }
+    const std::optional<int64_t> seconds =
+        RetryAfterSeconds(response_.retryAfter, static_cast<int64_t>(std::time(nullptr)));
+    if (!seconds || *seconds > kMaxRetryAfterSeconds) {
+        return false;
+    }
+    const int64_t until = SteadyMilliseconds() + *seconds * 1000;
+    if (setup_.run != nullptr) {
+        setup_.run->PauseHost(HostKeyOf(job_->urlParts.url), until);
+    }
+    connection_->Close();  // the wait outlasts any idle allowance
+    WaitUntil(until);
+    return true;
+}
+
+void CTransferWorker::WaitUntil(int64_t deadline) {
+    int64_t shown = -1;
+    for (;;) {
+        const int64_t left = deadline - SteadyMilliseconds();
+        if (left <= 0) {
+            return;
+        }
+        const int64_t seconds = (left + 999) / 1000;
+        if (seconds != shown) {
+            shown = seconds;
+            statusLines_.Append(FormatText(kWaitingLineFormat, static_cast<int>(seconds)));
+            setup_.panel->Post(RunEvent::PanelStatus);
+        }
+        // Wakes at the next whole second, or at once for a cancel.
+        if (WaitStartDelay(static_cast<int>(left - (seconds - 1) * 1000))) {
+            throw TransferError(TransferOutcome::Cancelled);
+        }
+    }
 }
 
 void CTransferWorker::RunExchanges(const CAppSettings& settings) {
@@ -198,8 +265,8 @@ void CTransferWorker::RunExchanges(const CAppSettings& settings) {
         OpenConnection(settings);
         PostStatusLine("ﾚｼﾞｭｰﾑ準備)");
         lastKind_ = RequestKind::Head;
-        if (Exchange(RequestKind::Head, request, file_.existingSize, settings, *connection_,
-                     response_, *this) == ExchangeResult::PeerDropped) {
+        if (RunExchange(RequestKind::Head, request, file_.existingSize, settings) ==
+            ExchangeResult::PeerDropped) {
             connection_->Close();
             throw TransferError(TransferOutcome::PeerDropped);
         }
@@ -210,14 +277,17 @@ void CTransferWorker::RunExchanges(const CAppSettings& settings) {
         if (file_.CoversLength(response_.contentLength)) {
             throw TransferError(TransferOutcome::AlreadyThere);
         }
-        connection_->Close();
+        // The ranged GET follows on the same connection when it was kept.
+        if (!connection_->isIdle()) {
+            connection_->Close();
+        }
     }
     PostStatusLine("接続)");
     OpenConnection(settings);
     PostStatusLine("受信)");
     lastKind_ = resumeCandidate_ ? RequestKind::RangedGet : RequestKind::PlainGet;
-    if (Exchange(lastKind_, request, file_.RangeStart(), settings, *connection_, response_,
-                 *this) == ExchangeResult::PeerDropped) {
+    if (RunExchange(lastKind_, request, file_.RangeStart(), settings) ==
+        ExchangeResult::PeerDropped) {
         connection_->Close();
         throw TransferError(TransferOutcome::PeerDropped);
     }
@@ -229,15 +299,56 @@ void CTransferWorker::RunExchanges(const CAppSettings& settings) {
     }
 }
 
+ExchangeResult CTransferWorker::RunExchange(RequestKind kind, const CRequestJob& request,
+                                            int64_t existingSize, const CAppSettings& settings) {
+    ExchangeResult result =
+        Exchange(kind, request, existingSize, settings, *connection_, response_, *this);
+    if (result == ExchangeResult::DroppedWhileIdle) {
+        // The server closed the kept connection while it was idle: no failure, the request
+        // goes once more on a fresh connection (which never gives this result).
+        connection_->Close();
+        OpenConnection(settings);
+        result = Exchange(kind, request, existingSize, settings, *connection_, response_, *this);
+    }
+    return result;
+}
+
+namespace {
+
+// What a kept connection leads to: the origin, or the proxy for http, or the proxy and the
+// target of its tunnel; and for https the name, the trust and the session key as well.
+std::string OriginKey(const CDownloadJob& job, const CAppSettings& settings) {
+    std::string key = job.tls ? "https\n" : "http\n";
+    key += job.connectHost + "\n" + std::to_string(job.connectPort);
+    if (job.tls) {
+        key += "\n" + job.tunnelTarget + "\n" + job.serverName + "\n" + settings.caFile;
+    }
+    return key;
+}
+
+// A TLS session is offered only to the same name, port, trust file and tunnel.
+std::string SessionKey(const CDownloadJob& job, const CAppSettings& settings) {
+    return job.serverName + "\n" + std::to_string(job.connectPort) + "\n" + settings.caFile + "\n" +
+           job.tunnelTarget;
+}
+
+}  // namespace
+
 void CTransferWorker::OpenConnection(const CAppSettings& settings) {
+    const std::string origin = OriginKey(*job_, settings);
+    if (settings.keepAlive && connection_->TakeForReuse(origin)) {
+        return;
+    }
     connection_->Connect(job_->connectHost, job_->connectPort, settings.timeoutSeconds);
+    connection_->SetOrigin(origin);
     if (!job_->tls) {
         return;
     }
     if (!job_->tunnelTarget.empty()) {
         OpenTunnel(*connection_, job_->tunnelTarget, settings, response_);
     }
-    connection_->StartTls(job_->serverName, settings.caFile, settings.timeoutSeconds);
+    connection_->StartTls(job_->serverName, settings.caFile, settings.timeoutSeconds,
+                          settings.keepAlive ? SessionKey(*job_, settings) : std::string());
 }
 
 void CTransferWorker::SetStatus(TransferOutcome outcome, std::string detail) {

@@ -95,8 +95,12 @@ class CTransferWorker final : private IBodySink {
     void WriteBody(const char* data, size_t count) override;
 
     void RunExchanges(const CAppSettings& settings);
-    // Connects along the job's route: through the proxy's tunnel and into TLS for https.
+    // Connects along the job's route: through the proxy's tunnel and into TLS for https; with
+    // keep-alive it takes the connection kept from the URL before when it leads there.
     void OpenConnection(const CAppSettings& settings);
+    // One exchange; a kept connection the server closed meanwhile is replaced once.
+    ExchangeResult RunExchange(RequestKind kind, const CRequestJob& request, int64_t existingSize,
+                               const CAppSettings& settings);
     // Sets what became of the URL; the row's text is made from it.
     void SetStatus(TransferOutcome outcome, std::string detail = {});
     // An answer the exchange refused: a whole answer where a continuation was asked for, or an
@@ -104,7 +108,15 @@ class CTransferWorker final : private IBodySink {
     void SetRefusedAnswer();
     UrlOutcome Finalize(UrlOutcome outcome, bool redirectMark);
     void PostStatusLine(std::string_view prefix);
+    // True when cancelled meanwhile.
     bool WaitStartDelay(int milliseconds);
+    // A 429 or 503 whose Retry-After asks for at most kMaxRetryAfterSeconds: pauses the host
+    // for every worker and waits it out here (throws Cancelled). False when it asks for nothing
+    // that is granted.
+    bool WaitAsRetryAfterSays();
+    // Waits until deadline (steady milliseconds), the panel counting the seconds down; a
+    // cancel throws Cancelled.
+    void WaitUntil(int64_t deadline);
     std::unique_ptr<CDownloadJob> TakeNextJob();
 
     WorkerSetup setup_;

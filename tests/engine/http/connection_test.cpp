@@ -132,10 +132,14 @@ TEST(ConnectionTest, UnansweredConnectTimesOutAndCanBeCancelled) {
     canceller.join();
 }
 
-TEST(ConnectionTest, RefusedConnectIsWaitedOutLikeAnUnansweredOne) {
+TEST(ConnectionTest, RefusedConnectIsAConnectErrorAtOnce) {
     std::atomic<bool> cancel{false};
     CConnection connection(cancel);
-    EXPECT_EQ(StatusOf([&] { connection.Connect("127.0.0.1", test::ClosedPort(), 1); }), "ﾀｲﾑｱｳﾄ");
+    const auto start = std::chrono::steady_clock::now();
+    // Waited out, it would take the whole 30 s.
+    EXPECT_EQ(StatusOf([&] { connection.Connect("127.0.0.1", test::ClosedPort(), 30); }),
+              "接続ｴﾗｰ");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(connection.lastSocketError(), ECONNREFUSED);
 }
 
@@ -195,7 +199,7 @@ struct HangingResolver {
     bool released = false;
 
     NameResolver Function() {
-        return [this](const std::string&, in_addr&) {
+        return [this](const std::string&, std::vector<SocketAddress>&) {
             std::unique_lock<std::mutex> guard(lock);
             ++entered;
             changed.notify_all();
@@ -245,9 +249,9 @@ TEST(ConnectionTest, NamesAreLookedUpByTheResolverAndAddressesAreNot) {
     TestServer server;
     server.Enqueue(Reply::Raw("named"));
     std::vector<std::string> asked;
-    NameResolver recording = [&](const std::string& host, in_addr& address) {
+    NameResolver recording = [&](const std::string& host, std::vector<SocketAddress>& found) {
         asked.push_back(host);
-        return ResolveFirstIpv4("127.0.0.1", address);
+        return ResolveAllAddresses("127.0.0.1", found);
     };
     std::atomic<bool> cancel{false};
     CConnection connection(cancel, recording);
@@ -257,8 +261,91 @@ TEST(ConnectionTest, NamesAreLookedUpByTheResolverAndAddressesAreNot) {
     EXPECT_EQ(ReceiveAll(connection), "named");
     connection.Close();
     EXPECT_EQ(asked, std::vector<std::string>{"files.example"});
-    EXPECT_EQ(StatusOf([&] { connection.Connect("127.0.0.1", test::ClosedPort(), 1); }), "ﾀｲﾑｱｳﾄ");
+    EXPECT_EQ(StatusOf([&] { connection.Connect("127.0.0.1", test::ClosedPort(), 1); }), "接続ｴﾗｰ");
+    EXPECT_EQ(StatusOf([&] { connection.Connect("[::1]", test::ClosedPort(), 1); }), "接続ｴﾗｰ");
     EXPECT_EQ(asked.size(), 1u);
+}
+
+// A resolver that names the given literal addresses, in this order.
+NameResolver Addresses(std::vector<std::string> literals) {
+    return [literals](const std::string&, std::vector<SocketAddress>& found) {
+        for (const std::string& literal : literals) {
+            SocketAddress address;
+            if (SocketAddress::FromLiteral(literal, address)) {
+                found.push_back(address);
+            }
+        }
+        return true;
+    };
+}
+
+TEST(ConnectionTest, Ipv6LiteralsAndNamesReachAServerOnIpv6Only) {
+    TestServer server(test::LoopbackAddress::Ipv6);
+    for (int i = 0; i < 3; ++i) {
+        server.Enqueue(Reply::Raw("six"));
+    }
+    std::atomic<bool> cancel{false};
+    CConnection connection(cancel, Addresses({"127.0.0.1", "::1"}));
+    for (const char* host : {"::1", "[::1]", "six.example"}) {
+        SCOPED_TRACE(host);
+        connection.Connect(host, server.port(), 5);
+        ASSERT_TRUE(connection.SendAll("GET / HTTP/1.0\r\n\r\n"));
+        connection.StartReceiveWait(5);
+        EXPECT_EQ(ReceiveAll(connection), "six");
+        connection.Close();
+    }
+}
+
+TEST(ConnectionTest, AnAddressThatNeverAnswersFallsBackAfterTheStagger) {
+    // The second address answers, the first never does: the second starts 250 ms later and
+    // wins, long before the time-out.
+    TestServer server;
+    server.Enqueue(Reply::Raw("second"));
+    test::UnansweredPort silent("127.0.0.2", server.port());
+    std::atomic<bool> cancel{false};
+    CConnection connection(cancel, Addresses({"127.0.0.2", "127.0.0.1"}));
+    const auto start = std::chrono::steady_clock::now();
+    connection.Connect("two.example", server.port(), 30);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(CConnection::kAttemptStaggerMilliseconds));
+    EXPECT_LT(took, std::chrono::seconds(10));
+    ASSERT_TRUE(connection.SendAll("GET / HTTP/1.0\r\n\r\n"));
+    connection.StartReceiveWait(5);
+    EXPECT_EQ(ReceiveAll(connection), "second");
+}
+
+TEST(ConnectionTest, FamiliesTakeTurns) {
+    // Of 127.0.0.2 (never answers), 127.0.0.1 and ::1 (both listen), the IPv6 address is tried
+    // second, 250 ms after the first, and wins; the second IPv4 address would start only later.
+    TestServer six(test::LoopbackAddress::Ipv6);
+    TestServer four(test::LoopbackAddress::Ipv4, six.port());
+    six.Enqueue(Reply::Raw("six"));
+    four.Enqueue(Reply::Raw("four"));
+    test::UnansweredPort silent("127.0.0.2", six.port());
+    std::atomic<bool> cancel{false};
+    CConnection connection(cancel, Addresses({"127.0.0.2", "127.0.0.1", "::1"}));
+    connection.Connect("mixed.example", six.port(), 30);
+    ASSERT_TRUE(connection.SendAll("GET / HTTP/1.0\r\n\r\n"));
+    connection.StartReceiveWait(5);
+    EXPECT_EQ(ReceiveAll(connection), "six");
+}
+
+TEST(ConnectionTest, EveryAddressRefusedIsAConnectErrorAndPendingOnesTimeOutOrCancel) {
+    const int port = test::ClosedPort();
+    std::atomic<bool> cancel{false};
+    CConnection refused(cancel, Addresses({"::1", "127.0.0.1"}));
+    EXPECT_EQ(StatusOf([&] { refused.Connect("none.example", port, 30); }), "接続ｴﾗｰ");
+
+    test::UnansweredPort first("127.0.0.2");
+    test::UnansweredPort second("127.0.0.3", first.port());
+    CConnection pending(cancel, Addresses({"127.0.0.2", "127.0.0.3"}));
+    EXPECT_EQ(StatusOf([&] { pending.Connect("silent.example", first.port(), 1); }), "ﾀｲﾑｱｳﾄ");
+
+    std::atomic<bool> cancelSoon{false};
+    CConnection cancelled(cancelSoon, Addresses({"127.0.0.2", "127.0.0.3"}));
+    std::thread canceller([&] { cancelSoon = true; });
+    EXPECT_EQ(StatusOf([&] { cancelled.Connect("silent.example", first.port(), 30); }), "ｷｬﾝｾﾙ");
+    canceller.join();
 }
 
 }  // namespace

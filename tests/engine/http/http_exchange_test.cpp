@@ -73,6 +73,7 @@ TEST(HttpExchangeTest, PlainGetDeliversBodyIncludingBytesThatCameWithTheHead) {
             .Pause(50)
             .Send(body.substr(10)));
     ExchangeRun run(server);
+    run.settings.keepAlive = false;  // the classic request bytes
     EXPECT_EQ(run.Run(RequestKind::PlainGet), ExchangeResult::Ended);
     EXPECT_EQ(run.thrown, "(none)");
     EXPECT_EQ(run.sink.body, body);
@@ -268,6 +269,7 @@ TEST(HttpExchangeTest, ProxyReceivesTheAbsoluteFormRequestLine) {
     TestServer proxy;
     proxy.Route("/f", Reply::Status(200, "via proxy"));
     CAppSettings settings;
+    settings.keepAlive = false;  // the classic request bytes
     settings.envFlags = EnvUseProxy;
     settings.proxyName = "127.0.0.1";
     settings.proxyPort = proxy.port();
@@ -311,6 +313,95 @@ TEST(HttpExchangeTest, BodyEndsWhenContentLengthBytesHaveArrived) {
         EXPECT_EQ(run.thrown, "(none)");
         EXPECT_EQ(run.sink.body, c.body);
     }
+}
+
+TEST(HttpExchangeTest, OnlyAnAnswerWithAKnownCleanEndKeepsTheConnection) {
+    TestServer server;
+    const std::string body5 = "Content-Length: 5\r\n\r\nhello";
+    struct Case {
+        const char* name;
+        std::string answer;
+        RequestKind kind;
+        bool kept;
+    } cases[] = {
+        {"length reached", "HTTP/1.1 200 OK\r\n" + body5, RequestKind::PlainGet, true},
+        {"bytes past the end", "HTTP/1.1 200 OK\r\n" + body5 + "EXTRA", RequestKind::PlainGet,
+         false},
+        {"Connection: close", "HTTP/1.1 200 OK\r\nConnection: close\r\n" + body5,
+         RequestKind::PlainGet, false},
+        {"HTTP/1.0", "HTTP/1.0 200 OK\r\n" + body5, RequestKind::PlainGet, false},
+        {"HTTP/1.0 keep-alive", "HTTP/1.0 200 OK\r\nConnection: Keep-Alive\r\n" + body5,
+         RequestKind::PlainGet, true},
+        {"chunked end",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+         RequestKind::PlainGet, true},
+        {"chunked with a length too",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n"
+         "5\r\nhello\r\n0\r\n\r\n",
+         RequestKind::PlainGet, false},
+        {"end told by the close", "HTTP/1.1 200 OK\r\n\r\nhello", RequestKind::PlainGet, false},
+        {"Keep-Alive timeout 0", "HTTP/1.1 200 OK\r\nKeep-Alive: timeout=0\r\n" + body5,
+         RequestKind::PlainGet, false},
+        {"small error body read", "HTTP/1.1 404 Not Found\r\n" + body5, RequestKind::PlainGet,
+         true},
+        {"large error body",
+         "HTTP/1.1 404 Not Found\r\nContent-Length: 70000\r\n\r\n" + std::string(70000, 'x'),
+         RequestKind::PlainGet, false},
+        {"HEAD answer", "HTTP/1.1 200 OK\r\nETag: \"e\"\r\nContent-Length: 99\r\n\r\n",
+         RequestKind::Head, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool keepAlive : {true, false}) {
+            server.Enqueue(Reply::Raw(c.answer).Silence());
+            ExchangeRun run(server);
+            run.settings.keepAlive = keepAlive;
+            run.connection.Connect("127.0.0.1", server.port(), 5);
+            try {
+                const std::string host = server.hostPort();
+                Exchange(c.kind, CRequestJob{host, "/f", ""}, 0, run.settings, run.connection,
+                         run.response, run.sink);
+            } catch (const TransferError& error) {
+                run.thrown = testing::ThrownText(error);
+            }
+            EXPECT_EQ(run.connection.isIdle(), c.kept && keepAlive) << keepAlive;
+        }
+    }
+}
+
+TEST(HttpExchangeTest, AKeptConnectionClosedBeforeTheAnswerMayBeRetried) {
+    TestServer server;
+    server.KeepConnectionsOpen();
+    server.Enqueue(Reply::Raw("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"));
+    server.Enqueue(Reply().Close());  // reads the second request, then closes
+    server.Enqueue(Reply::Raw("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"));
+    server.Enqueue(Reply().Close());
+    ExchangeRun run(server);
+    run.connection.Connect("127.0.0.1", server.port(), 5);
+    run.connection.SetOrigin("o");
+    const std::string host = server.hostPort();
+    const CRequestJob job{host, "/f", ""};
+    auto exchange = [&] {
+        RecordingSink sink;
+        return Exchange(RequestKind::PlainGet, job, 0, run.settings, run.connection, run.response,
+                        sink);
+    };
+    EXPECT_EQ(exchange(), ExchangeResult::Ended);
+    ASSERT_TRUE(run.connection.TakeForReuse("o"));
+    EXPECT_EQ(exchange(), ExchangeResult::DroppedWhileIdle);
+    // On a fresh connection the same close is what it always was: an answer that never came.
+    run.connection.Connect("127.0.0.1", server.port(), 5);
+    EXPECT_EQ(exchange(), ExchangeResult::Ended);
+    run.response.Reset();
+    EXPECT_EQ(exchange(), ExchangeResult::Ended);
+    EXPECT_EQ(run.response.statusCode, "");
+    EXPECT_EQ(server.ConnectionCount(), 2u);
+    // Another origin never takes the connection.
+    run.connection.Connect("127.0.0.1", server.port(), 5);
+    run.connection.SetOrigin("o");
+    run.connection.MarkIdle(1000);
+    EXPECT_FALSE(run.connection.TakeForReuse("p"));
+    EXPECT_FALSE(run.connection.isOpen());
 }
 
 TEST(HttpExchangeTest, AnswersWithAnUntrustworthyLengthAreRefused) {

@@ -7,13 +7,20 @@
 namespace kuren {
 namespace {
 
+// One connection per URL: the classic request bytes.
+CAppSettings Classic() {
+    CAppSettings settings;
+    settings.keepAlive = false;
+    return settings;
+}
+
 CRequestJob Job(std::string_view target, std::string_view referer = "",
                 std::string_view host = "www.example.jp") {
     return CRequestJob{host, target, referer};
 }
 
 TEST(HttpRequestTest, ThreeKindsWithDefaults) {
-    CAppSettings settings;
+    CAppSettings settings = Classic();
     HttpResponseInfo response;
     response.etag = "\"abc\"";
     response.rangeEnd = 5000;
@@ -36,8 +43,32 @@ TEST(HttpRequestTest, ThreeKindsWithDefaults) {
               "Host: www.example.jp\r\n\r\n");
 }
 
-TEST(HttpRequestTest, UserAgentRefererAndLanguageInTheirOrder) {
+TEST(HttpRequestTest, KeptAliveEveryFormIsHttp11WithoutClose) {
     CAppSettings settings;
+    ASSERT_TRUE(settings.keepAlive);
+    HttpResponseInfo response;
+    response.etag = "\"abc\"";
+    response.rangeEnd = 5000;
+    EXPECT_EQ(BuildRequest(RequestKind::PlainGet, Job("/a/b.zip"), response, 0, settings),
+              "GET /a/b.zip HTTP/1.1\r\n"
+              "User-Agent: KUREN/1.7 (Kuren)\r\n"
+              "Host: www.example.jp\r\n\r\n");
+    EXPECT_EQ(BuildRequest(RequestKind::RangedGet, Job("/a/b.zip"), response, 4096, settings),
+              "GET /a/b.zip HTTP/1.1\r\n"
+              "From: \r\n"
+              "If-Range: \"abc\"\r\n"
+              "Range: bytes=4096-4999\r\n"
+              "User-Agent: KUREN/1.7 (Kuren)\r\n"
+              "Host: www.example.jp\r\n\r\n");
+    EXPECT_EQ(BuildRequest(RequestKind::Head, Job("/a/b.zip"), response, 4096, settings),
+              BuildRequest(RequestKind::Head, Job("/a/b.zip"), response, 4096, Classic()));
+    EXPECT_EQ(
+        BuildRequest(RequestKind::PlainGet, Job("/x", "", "[::1]:8080"), response, 0, settings),
+        "GET /x HTTP/1.1\r\nUser-Agent: KUREN/1.7 (Kuren)\r\nHost: [::1]:8080\r\n\r\n");
+}
+
+TEST(HttpRequestTest, UserAgentRefererAndLanguageInTheirOrder) {
+    CAppSettings settings = Classic();
     HttpResponseInfo response;
     settings.userAgentId = 1;
     settings.acceptLanguage = "ja,en";
@@ -58,7 +89,7 @@ TEST(HttpRequestTest, UserAgentRefererAndLanguageInTheirOrder) {
 }
 
 TEST(HttpRequestTest, ProxiedRequestCarriesWholeUrlAndHostWithPort) {
-    CAppSettings settings;
+    CAppSettings settings = Classic();
     HttpResponseInfo response;
     EXPECT_EQ(BuildRequest(RequestKind::PlainGet,
                            Job("http://www.example.jp:8080/f?q=1", "", "www.example.jp:8080"),
@@ -69,7 +100,7 @@ TEST(HttpRequestTest, ProxiedRequestCarriesWholeUrlAndHostWithPort) {
 }
 
 TEST(HttpRequestTest, RangeLineIsSixtyFourBitAndNeverMalformed) {
-    CAppSettings settings;
+    CAppSettings settings = Classic();
     struct Case {
         const char* name;
         const char* etag;
@@ -100,7 +131,7 @@ TEST(HttpRequestTest, RangeLineIsSixtyFourBitAndNeverMalformed) {
 }
 
 TEST(HttpRequestTest, UnsafeBytesNeverReachTheWireRaw) {
-    CAppSettings settings;
+    CAppSettings settings = Classic();
     HttpResponseInfo response;
     settings.acceptLanguage = "ja\r\nX-Injected: 1";
     std::string request = BuildRequest(
@@ -111,7 +142,7 @@ TEST(HttpRequestTest, UnsafeBytesNeverReachTheWireRaw) {
               "User-Agent: KUREN/1.7 (Kuren)\r\n"
               "Host: www.example.jp\r\n\r\n");
     EXPECT_EQ(
-        BuildRequest(RequestKind::PlainGet, Job("/", "", "h\r\nX: 1"), response, 0, CAppSettings{}),
+        BuildRequest(RequestKind::PlainGet, Job("/", "", "h\r\nX: 1"), response, 0, Classic()),
         "GET / HTTP/1.0\r\nUser-Agent: KUREN/1.7 (Kuren)\r\nHost: h%0D%0AX:%201\r\n\r\n");
 }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "engine/http/host_port.h"
+
 namespace kuren {
 namespace {
 
@@ -54,6 +58,13 @@ TEST(RouteTest, ChoosesProxyOrDirectHostPortAndTarget) {
          3128, "http://a.EXAMPLE.jp/f"},
         {"host shorter than the setting is exempt", "http://a.jp/f", true, "longer.example.jp",
          "a.jp", 80, "/f"},
+        {"IPv6 literal with port", "http://[2001:db8::1]:8080/a.jpg", false, "", "[2001:db8::1]",
+         8080, "/a.jpg"},
+        {"IPv6 literal without port", "http://[::1]/x", false, "", "[::1]", 80, "/x"},
+        {"IPv6 literal, junk after the bracket is refused", "http://[::1]8080/x", false, "",
+         "[::1]", 0, "/x"},
+        {"IPv6 literal through the proxy", "http://[::1]:81/x", true, "", "proxy.local", 3128,
+         "http://[::1]:81/x"},
     };
     for (const RouteCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -69,6 +80,72 @@ TEST(RouteTest, ChoosesProxyOrDirectHostPortAndTarget) {
         EXPECT_EQ(route.connectPort, c.connectPort);
         EXPECT_EQ(route.requestTarget, c.requestTarget);
     }
+}
+
+TEST(RouteTest, HttpsNamesTheCertificateAndTheTunnel) {
+    struct Case {
+        const char* url;
+        bool useProxy;
+        const char* serverName;
+        const char* tunnelTarget;
+        const char* connectHost;
+        int connectPort;
+    } cases[] = {
+        {"https://files.example/x", false, "files.example", "", "files.example", 443},
+        {"https://[::1]/x", false, "::1", "", "[::1]", 443},
+        {"https://[2001:db8::1]:8443/x", true, "2001:db8::1", "[2001:db8::1]:8443", "[::1]", 3128},
+        {"https://files.example:8443/x", true, "files.example", "files.example:8443", "[::1]",
+         3128},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        CAppSettings settings;
+        settings.envFlags = c.useProxy ? uint32_t{EnvUseProxy} : 0u;
+        settings.proxyName = "[::1]";  // a proxy may be an IPv6 literal too
+        settings.proxyPort = 3128;
+        CRoute route = ChooseRoute(CUrlParts::Split(c.url), settings);
+        EXPECT_TRUE(route.tls);
+        EXPECT_EQ(route.serverName, c.serverName);
+        EXPECT_EQ(route.tunnelTarget, c.tunnelTarget);
+        EXPECT_EQ(route.connectHost, c.connectHost);
+        EXPECT_EQ(route.connectPort, c.connectPort);
+        EXPECT_EQ(route.requestTarget, "/x");  // inside a tunnel too: only the path
+    }
+}
+
+TEST(RouteTest, HostAndPortSplitKnowsBrackets) {
+    struct Case {
+        const char* text;
+        const char* host;
+        const char* port;
+        bool hasPort;
+        bool wellFormed;
+    } cases[] = {
+        {"example.jp", "example.jp", "", false, true},
+        {"example.jp:8080", "example.jp", "8080", true, true},
+        {"example.jp:", "example.jp", "", true, true},
+        {"[::1]", "[::1]", "", false, true},
+        {"[2001:db8::1]:8080", "[2001:db8::1]", "8080", true, true},
+        {"[::1]8080", "[::1]", "8080", true, false},
+        {"[::1", "[", ":1", true, true},  // no closing bracket: split like any name
+        {"", "", "", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        HostPort split = SplitHostPort(c.text);
+        EXPECT_EQ(split.host, c.host);
+        EXPECT_EQ(split.port, c.port);
+        EXPECT_EQ(split.hasPort, c.hasPort);
+        EXPECT_EQ(split.wellFormed, c.wellFormed);
+    }
+    EXPECT_EQ(WithoutBrackets("[::1]"), "::1");
+    EXPECT_EQ(WithoutBrackets("example.jp"), "example.jp");
+    EXPECT_TRUE(IsIpLiteral("127.0.0.1"));
+    EXPECT_TRUE(IsIpLiteral("[::1]"));
+    EXPECT_TRUE(IsIpLiteral("2001:db8::1"));
+    EXPECT_FALSE(IsIpLiteral("[127.0.0.1]"));
+    EXPECT_FALSE(IsIpLiteral("localhost"));
+    EXPECT_FALSE(IsIpLiteral("1.2.3"));
 }
 
 TEST(RouteTest, ProxySettingsWithoutTheFlagAreIgnored) {

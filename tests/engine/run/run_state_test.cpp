@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/run/run_state.h"
+#include "platform/clock.h"
 #include "settings/app_settings.h"
 #include "settings/extract_options.h"
 #include "urllist/url_list.h"
@@ -72,6 +73,26 @@ TEST_F(RunStateTest, BuildJobListTakesDownloadableRowsAndMarksThem) {
                                              "2 http://h/f2 ", "5 http://h/f5 http://ref/"}));
     EXPECT_EQ(run.NextJobIndex(), 4);
     EXPECT_FALSE(run.TakeNextEntry());
+}
+
+TEST_F(RunStateTest, PausedHostsWaitWhileOtherHostsAreHandedOut) {
+    for (const char* url : {"http://a.example/1", "http://A.example:80/2", "http://b.example/3",
+                            "http://b.example:81/4"}) {
+        Add(url, UrlState::New, "");
+    }
+    ASSERT_EQ(run.BuildJobList(list), "");
+    EXPECT_EQ(HostKeyOf("http://user@A.Example/x"), "a.example:80");
+    EXPECT_EQ(HostKeyOf("https://[::1]/x"), "[::1]:443");
+    EXPECT_EQ(run.TakeNextEntry()->url, "http://a.example/1");
+    run.PauseHost("a.example:80", SteadyMilliseconds() + 60000);
+    EXPECT_GT(run.HostPausedUntil("a.example:80"), 0);
+    EXPECT_EQ(run.HostPausedUntil("b.example:80"), 0);
+    // Other hosts go first; the paused host's URL comes when nothing else is left.
+    EXPECT_EQ(run.TakeNextEntry()->url, "http://b.example/3");
+    EXPECT_EQ(run.TakeNextEntry()->url, "http://b.example:81/4");
+    EXPECT_EQ(run.TakeNextEntry()->url, "http://A.example:80/2");
+    EXPECT_FALSE(run.TakeNextEntry());
+    EXPECT_EQ(run.NextJobIndex(), 4);
 }
 
 TEST_F(RunStateTest, NothingDownloadableRefusesThePass) {

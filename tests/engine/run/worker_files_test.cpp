@@ -90,7 +90,7 @@ TEST_F(WorkerFilesTest, ExistingFileOutlivesAFailedUrl) {
     WriteFile(refusedFolder + "/refused.bin", "old refused");
     const int refusedRow = AddRow("http://127.0.0.1:" + std::to_string(port) + "/refused.bin");
     settings.connectionCount = 3;
-    settings.timeoutSeconds = 1;  // a refused connection is retried until the time-out
+    settings.timeoutSeconds = 1;
     RunPass();
 
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -106,7 +106,7 @@ TEST_F(WorkerFilesTest, ExistingFileOutlivesAFailedUrl) {
     }
     EXPECT_EQ(SavedPath(1), folder + "/new/moved.bin");
     EXPECT_EQ(ReadFile(SavedPath(1)), "moved here");
-    EXPECT_EQ(Status(refusedRow), "ﾀｲﾑｱｳﾄ");
+    EXPECT_EQ(Status(refusedRow), "接続ｴﾗｰ");
     EXPECT_EQ(ReadFile(refusedFolder + "/refused.bin"), "old refused");
     names.insert("new");
     EXPECT_EQ(Strays(folder, names), std::set<std::string>{});
