@@ -12,11 +12,26 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 // Writes every byte, going on after partial writes and interruptions; false on an error.
 bool WriteAll(int fd, std::string_view data);
 
+// How far a replacement is made durable before WriteThenReplace returns.
+enum class ReplaceDurability {
+    FileData,  // the new file's data is on disk before the rename
+    // Also the folder, before and after the rename: a power cut leaves the old or the new file
+    // under the name, never an empty one, and the rename itself is on disk on return.
+    FileAndFolder,
+};
+
 // Writes `content` to `tempPath`, flushes it to disk and renames it over `target`, so that
 // `target` is either the old file or the complete new one, never a partial one. On failure the
 // temporary file is removed, `target` is untouched, and false is returned.
 bool WriteThenReplace(const std::string& tempPath, std::string_view content,
-                      const std::string& target);
+                      const std::string& target,
+                      ReplaceDurability durability = ReplaceDurability::FileData);
+
+// Makes the entries of a folder (files made, renamed or removed in it) durable; false on an
+// error.
+bool SyncFolder(const std::string& folder);
+// The folder part of a path ("." when it has none).
+std::string FolderOfPath(const std::string& path);
 
 // WriteThenReplace through a temporary file beside `target`.
 bool WriteFileAtomically(const std::string& target, std::string_view content);

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <unordered_map>
 
+#include "engine/run/run_journal.h"
 #include "engine/transfer_text.h"
 #include "urllist/url_list.h"
 
@@ -54,6 +55,7 @@ std::string CRunState::BuildJobList(CUrlList& list, const std::function<void()>&
     urlPool_ = std::move(pool);
     refererList_ = std::move(referers);
     nextJobIndex_ = 0;
+    noMoreJobs_ = false;
     fileClaims_ = std::move(claims);
     foldersWritten_.clear();
     return {};
@@ -93,7 +95,7 @@ std::optional<JobTicket> CRunState::TakeNextEntry() {
     size_t index;
     {
         std::lock_guard<std::mutex> lock(runLock_);
-        if (nextJobIndex_ >= static_cast<int>(jobEntries_.size())) {
+        if (noMoreJobs_ || nextJobIndex_ >= static_cast<int>(jobEntries_.size())) {
             return std::nullopt;
         }
         index = static_cast<size_t>(nextJobIndex_++);
@@ -119,6 +121,8 @@ std::unique_ptr<CTransferResult> CRunState::NewResult(int row) {
 
 void CRunState::QueueFinished(std::unique_ptr<CTransferResult> result) {
     std::lock_guard<std::mutex> lock(runLock_);
+    // Every further file would meet the full disk as well: the workers take no more jobs.
+    noMoreJobs_ = noMoreJobs_ || result->diskFull;
     finishedQueue_.push_back(std::move(result));
 }
 
@@ -148,6 +152,9 @@ bool CRunState::ApplyStarted(CUrlList& list, const std::string& timeText) {
     }
     list.SetText(row, UrlColumn::Time, timeText);
     list.SetText(row, UrlColumn::Status, kRowRunning);
+    if (journal_ != nullptr) {
+        journal_->Append(JournalEvent::Started, row, list.Row(row));
+    }
     return true;
 }
 
@@ -202,6 +209,16 @@ void CRunState::UpdateRow(CUrlList& list, const CTransferResult& result, const F
         if (!moved) {
             list.SetText(row, UrlColumn::File, result.savedPath);
         }
+    }
+    diskFull_ = diskFull_ || result.diskFull;
+    if (journal_ != nullptr) {
+        journal_->Append(JournalEvent::Finished, row, list.Row(row));
+    }
+}
+
+void CRunState::NoteRowChanged(const CUrlList& list, int row) {
+    if (journal_ != nullptr && row >= 0 && row < list.RowCount()) {
+        journal_->Append(JournalEvent::Changed, row, list.Row(row));
     }
 }
 
