@@ -26,6 +26,7 @@ class CDownloadManagerRun final : public IRunManager {
         if (session.autosaveList) {
             std::string folder = paths.workingFolder;
             options.autosave = [&list, folder] { SaveAutosave(list, folder); };
+            options.journalFolder = folder;
         }
         manager_ = std::make_unique<CDownloadManager>(list, settings, paths.settingsPath,
                                                       mainWindow, std::move(options), mainWindow);

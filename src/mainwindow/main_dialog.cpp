@@ -11,6 +11,8 @@
 #include <QTimer>
 
 #include "dialogs/window_texts.h"
+#include "engine/run/run_journal.h"
+#include "engine/transfer_text.h"
 #include "engine/window/dialog_units.h"
 #include "engine/window/run_event_post.h"
 #include "mainwindow/command_table.h"
@@ -23,6 +25,7 @@
 #include "mainwindow/url_list_model.h"
 #include "mainwindow/url_list_view.h"
 #include "mainwindow/wait_cursor.h"
+#include "platform/file_util.h"
 #include "settings/ini_section.h"
 #include "urllist/list_files.h"
 
@@ -135,6 +138,12 @@ void CMainDialog::Open() {
     {
         CWaitCursor wait;
         LoadAutosave(list_, context_.workingFolder);
+        // A journal beside the autosave: the last run was cut off, and keeps what it finished.
+        const JournalRecovery recovery = RecoverRunJournal(list_, context_.workingFolder);
+        if (recovery.applied) {
+            status_->setText(QString::fromStdString(
+                FormatText(kJournalRecoveredFormat, recovery.replay.recovered)));
+        }
     }
     templateSize_ = QSize(client.width(), client.height() + menuBar()->sizeHint().height());
     setMinimumSize(templateSize_);
@@ -219,9 +228,8 @@ void CMainDialog::WhenDestroyed() {
         return;
     }
     destroyed_ = true;
-    if (context_.session.autosaveList) {
-        SaveAutosave(list_, context_.workingFolder);
-    }
+    const bool saved = context_.session.autosaveList && SaveAutosave(list_, context_.workingFolder);
+    EndRunJournal(context_.workingFolder, context_.session.autosaveList, saved);
     if (laidOut_) {
         SavePlacement();
     }
@@ -251,6 +259,16 @@ void CMainDialog::FocusList() {
 void CMainDialog::QueueCommand(Command command) {
     QMetaObject::invokeMethod(
         this, [this, command] { ExecuteCommand(command); }, Qt::QueuedConnection);
+}
+
+void CMainDialog::SaveListAfterRun() {
+    // Only a download pass keeps a journal; other runs leave the autosave as it is.
+    if (!IdentifyFile(JoinPath(context_.workingFolder, kJournalName))) {
+        return;
+    }
+    CWaitCursor wait;
+    const bool saved = context_.session.autosaveList && SaveAutosave(list_, context_.workingFolder);
+    EndRunJournal(context_.workingFolder, context_.session.autosaveList, saved);
 }
 
 bool CMainDialog::Busy() const {

@@ -107,6 +107,7 @@ void CRunControl::EndOfRun(RunEndReason reason) {
     bool stopped = manager_->RunStopped();
     manager_.reset();
     if (reason == RunEndReason::EndedWithMessage || stopped) {
+        window_.SaveListAfterRun();
         LeaveBusy();
         if (reason == RunEndReason::EndedWithMessage) {
             ShowRunMessage();
@@ -119,6 +120,7 @@ void CRunControl::EndOfRun(RunEndReason reason) {
         window_.QueueCommand(Command::DownloadStart);
         return;
     }
+    window_.SaveListAfterRun();
     if (context.settings.Has(EnvRemoveEmptyFolders) && context.removeEmptyFolders) {
         context.removeEmptyFolders(context.settings.storageFolder);
     }
