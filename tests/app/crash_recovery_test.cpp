@@ -284,12 +284,15 @@ TEST_F(CrashRecoveryTest, SecondSignalWhileClosingEndsAtOnce) {
     kill.mark = -1;
     QProcess& running = Start({"-DL"});
     ASSERT_TRUE(test::WaitUntil([&] { return kill.produced.load() > 0; }, 60000));
+    // Two different signals, so that neither is merged into the other while pending: whichever
+    // is handled first starts the close, the other ends the process.
     const auto pid = static_cast<pid_t>(running.processId());
     ::kill(pid, SIGTERM);
-    ::kill(pid, SIGTERM);
+    ::kill(pid, SIGINT);
     ASSERT_TRUE(running.waitForFinished(30000));
     EXPECT_EQ(running.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(running.exitCode(), 128 + SIGTERM);
+    EXPECT_TRUE(running.exitCode() == 128 + SIGTERM || running.exitCode() == 128 + SIGINT)
+        << running.exitCode();
     ExpectNextRunCompletes();
 }
 
