@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -205,8 +206,21 @@ class CrashRecoveryTest : public ::testing::Test {
 
 // Killed at a random byte of the run: what the rows show after the restart is true of the
 // disk, nothing finished well before the kill is lost, and the next run completes the list.
+// Three seeds; KUREN_CRASH_SEEDS=N runs seeds 1 to N instead (bench/crash_soak.sh).
+std::vector<unsigned> CrashSeeds() {
+    const char* count = std::getenv("KUREN_CRASH_SEEDS");
+    if (count == nullptr || std::atoi(count) <= 0) {
+        return {11u, 23u, 47u};
+    }
+    std::vector<unsigned> seeds;
+    for (int seed = 1; seed <= std::atoi(count); ++seed) {
+        seeds.push_back(static_cast<unsigned>(seed));
+    }
+    return seeds;
+}
+
 TEST_F(CrashRecoveryTest, KillDuringRunLosesNothingFinished) {
-    for (const unsigned seed : {11u, 23u, 47u}) {
+    for (const unsigned seed : CrashSeeds()) {
         SCOPED_TRACE(seed);
         std::mt19937 random(seed);
         ServeFiles(random);
