@@ -25,11 +25,28 @@ add_custom_command(OUTPUT ${man_page}
             ${PROJECT_SOURCE_DIR}/resources/man/kuren.1 ${man_page}
     DEPENDS ${PROJECT_SOURCE_DIR}/resources/man/kuren.1
     VERBATIM)
-add_custom_target(kuren_desktop_files ALL DEPENDS ${icon_outputs} ${man_page})
+# The changelog in Debian's place and form: gzip -9n, so that it gives the same bytes each time.
+set(changelog_gz ${CMAKE_BINARY_DIR}/doc/changelog.gz)
+add_custom_command(OUTPUT ${changelog_gz}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/doc
+    COMMAND sh -c "${KUREN_GZIP} -n -9 -c \"$1\" > \"$2\"" sh
+            ${PROJECT_SOURCE_DIR}/CHANGELOG ${changelog_gz}
+    DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG
+    VERBATIM)
+
+# AppStream metadata with the releases of the changelog.
+set(KUREN_APPSTREAM_ID io.github.kuren.kuren)
+set(metainfo ${CMAKE_BINARY_DIR}/metainfo/${KUREN_APPSTREAM_ID}.metainfo.xml)
+configure_file(${PROJECT_SOURCE_DIR}/resources/desktop/kuren.metainfo.xml.in ${metainfo} @ONLY)
+
+add_custom_target(kuren_desktop_files ALL DEPENDS ${icon_outputs} ${man_page} ${changelog_gz})
 
 install(FILES ${icon_source} DESTINATION share/icons/hicolor/scalable/apps RENAME kuren.svg)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/desktop/kuren.desktop DESTINATION share/applications)
 install(FILES ${man_page} DESTINATION share/man/man1)
+install(FILES ${metainfo} DESTINATION share/metainfo)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/debian/copyright ${changelog_gz}
+        DESTINATION share/doc/kuren)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kuren)

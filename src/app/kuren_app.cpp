@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QPointer>
@@ -10,6 +11,7 @@
 #include "app/app_paths.h"
 #include "app/command_line_info.h"
 #include "app/completion_actions.h"
+#include "app/desktop_notifier.h"
 #include "app/empty_folder_sweeper.h"
 #include "app/handover_file.h"
 #include "app/help_page.h"
@@ -97,7 +99,24 @@ bool CKurenApp::InitInstance() {
         context.findHelpPage = [folder = workingFolder] {
             return FindHelpPage(folder, QCoreApplication::applicationDirPath().toStdString());
         };
+        CMainDialog* shown = nullptr;
+        CDesktopNotifier notifier(
+            [&shown] {
+                if (shown != nullptr) {
+                    shown->showNormal();
+                    shown->raise();
+                    shown->activateWindow();
+                }
+            },
+            QDBusConnection::sessionBus());
+        context.notifyRunEnded = [&notifier](const RunTally& run) {
+            // A user looking at one of the program's windows sees the end already.
+            if (QApplication::activeWindow() == nullptr) {
+                notifier.NotifyRunEnded(run.succeeded, run.failed);
+            }
+        };
         CMainDialog window(std::move(context));
+        shown = &window;
         mainWindow_ = &window;
         QEventLoop loop;
         QObject::connect(&window, &CMainDialog::closed, &loop, &QEventLoop::quit);

@@ -10,8 +10,12 @@
 namespace kuren {
 
 namespace {
+
+// The version comes from the build, which takes it from the changelog.
+constexpr const char* kAboutLine = "ｸﾚﾝ " KUREN_VERSION;
 constexpr int kIconSize = 32;
-}
+
+}  // namespace
 
 CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("ｸﾚﾝ情報"));

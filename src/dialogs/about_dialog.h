@@ -6,9 +6,7 @@ class QPushButton;
 
 namespace kuren {
 
-inline constexpr const char* kAboutLine = "ｸﾚﾝ 1.7";
-
-// The about box "ｸﾚﾝ情報": the program's icon, its name and version, and "OK".
+// The about box "ｸﾚﾝ情報": the program's icon, its name and version ("ｸﾚﾝ 1.7"), and "OK".
 class CAboutDialog final : public QDialog {
     Q_OBJECT
 

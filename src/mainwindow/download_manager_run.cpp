@@ -1,5 +1,6 @@
 #include "mainwindow/download_manager_run.h"
 
+#include "engine/run/run_driver.h"
 #include "engine/run/worker_stop_list.h"
 #include "engine/window/download_manager.h"
 #include "settings/app_settings.h"
@@ -46,6 +47,13 @@ class CDownloadManagerRun final : public IRunManager {
     bool RunStopped() const override { return manager_->RunStopped(); }
     void RefreshStatusBar() override { manager_->RefreshStatusBar(); }
     void ShowManagerWindow() override { manager_->ShowManager(); }
+    RunTally Tally() const override {
+        CRunDriver* driver = manager_->Driver();
+        if (driver == nullptr) {
+            return {};
+        }
+        return {driver->run().SuccessCount(), driver->run().FailureCount()};
+    }
     CDownloadManager& Manager() { return *manager_; }
 
   private:

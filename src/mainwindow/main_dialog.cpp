@@ -196,33 +196,6 @@ void CMainDialog::LayOut() {
                               (right - exitWidth_ - 1) - (clipboardWidth_ + 1), bottom - rowTop);
 }
 
-void CMainDialog::RestorePlacement() {
-    CIniSection window(context_.settingsPath, "WINDOW");
-    int left = window.GetInt("LEFT", 0);
-    int top = window.GetInt("TOP", 0);
-    int right = window.GetInt("RIGHT", 0);
-    int bottom = window.GetInt("BOTTOM", 0);
-    if (left != 0 || top != 0 || right != 0 || bottom != 0) {
-        move(left, top);
-        resize(std::max(right - left, templateSize_.width()),
-               std::max(bottom - top, templateSize_.height()));
-    }
-}
-
-void CMainDialog::SavePlacement() {
-    CIniSection window(context_.settingsPath, "WINDOW");
-    if (!isMinimized()) {
-        QRect r = geometry();
-        window.WriteInt("LEFT", r.left());
-        window.WriteInt("TOP", r.top());
-        window.WriteInt("RIGHT", r.left() + r.width());
-        window.WriteInt("BOTTOM", r.top() + r.height());
-    }
-    for (int column = 0; column < kColumnCount; ++column) {
-        window.WriteInt("LISTCOL" + std::to_string(column), view_->header()->sectionSize(column));
-    }
-}
-
 void CMainDialog::WhenDestroyed() {
     if (destroyed_) {
         return;

@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "mainwindow/main_dialog_context.h"
 #include "mainwindow/main_prompts.h"
 #include "mainwindow/main_window_port.h"
+#include "settings/window_place.h"
 #include "urllist/url_list.h"
 
 class QLabel;
@@ -90,6 +92,8 @@ class CMainDialog : public QMainWindow, private IMainWindow {
     void LayOut();
     void RestorePlacement();
     void SavePlacement();
+    // A first start's size: every column at its width and a screenful of rows.
+    PlaceSize PreferredSize() const;
     void SaveEnv();
     void RunHandoverIntake(std::vector<std::string> texts, std::vector<std::string> urls);
     void OnDropArrived();
@@ -119,6 +123,8 @@ class CMainDialog : public QMainWindow, private IMainWindow {
     std::unique_ptr<CRunControl> run_;
     std::unique_ptr<CDialogCommands> dialogCommands_;
     QSize templateSize_;
+    // The place read at start; kept as it was where the window system cannot tell positions.
+    std::optional<PlaceRect> savedPlace_;
     int exitHeight_ = 0;
     int exitWidth_ = 0;
     int clipboardWidth_ = 0;

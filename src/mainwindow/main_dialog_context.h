@@ -41,6 +41,8 @@ struct MainDialogContext {
     // The end of a complete run: the report text, or nothing when the program is to close.
     std::function<std::optional<std::string>(const CSessionState&)> finishRun;
     std::function<void(const std::string& storageFolder)> removeEmptyFolders;
+    // A run has ended by itself (NOTIFY on): tells the desktop, unless the user is looking.
+    std::function<void(const RunTally& run)> notifyRunEnded;
 };
 
 }  // namespace kuren

@@ -27,6 +27,7 @@ bool CRunControl::EnterBusy() {
     messages_.clear();
     if (!furtherPassQueued_) {
         passesLeft_ = window_.Context().settings.konjouCount;
+        tally_ = {};
     }
     furtherPassQueued_ = false;
     RunTexts texts;
@@ -105,6 +106,9 @@ void CRunControl::EndOfRun(RunEndReason reason) {
         passDecrement = 0;
     }
     bool stopped = manager_->RunStopped();
+    const RunTally pass = manager_->Tally();
+    tally_.succeeded += pass.succeeded;
+    tally_.failed = pass.failed;
     manager_.reset();
     if (reason == RunEndReason::EndedWithMessage || stopped) {
         window_.SaveListAfterRun();
@@ -121,6 +125,9 @@ void CRunControl::EndOfRun(RunEndReason reason) {
         return;
     }
     window_.SaveListAfterRun();
+    if (context.settings.notifyRunEnd && context.notifyRunEnded) {
+        context.notifyRunEnded(tally_);
+    }
     if (context.settings.Has(EnvRemoveEmptyFolders) && context.removeEmptyFolders) {
         context.removeEmptyFolders(context.settings.storageFolder);
     }

@@ -76,6 +76,8 @@ class CRunControl {
     int passesLeft_ = 0;
     // The next start is a further pass of the run, not a user's start.
     bool furtherPassQueued_ = false;
+    // The run's rows that succeeded over its passes, and those its last pass left failed.
+    RunTally tally_;
 };
 
 }  // namespace kuren

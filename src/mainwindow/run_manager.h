@@ -13,6 +13,12 @@ namespace kuren {
 
 class CWorkerStopList;
 
+// The rows a pass or a whole run finished well and badly.
+struct RunTally {
+    int succeeded = 0;
+    int failed = 0;
+};
+
 // What the main window needs of the download manager of one run. The manager reports back only
 // by posting RunEvent::RunEnded or RunEvent::MessageQueued to the main window; a pass that cannot
 // start is reported as a record of the run message queue and RunEvent::MessageQueued.
@@ -28,6 +34,8 @@ class IRunManager {
     virtual void RefreshStatusBar() = 0;
     // Shows the download window normally ("ﾀﾞｳﾝﾛｰﾄﾞｳｨﾝﾄﾞｳ表示").
     virtual void ShowManagerWindow() = 0;
+    // The rows of the pass that succeeded and failed so far.
+    virtual RunTally Tally() const = 0;
 };
 
 // Texts the manager shows in the main window while a run is on.

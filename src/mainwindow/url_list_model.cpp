@@ -10,7 +10,8 @@ namespace {
 
 constexpr const char* kHeaders[kColumnCount] = {"状態",        "時間", "ﾀﾞｳﾝﾛｰﾄﾞﾌｧｲﾙ",
                                                 "URL簡易表示", "URL",  "Referer"};
-constexpr int kDefaultWidths[kColumnCount] = {45, 45, 45, 60, 60, 20};
+// The URL column is wide enough to read a URL at a first start.
+constexpr int kDefaultWidths[kColumnCount] = {45, 45, 45, 60, 320, 20};
 
 }  // namespace
 

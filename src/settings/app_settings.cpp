@@ -36,6 +36,7 @@ void CAppSettings::Load(const std::string& settingsPath) {
     acceptLanguage = ini.GetString("ACCLANG", "");
     waitSeconds = ini.GetInt("WAITSEC", 1);
     caFile = ini.GetString("CAFILE", "");
+    notifyRunEnd = ini.GetInt("NOTIFY", 1) != 0;
 
     // Out-of-range values fall back each on its own value; nothing is written back.
     connectionCount = Clamp(connectionCount, kMinConnections, kMaxConnections, 3);
@@ -61,6 +62,14 @@ void CAppSettings::Save(const std::string& settingsPath) const {
     if (!caFile.empty()) {
         values.emplace_back("CAFILE", caFile);
     }
+    // Keys added later stay out of files that keep their defaults, so such files read as before;
+    // one that is there already is kept up to date.
+    auto later = [&values, &settingsPath](const char* key, int value, int byDefault) {
+        if (value != byDefault || !IniGetString(settingsPath, "ENV", key, "").empty()) {
+            values.emplace_back(key, std::to_string(value));
+        }
+    };
+    later("NOTIFY", notifyRunEnd ? 1 : 0, 1);
     IniWriteStrings(settingsPath, "ENV", values);
 }
 

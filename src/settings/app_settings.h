@@ -47,6 +47,7 @@ struct CAppSettings {
     std::string acceptLanguage;  // ACCLANG
     int waitSeconds = 1;         // WAITSEC, 0-60: start stagger and pause between URLs
     std::string caFile;          // CAFILE, optional: more trusted certificates (PEM) for https
+    bool notifyRunEnd = true;    // NOTIFY: a desktop notification when a run ends unwatched
     bool managerShown = true;    // DLMANAGER / SHOW
 
     bool Has(EnvFlag flag) const { return (envFlags & flag) != 0; }
@@ -54,7 +55,8 @@ struct CAppSettings {
 
     // Reads APPLICATION/VERSION (writing "1.7" when missing) and section ENV, then clamps.
     void Load(const std::string& settingsPath);
-    // Writes the fourteen ENV keys in their fixed order, then CAFILE when it is set.
+    // Writes the fourteen ENV keys in their fixed order, then CAFILE when it is set, then the
+    // later keys (NOTIFY) when they differ from their default or the file already has them.
     void Save(const std::string& settingsPath) const;
 };
 

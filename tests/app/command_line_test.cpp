@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
 #include "app/app_paths.h"
 #include "app_test_util.h"
 
@@ -80,7 +83,13 @@ TEST(CommandLineTest, HelpAndVersionAnswerBeforeAnythingElse) {
         EXPECT_EQ(FindStartRequest(c.args), c.request) << testing::PrintToString(c.args);
     }
     EXPECT_EQ(StartRequestText(StartRequest::Run), "");
-    EXPECT_EQ(StartRequestText(StartRequest::Version).rfind("kuren ", 0), 0u);
+    // The version is the changelog's newest entry.
+    std::ifstream changelog(std::string(KUREN_SOURCE_DIR) + "/CHANGELOG");
+    std::string head;
+    std::getline(changelog, head);
+    ASSERT_EQ(head.rfind("kuren (", 0), 0u) << head;
+    EXPECT_EQ(StartRequestText(StartRequest::Version),
+              "kuren " + head.substr(7, head.find(')') - 7) + "\n");
     std::string help = StartRequestText(StartRequest::Help);
     for (const char* word : {"Usage: kuren", "-DL", "-DE", "-URL:", "-TEXT:", "-CD:", "--help",
                              "--version", "KUREN.INI", "KURENURL.INI"}) {

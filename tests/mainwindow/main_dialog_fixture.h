@@ -61,6 +61,7 @@ class MainDialogTest : public ::testing::Test {
         context.removeEmptyFolders = [this](const std::string& folder) {
             sweptFolders.push_back(folder);
         };
+        context.notifyRunEnded = [this](const RunTally& run) { notices.push_back(run); };
         return context;
     }
 
@@ -98,6 +99,7 @@ class MainDialogTest : public ::testing::Test {
     std::vector<std::string> handoverUrls;
     int finishCalls = 0;
     std::vector<std::string> sweptFolders;
+    std::vector<RunTally> notices;  // desktop notices of ended runs
     std::unique_ptr<CMainDialog> dialog;
 };
 

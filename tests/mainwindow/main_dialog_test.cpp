@@ -428,10 +428,11 @@ TEST_F(MainWindowTest, ADropRemovesDoneRowsWhenSetAndTheyCannotBeRestored) {
     EXPECT_FALSE(w.List().CanUndo());
 }
 
-// The window opens at its template size, measured in dialog units of its font: wide enough
-// that no menu of the idle bar is pushed into the bar's overflow.
+// The smallest the window gets is its template size, measured in dialog units of its font: wide
+// enough that no menu of the idle bar is pushed into the bar's overflow.
 TEST_F(MainWindowTest, AtItsTemplateSizeEveryMenuShows) {
     CMainDialog& w = Open();
+    w.resize(w.minimumSize() - QSize(50, 50));
     ASSERT_EQ(w.size(), w.minimumSize());
     QMenuBar* bar = w.menuBar();
     QCoreApplication::processEvents();
@@ -450,11 +451,12 @@ TEST_F(MainWindowTest, PlacementAndColumnWidthsAreKeptInTheSettingsFile) {
         CMainDialog& w = Open();
         EXPECT_EQ(w.View().header()->sectionSize(3), 123);
         EXPECT_EQ(w.View().header()->sectionSize(5), 20);
+        w.resize(w.minimumSize() - QSize(50, 50));
         EXPECT_EQ(w.minimumSize(), w.size()) << "the template size is the smallest";
         EXPECT_FALSE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
         w.setGeometry(40, 50, w.width() + 100, w.height() + 60);
         w.View().header()->resizeSection(0, 77);
-        placed = w.geometry();
+        placed = QRect(w.pos(), w.size());  // the frame's corner, the inside's size
         w.close();
         dialog.reset();
     }
@@ -463,6 +465,7 @@ TEST_F(MainWindowTest, PlacementAndColumnWidthsAreKeptInTheSettingsFile) {
     EXPECT_EQ(IniGetInt(ini, "WINDOW", "RIGHT", 0), placed.left() + placed.width());
     CMainDialog& again = Open();
     EXPECT_EQ(again.size(), placed.size());
+    EXPECT_EQ(again.pos(), placed.topLeft());
     // The list fills the space between the strip and the buttons; the exit button sits right.
     EXPECT_EQ(again.ExitButton().geometry().right(), again.centralWidget()->width() - 1);
     EXPECT_EQ(again.View().geometry().bottom() + 1,

@@ -276,6 +276,28 @@ TEST_F(RunControlTest, FailingRowsGetFurtherPassesButNotFor404) {
     EXPECT_EQ(settings.konjouCount, 2);
 }
 
+// A run that ends by itself tells the desktop what its passes achieved, once; a stopped run and
+// NOTIFY off tell nothing.
+TEST_F(RunControlTest, TheEndOfARunIsNoticedWithItsCounts) {
+    settings.konjouCount = 2;
+    CMainDialog& w = Open();
+    ServeFiles(3);
+    server.Route("/broken.bin", Reply::Status(500, "no"));
+    AddRows({server.Url("/broken.bin")});
+    w.ExecuteCommand(Command::DownloadStart);
+    ASSERT_TRUE(test::WaitFor([&] { return prompts.reports.size() == 1; }));
+    EXPECT_EQ(w.RunControl().RunsStarted(), 3);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].succeeded, 3);
+    EXPECT_EQ(notices[0].failed, 1);
+    ASSERT_TRUE(WaitIdle());
+
+    settings.notifyRunEnd = false;
+    w.ExecuteCommand(Command::DownloadStart);
+    ASSERT_TRUE(test::WaitFor([&] { return prompts.reports.size() == 2; }));
+    EXPECT_EQ(notices.size(), 1u);
+}
+
 // A count chosen from the menu during a run is the setting and the passes that run has left.
 TEST_F(RunControlTest, KonjouChosenDuringARunSetsTheSettingAndThePassesLeft) {
     settings.konjouCount = 1;
@@ -479,6 +501,7 @@ class MessageOnlyManager : public IRunManager {
     bool RunStopped() const override { return false; }
     void RefreshStatusBar() override {}
     void ShowManagerWindow() override {}
+    RunTally Tally() const override { return {}; }
 
   private:
     QObject* window_;

@@ -159,6 +159,30 @@ TEST_F(SettingsTest, CaFileIsReadAndWrittenOnlyWhenSet) {
     EXPECT_EQ(Read().find("CAFILE"), std::string::npos);
 }
 
+// A later key is written only when it differs from its default, or when the file has it already
+// (so that turning it back on is not lost); a file that never had it stays as it was.
+TEST_F(SettingsTest, NotifyIsWrittenOnlyWhenOffOrAlreadyThere) {
+    CAppSettings s;
+    s.Save(path_);
+    EXPECT_EQ(Read().find("NOTIFY"), std::string::npos);
+    s.Load(path_);
+    EXPECT_TRUE(s.notifyRunEnd);
+
+    s.notifyRunEnd = false;
+    s.Save(path_);
+    EXPECT_NE(Read().find("WAITSEC=1\nNOTIFY=0\n"), std::string::npos) << Read();
+    CAppSettings back;
+    back.Load(path_);
+    EXPECT_FALSE(back.notifyRunEnd);
+
+    back.notifyRunEnd = true;
+    back.Save(path_);
+    EXPECT_NE(Read().find("NOTIFY=1\n"), std::string::npos);
+    CAppSettings again;
+    again.Load(path_);
+    EXPECT_TRUE(again.notifyRunEnd);
+}
+
 TEST_F(SettingsTest, ExtractOptionsKeepCurrentValuesAsDefaults) {
     Write("[IMPORT]\nTYPE=3\nHTML_EXT=.php\n");
     CExtractOptions o;

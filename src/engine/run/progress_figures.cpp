@@ -15,16 +15,19 @@ ProgressSnapshot TransferProgress::Snapshot() const {
 }
 
 void ResetFigures(PanelFigures& figures) {
+    figures.bytesLine.clear();
     figures.receivedText.clear();
     figures.percentText.clear();
     figures.totalText.clear();
     figures.timeText.clear();
     figures.barPosition = 0;
+    figures.busyBar = false;
 }
 
 void ComputeFigures(PanelFigures& f, const ProgressSnapshot& p) {
     const int64_t e = p.expectedTotal;
     const int64_t r = p.received;
+    f.busyBar = e <= 0;
     if (e <= 0) {
         f.barPosition = 10000;
         f.receivedText = FormatText("%lld", static_cast<long long>(r));

@@ -44,10 +44,12 @@ struct PanelFigures {
     std::string receivedText;
     std::string totalText;
     double barPosition = 0;  // 0 to 10000
+    // The total is unknown: the bar shows that bytes arrive rather than how far along they are.
+    bool busyBar = false;
 };
 
-// Start of a new URL: clears the figures but keeps the status line and the bytes line until
-// the next status line and the next refresh.
+// Start of a new URL: clears every figure, so nothing of the previous file stays on show; the
+// status line stays until the next one.
 void ResetFigures(PanelFigures& figures);
 
 // Recomputes the figures from the progress of the current response.

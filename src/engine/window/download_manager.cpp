@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QScreen>
 
+#include <optional>
 #include <utility>
 
 #include "engine/files/storage_path.h"
@@ -12,6 +13,7 @@
 #include "engine/run/run_driver.h"
 #include "engine/window/dialog_units.h"
 #include "engine/window/download_panel.h"
+#include "engine/window/screen_places.h"
 #include "settings/app_settings.h"
 #include "settings/ini_section.h"
 #include "urllist/url_list.h"
@@ -21,7 +23,9 @@ namespace {
 
 constexpr const char* kSection = "DLMANAGER";
 constexpr int kNoPosition = 99999;
-constexpr int kProvisionalSize = 100;
+// While a transfer stalls, or between two of its throttled refreshes, the panels still show
+// what has arrived within this time.
+constexpr int kFiguresRefreshMs = 1000;
 
 QString ToQString(const std::string& text) {
     return QString::fromStdString(text);
@@ -43,17 +47,26 @@ CDownloadManager::CDownloadManager(CUrlList& list, CAppSettings& settings, std::
         options_.clockText = LocalTimeText;
     }
     connect(&mover_, &CBackgroundMover::moveFinished, this, &CDownloadManager::MoveFinished);
+    figuresTimer_.setInterval(kFiguresRefreshMs);
+    connect(&figuresTimer_, &QTimer::timeout, this, &CDownloadManager::RefreshArrivedFigures);
     // No caption text of its own: an empty title would make Qt show the program's name.
     setWindowTitle(QStringLiteral(" "));
 
     // A small window centred on the main window; the panels make it grow to the right and down.
     const CDialogUnits units(*this);
-    setFixedSize(units.X(39), units.Y(12));
-    const QRect around = centreOver_ != nullptr ? centreOver_->window()->frameGeometry()
-                         : QGuiApplication::primaryScreen() != nullptr
-                             ? QGuiApplication::primaryScreen()->availableGeometry()
-                             : QRect();
-    move(around.center() - QPoint(width() / 2, height() / 2));
+    initialSize_ = QSize(units.X(39), units.Y(12));
+    setFixedSize(initialSize_);
+    move(DefaultCorner());
+}
+
+QPoint CDownloadManager::DefaultCorner() const {
+    QRect around;
+    if (centreOver_ != nullptr) {
+        around = centreOver_->window()->frameGeometry();
+    } else if (const QScreen* screen = QGuiApplication::primaryScreen(); screen != nullptr) {
+        around = screen->availableGeometry();
+    }
+    return around.center() - QPoint(initialSize_.width() / 2, initialSize_.height() / 2);
 }
 
 // The workers post to this window and to the panels until they have been joined, so the run
@@ -96,6 +109,9 @@ CDownloadManager::StartOutcome CDownloadManager::StartRun() {
         }
         TellMainWindow(RunEvent::MessageQueued);
     }
+    if (!panels_.empty()) {
+        PlaceAndShow();
+    }
     return outcome;
 }
 
@@ -115,6 +131,7 @@ void CDownloadManager::StartHtmlFetch(std::string_view pageUrl,
     auto run = std::make_unique<CHtmlFetchRun>(list_, settings_, extractOptions, std::move(fetch));
     CHtmlFetchRun& started = *run;
     driver_ = std::move(run);
+    PlaceAndShow();
     started.StartHtmlFetch(pageUrl);
 }
 
@@ -146,6 +163,7 @@ void CDownloadManager::RefreshStatusBar() {
 }
 
 void CDownloadManager::ShowManager() {
+    PutOnScreen(PlaceRect{pos().x(), pos().y(), 0, 0});
     showNormal();
     raise();
     settings_.managerShown = true;
@@ -157,19 +175,34 @@ void CDownloadManager::UpdateSettings(const CAppSettings& settings) {
     }
 }
 
-// Panel setup: place and show the window as remembered, then stack the new panel under the
-// previous one and fit the window around it.
-Poster* CDownloadManager::AddPanel(int index) {
+// Once every panel is in: the window goes where it was (or back onto a screen) at its final size,
+// before it is first shown. Moved again once shown, it would be placed before the window manager
+// has told its frame, and land a title bar off.
+void CDownloadManager::PlaceAndShow() {
     const CIniSection keys(settingsPath_, kSection);
     const int left = keys.GetInt("LEFT", kNoPosition);
     const int top = keys.GetInt("TOP", kNoPosition);
+    std::optional<PlaceRect> corner;
     if (left != kNoPosition || top != kNoPosition) {
-        move(left, top);
-        setFixedSize(kProvisionalSize, kProvisionalSize);
+        corner = PlaceRect{left, top, 0, 0};
     }
+    PutOnScreen(corner);
     settings_.managerShown = keys.GetInt("SHOW", 1) != 0;
     setVisible(settings_.managerShown);
+    figuresTimer_.start();
+}
 
+void CDownloadManager::PutOnScreen(const std::optional<PlaceRect>& corner) {
+    const QPoint fallback = DefaultCorner();
+    const PlaceRect place = ChooseFixedPlace(corner, {width(), height()},
+                                             {fallback.x(), fallback.y(), 0, 0}, CurrentScreens());
+    if (QPoint(place.left, place.top) != pos()) {
+        move(place.left, place.top);
+    }
+}
+
+// Panel setup: stack the new panel under the previous one and fit the window around it.
+Poster* CDownloadManager::AddPanel(int index) {
     auto* panel = new CDownloadPanel(this);
     panel->move(0, panels_.empty() ? 0 : panels_.back()->geometry().bottom() + 1);
     panel->show();
@@ -201,8 +234,35 @@ void CDownloadManager::HandlePanelEvent(int index, RunEvent event) {
         panel->hide();
         return;
     }
+    // A refresh that finds nothing received was meant for a URL that has already made way for
+    // the next one: the panel keeps its figures until the reset.
+    if (event == RunEvent::PanelProgress && !BodyArrived(index)) {
+        return;
+    }
     driver_->HandlePanelEvent(index, event);
     panel->ShowFigures(driver_->figures(index));
+}
+
+bool CDownloadManager::BodyArrived(int index) const {
+    if (index >= driver_->WorkerCount()) {
+        return false;
+    }
+    const ProgressSnapshot progress = driver_->worker(index).progress().Snapshot();
+    return progress.received > 0 || progress.responseReceived > 0;
+}
+
+// The workers refresh on a throttle and only when bytes arrive: the last bytes before a stall
+// would not show until the transfer went on.
+void CDownloadManager::RefreshArrivedFigures() {
+    if (!driver_) {
+        return;
+    }
+    for (int index = 0; index < PanelCount(); ++index) {
+        // A cancelled panel is gone for good.
+        if (!panels_[static_cast<size_t>(index)]->isHidden()) {
+            HandlePanelEvent(index, RunEvent::PanelProgress);
+        }
+    }
 }
 
 bool CDownloadManager::event(QEvent* event) {
@@ -266,6 +326,7 @@ void CDownloadManager::ForwardRunEndWhenFree() {
         return;
     }
     const RunEvent end = *std::exchange(heldRunEnd_, std::nullopt);
+    figuresTimer_.stop();
     if (!panels_.empty()) {
         WriteWindowKeys();
     }
@@ -281,8 +342,11 @@ void CDownloadManager::TellMainWindow(RunEvent event) {
 void CDownloadManager::WriteWindowKeys() {
     keysWritten_ = true;
     const CIniSection keys(settingsPath_, kSection);
-    keys.WriteInt("LEFT", pos().x());
-    keys.WriteInt("TOP", pos().y());
+    // Where the window system does not tell positions, the corner saved before stays.
+    if (CurrentScreens().positionsKnown) {
+        keys.WriteInt("LEFT", pos().x());
+        keys.WriteInt("TOP", pos().y());
+    }
     keys.WriteInt("SHOW", settings_.managerShown ? 1 : 0);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -14,6 +15,7 @@
 #include "engine/run/worker_stop_list.h"
 #include "engine/window/background_mover.h"
 #include "engine/window/run_event_post.h"
+#include "settings/window_place.h"
 
 class QCloseEvent;
 
@@ -41,9 +43,10 @@ struct CExtractOptions;
 // correctly and nobody waits on destroyed workers. Destroying it earlier cancels and joins the
 // workers first, so no post ever reaches a deleted object.
 //
-// Closing the window only hides it (the run goes on); ShowManager shows it again. The
-// position and visibility are read from section DLMANAGER (LEFT, TOP, SHOW) when the panels
-// are set up and written back when the pass ends.
+// Closing the window only hides it (the run goes on); ShowManager shows it again, on a screen.
+// The position and visibility are read from section DLMANAGER (LEFT, TOP, SHOW) once the panels
+// are set up and written back when the pass ends; a position off every screen is replaced by
+// the one a first pass takes, kept on the screen.
 class CDownloadManager final : public QWidget {
     Q_OBJECT
 
@@ -108,7 +111,13 @@ class CDownloadManager final : public QWidget {
 
   private:
     Poster* AddPanel(int index);
+    void PlaceAndShow();
+    void PutOnScreen(const std::optional<PlaceRect>& corner);
+    // Where the window first opens: its size before the panels, centred over the main window.
+    QPoint DefaultCorner() const;
     void HandlePanelEvent(int index, RunEvent event);
+    void RefreshArrivedFigures();
+    bool BodyArrived(int index) const;
     bool MoveLater(const std::string& savedPath);
     void MoveFinished(int row, const QString& savedPath, bool moved);
     void ForwardRunEndWhenFree();
@@ -122,6 +131,7 @@ class CDownloadManager final : public QWidget {
     QObject* mainWindow_;
     Options options_;
     QWidget* centreOver_;
+    QSize initialSize_;
 
     // Posters before the driver: the workers post through them until the driver has joined.
     CQtPoster managerPoster_{this};
@@ -129,6 +139,7 @@ class CDownloadManager final : public QWidget {
     std::vector<std::unique_ptr<CQtPoster>> panelPosters_;
     std::vector<CDownloadPanel*> panels_;
     CBackgroundMover mover_;
+    QTimer figuresTimer_;
     std::unique_ptr<CRunDriver> driver_;
     CPassDriver* pass_ = nullptr;
 

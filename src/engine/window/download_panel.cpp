@@ -66,6 +66,13 @@ void CDownloadPanel::ShowFigures(const PanelFigures& figures) {
     percent_->setText(QString::fromStdString(figures.percentText));
     time_->setText(QString::fromStdString(figures.timeText));
     bytes_->setText(QString::fromStdString(figures.bytesLine));
+    // Without a total, a full bar would read as done: a busy bar says that bytes arrive, and
+    // the line under it counts them.
+    if (figures.busyBar) {
+        bar_->setRange(0, 0);
+        return;
+    }
+    bar_->setRange(0, kBarRange);
     bar_->setValue(std::clamp(static_cast<int>(figures.barPosition), 0, kBarRange));
 }
 

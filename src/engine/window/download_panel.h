@@ -23,7 +23,8 @@ class CDownloadPanel final : public QWidget {
   public:
     explicit CDownloadPanel(QWidget* parent = nullptr);
 
-    // Writes the texts into the controls, then the bar position (0 to 10000, truncated).
+    // Writes the texts into the controls, then the bar position (0 to 10000, truncated), or
+    // makes the bar a busy one when the total is unknown.
     void ShowFigures(const PanelFigures& figures);
 
     // Receives every run event posted to this panel, on the window thread.

@@ -28,12 +28,14 @@ struct FigureCase {
     const char* percent;
     const char* time;
     int bar;
+    bool busy = false;
 };
 
 TEST(ProgressFigures, TableOfRefreshes) {
     const FigureCase cases[] = {
-        // No Content-Length: full bar, plain bytes, unknown total.
-        {"no length", Snap(-1, 123456, -1, 123456, 3.0), "123456", "不明", "不明", "不明", 10000},
+        // No Content-Length: a busy bar, plain bytes, unknown total.
+        {"no length", Snap(-1, 123456, -1, 123456, 3.0), "123456", "不明", "不明", "不明", 10000,
+         true},
         // Half of 3000K after 10 s: 150K/s, 20 s estimated, 11 s left.
         {"half way", Snap(3000000, 1500000, 3000000, 1500000, 10.0), "1500.00K (150.00K/秒)",
          "3000.00Kﾊﾞｲﾄ", "50%", "0:00:11", 5000},
@@ -61,23 +63,29 @@ TEST(ProgressFigures, TableOfRefreshes) {
         EXPECT_EQ(f.percentText, c.percent);
         EXPECT_EQ(f.timeText, c.time);
         EXPECT_EQ(static_cast<int>(f.barPosition), c.bar);
+        EXPECT_EQ(f.busyBar, c.busy);
         EXPECT_EQ(f.bytesLine, std::string(c.received) + " / " + c.total);
     }
 }
 
-TEST(ProgressFigures, ResetKeepsStatusAndBytesLine) {
-    PanelFigures f;
-    f.statusLine = "受信)a.zip";
-    ComputeFigures(f, Snap(2000, 1000, 2000, 1000, 1.0));
-    const std::string bytes = f.bytesLine;
-    ResetFigures(f);
-    EXPECT_EQ(f.statusLine, "受信)a.zip");
-    EXPECT_EQ(f.bytesLine, bytes);
-    EXPECT_EQ(f.receivedText, "");
-    EXPECT_EQ(f.totalText, "");
-    EXPECT_EQ(f.percentText, "");
-    EXPECT_EQ(f.timeText, "");
-    EXPECT_EQ(f.barPosition, 0);
+// A new URL shows nothing of the file before it; its status line comes next and replaces the
+// old one.
+TEST(ProgressFigures, ResetClearsEveryFigureButTheStatusLine) {
+    for (const ProgressSnapshot& before :
+         {Snap(2000, 1000, 2000, 1000, 1.0), Snap(-1, 777, -1, 777, 1.0)}) {
+        PanelFigures f;
+        f.statusLine = "受信)a.zip";
+        ComputeFigures(f, before);
+        ResetFigures(f);
+        EXPECT_EQ(f.statusLine, "受信)a.zip");
+        EXPECT_EQ(f.bytesLine, "");
+        EXPECT_EQ(f.receivedText, "");
+        EXPECT_EQ(f.totalText, "");
+        EXPECT_EQ(f.percentText, "");
+        EXPECT_EQ(f.timeText, "");
+        EXPECT_EQ(f.barPosition, 0);
+        EXPECT_FALSE(f.busyBar);
+    }
 }
 
 TEST(StatusLineQueue, LinesComeOutInOrderAcrossThreads) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <chrono>
@@ -192,6 +194,110 @@ TEST_F(DownloadManagerTest, ClosingOnlyHidesAndTheWindowKeysAreKept) {
     EXPECT_TRUE(settings.managerShown);
     ASSERT_TRUE(WaitForEnd());
     EXPECT_EQ(Key("SHOW"), 1);
+}
+
+// Every pass reads the corner the last one wrote: nothing may shift it, whatever the number of
+// connections.
+TEST_F(DownloadManagerTest, PassesLeaveTheWindowWhereItWas) {
+    CIniSection keys(Ini(), "DLMANAGER");
+    keys.WriteInt("LEFT", 60);
+    keys.WriteInt("TOP", 70);
+    settings.connectionCount = 3;
+    AddRows(3);
+    for (int row = 0; row < 3; ++row) {
+        server.Route("/f" + std::to_string(row), Reply::Status(200, "body"));
+    }
+    for (int pass = 0; pass < 3; ++pass) {
+        SCOPED_TRACE("pass " + std::to_string(pass));
+        mainWindow.ids.clear();
+        for (int row = 0; row < 3; ++row) {
+            list.SetState(row, UrlState::New);
+        }
+        auto manager = Make();
+        ASSERT_TRUE(manager->StartRun().started);
+        EXPECT_TRUE(manager->isVisible());
+        EXPECT_EQ(manager->pos(), QPoint(60, 70));
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_EQ(Key("LEFT"), 60);
+        EXPECT_EQ(Key("TOP"), 70);
+    }
+}
+
+// A corner off every screen (a damaged file, or a screen that is gone) puts the window back on
+// the screen, and so does the show command for a window that was moved off it.
+TEST_F(DownloadManagerTest, AWindowOffTheScreenComesBackOnIt) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    auto onScreen = [&screen](const CDownloadManager& window) {
+        return screen.contains(window.frameGeometry());
+    };
+    CIniSection keys(Ini(), "DLMANAGER");
+    keys.WriteInt("LEFT", 40);
+    keys.WriteInt("TOP", -500);  // title bar above the screen
+    settings.connectionCount = 1;
+    AddRows(1);
+    server.Route("/f0", HeldReply("body"));
+    auto manager = Make();
+    ASSERT_TRUE(manager->StartRun().started);
+    EXPECT_TRUE(onScreen(*manager));
+
+    manager->move(-5000, screen.top() + 10);
+    manager->close();
+    ASSERT_FALSE(manager->isVisible());
+    manager->ShowManager();
+    EXPECT_TRUE(manager->isVisible());
+    EXPECT_TRUE(onScreen(*manager));
+    server.ReleaseHolds();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_GE(Key("TOP"), screen.top());
+}
+
+// A new URL starts with an empty panel, not with the figures of the file before it.
+TEST_F(DownloadManagerTest, APanelStartsEachUrlWithEmptyFigures) {
+    settings.connectionCount = 1;
+    AddRows(2);
+    server.Route("/f0", Reply::Status(200, std::string(10000, 'k')));
+    server.Route("/f1", HeldReply("later"));
+    auto manager = Make();
+    ASSERT_TRUE(manager->StartRun().started);
+    CDownloadPanel* panel = manager->Panel(0);
+    ASSERT_TRUE(
+        WaitFor([&] { return panel->statusLabel()->text().endsWith(QStringLiteral("f1")); }));
+    EXPECT_EQ(list.Text(0, UrlColumn::Status), "終了");
+    EXPECT_EQ(panel->bytesLabel()->text(), "");
+    EXPECT_EQ(panel->percentLabel()->text(), "");
+    EXPECT_EQ(panel->timeLabel()->text(), "");
+    EXPECT_EQ(panel->bar()->value(), 0);
+    EXPECT_EQ(panel->bar()->maximum(), 10000);
+    server.ReleaseHolds();
+    ASSERT_TRUE(WaitForEnd());
+}
+
+// Bytes that arrived before a stall show, with and without a known total; the throttle of the
+// workers' refreshes would keep them back until more came.
+TEST_F(DownloadManagerTest, StalledTransfersShowWhatHasArrived) {
+    settings.timeoutSeconds = 60;  // the stall lasts as long as the test looks
+    settings.connectionCount = 2;
+    AddRows(2);
+    server.Route("/f0", Reply()
+                            .Send("HTTP/1.1 200 OK\r\nContent-Length: 10000\r\n\r\n")
+                            .Send(std::string(3000, 'a'))
+                            .Hold()
+                            .Send(std::string(7000, 'b')));
+    server.Route(
+        "/f1",
+        Reply().Send("HTTP/1.1 200 OK\r\n\r\n").Send(std::string(1234, 'c')).Hold().Send("d"));
+    auto manager = Make();
+    ASSERT_TRUE(manager->StartRun().started);
+    CDownloadPanel* known = manager->Panel(0);
+    CDownloadPanel* unknown = manager->Panel(1);
+    EXPECT_TRUE(WaitFor([&] { return known->percentLabel()->text() == "30%"; }));
+    EXPECT_EQ(known->bar()->value(), 3000);
+    EXPECT_TRUE(known->bytesLabel()->text().endsWith(QStringLiteral(" / 10.00Kﾊﾞｲﾄ")));
+    EXPECT_TRUE(WaitFor([&] { return unknown->bytesLabel()->text() == "1234 / 不明"; }));
+    EXPECT_EQ(unknown->bar()->maximum(), 0) << "a busy bar, not a full one";
+    server.ReleaseHolds();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(list.Text(1, UrlColumn::Status), "終了");
 }
 
 TEST_F(DownloadManagerTest, CancelOfOnePanelEndsOnlyItsConnection) {

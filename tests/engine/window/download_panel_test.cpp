@@ -23,23 +23,26 @@ struct ShownCase {
     const char* time;
     const char* bytes;
     int bar;
+    int barMaximum;  // 0: a busy bar
 };
 
 TEST(DownloadPanel, ShowsTheFiguresItIsGiven) {
     const ShownCase cases[] = {
-        {"no length", {-1, 12345, -1, 12345, 2.0}, "不明", "不明", "12345 / 不明", 10000},
+        {"no length", {-1, 12345, -1, 12345, 2.0}, "不明", "不明", "12345 / 不明", 0, 0},
         {"half after 10 s",
          {3000000, 1500000, 3000000, 1500000, 10.0},
          "50%",
          "0:00:11",
          "1500.00K (150.00K/秒) / 3000.00Kﾊﾞｲﾄ",
-         5000},
+         5000,
+         10000},
         {"resumed, under 1 % of this response",
          {10000, 6020, 4000, 20, 0.5},
          "60%",
          "",
          "0.02K / 10.00Kﾊﾞｲﾄ",
-         6020},
+         6020,
+         10000},
     };
     CDownloadPanel panel;
     for (const ShownCase& c : cases) {
@@ -52,20 +55,24 @@ TEST(DownloadPanel, ShowsTheFiguresItIsGiven) {
         EXPECT_EQ(panel.percentLabel()->text().toStdString(), c.percent);
         EXPECT_EQ(panel.timeLabel()->text().toStdString(), c.time);
         EXPECT_EQ(panel.bytesLabel()->text().toStdString(), c.bytes);
-        EXPECT_EQ(panel.bar()->value(), c.bar);
-        EXPECT_EQ(panel.bar()->maximum(), 10000);
+        EXPECT_EQ(panel.bar()->maximum(), c.barMaximum);
+        if (c.barMaximum > 0) {
+            EXPECT_EQ(panel.bar()->value(), c.bar);
+        }
     }
-    // A reset clears the bar and the small texts but keeps the two lines.
+    // A reset after a file of unknown size clears the bar and every figure; the status line
+    // stays until the next one.
     PanelFigures figures;
     figures.statusLine = "接続)http://h/b.zip";
-    ComputeFigures(figures, {2000, 1000, 2000, 1000, 1.0});
+    ComputeFigures(figures, {-1, 1000, -1, 1000, 1.0});
     ResetFigures(figures);
     panel.ShowFigures(figures);
     EXPECT_EQ(panel.bar()->value(), 0);
+    EXPECT_EQ(panel.bar()->maximum(), 10000);
     EXPECT_EQ(panel.percentLabel()->text(), "");
     EXPECT_EQ(panel.timeLabel()->text(), "");
+    EXPECT_EQ(panel.bytesLabel()->text(), "");
     EXPECT_EQ(panel.statusLabel()->text().toStdString(), "接続)http://h/b.zip");
-    EXPECT_FALSE(panel.bytesLabel()->text().isEmpty());
 }
 
 TEST(DownloadPanel, StartsEmptyWithTheButtonsOfTheTemplate) {
