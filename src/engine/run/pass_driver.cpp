@@ -102,6 +102,9 @@ void CPassDriver::HandleManagerEvent(RunEvent event) {
         }
     } else if (event == RunEvent::WorkerDone) {
         auto done = run_.ApplyDone(list_, options_.mover, options_.clockText());
+        if (journal_ != nullptr && run_.statusNote.empty() && journal_->Failed()) {
+            run_.statusNote = kJournalFailedNote;
+        }
         if (!done.htmlResult) {
             RefreshStatusBar();
         }

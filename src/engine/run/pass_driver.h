@@ -16,6 +16,11 @@ namespace kuren {
 inline constexpr const char* kDiskFullText =
     "ディスクの空き容量が足りないため、ダウンロードを中止しました。";
 
+// Added to the status bar when the journal of the pass could not be written: the run goes on,
+// but a crash would lose what it finished since the pass began.
+inline constexpr const char* kJournalFailedNote =
+    " - 記録を書けません(ディスクの空きを確認してください)";
+
 class CUrlList;
 struct CAppSettings;
 

@@ -227,7 +227,8 @@ std::string CRunState::StatusBarText(int konjouCount) const {
         return *statusOverride;
     }
     return FormatText("ﾀﾞｳﾝﾛｰﾄﾞ状況 [ 成功:%d 失敗:%d ] 根性ﾙｰﾌﾟあと %d 回", successCount_,
-                      failureCount_, konjouCount);
+                      failureCount_, konjouCount) +
+           statusNote;
 }
 
 std::string CRunState::TitleText() const {

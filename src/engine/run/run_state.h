@@ -97,6 +97,8 @@ class CRunState final : public IFileClaims {
     int SuccessCount() const { return successCount_; }
     int FailureCount() const { return failureCount_; }
     std::optional<std::string> statusOverride;
+    // Follows the counts in the status bar (a problem the user is told about once).
+    std::string statusNote;
 
     std::atomic<int> liveWorkers{0};
     std::atomic<bool> runStopped{false};

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/run/pass_driver.h"
 #include "engine/run/run_fixture.h"
@@ -154,6 +155,32 @@ TEST_F(DiskFullTest, PassWithAutosaveKeepsAJournalOfItsRows) {
         }
         EXPECT_EQ(recovered.GetState(row), list.GetState(row));
     }
+}
+
+// A journal that cannot be written does not stop the run: the status bar says so, once.
+TEST_F(DiskFullTest, JournalThatCannotBeWrittenIsNotedInTheStatusBar) {
+    server.Serve("/small.bin", Resource::Generated(1000, "\"s\""));
+    server.Serve("/after.bin", Resource::Generated(1000, "\"a\""));
+    AddRow(server.Url("/small.bin"));
+    AddRow(server.Url("/after.bin"));
+    fs::create_directory(root + "/" + kJournalName);  // in the way of the journal
+    settings.connectionCount = 1;
+    CPassDriver::Options driverOptions = PassOptions();
+    driverOptions.autosave = [this] { SaveAutosave(list, root); };
+    driverOptions.journalFolder = root;
+    std::vector<std::string> bars;
+    driverOptions.onStatusBar = [&](const std::string& text) { bars.push_back(text); };
+    CPassDriver pass(list, settings, driverOptions);
+    ASSERT_TRUE(pass.StartRun().started);
+    ASSERT_NE(pass.Journal(), nullptr);
+    pass.Journal()->Flush();
+    pass.RunToEnd();
+    EXPECT_EQ(Status(0), "終了");
+    EXPECT_EQ(Status(1), "終了");
+    ASSERT_FALSE(bars.empty());
+    EXPECT_EQ(bars.back(),
+              "ﾀﾞｳﾝﾛｰﾄﾞ状況 [ 成功:2 失敗:0 ] 根性ﾙｰﾌﾟあと 1 回" + std::string(kJournalFailedNote));
+    EXPECT_TRUE(fs::is_directory(root + "/" + kJournalName));
 }
 
 // Without the autosave there is no journal.
