@@ -424,6 +424,9 @@ void CRunJournal::WriterMain() {
             unsynced = false;
         }
 
+        if (failed) {
+            unsynced = false;  // nothing more is written, so nothing waits for a sync
+        }
         lock.lock();
         failed_ = failed_ || failed;
         if (failed_ || !unsynced) {

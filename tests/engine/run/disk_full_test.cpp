@@ -183,6 +183,33 @@ TEST_F(DiskFullTest, JournalThatCannotBeWrittenIsNotedInTheStatusBar) {
     EXPECT_TRUE(fs::is_directory(root + "/" + kJournalName));
 }
 
+// A journal that meets the full disk stops writing; what it wrote before still reads back, its
+// last record torn at worst.
+TEST_F(DiskFullTest, JournalOnAFullDiskKeepsWhatItWrote) {
+    AddRow("http://h/" + std::string(200, 'a') + ".bin");
+    list.SetText(0, UrlColumn::Status, "終了");
+    list.SetState(0, UrlState::Done);
+    constexpr int kAppended = 100;
+    CRunJournal journal(root, AutosaveIdentity{1, 2, 3, 4});
+    {
+        FileSizeLimit limit(8 * 1024);
+        ASSERT_TRUE(limit.active());
+        for (int i = 0; i < kAppended; ++i) {
+            journal.Append(JournalEvent::Finished, 0, list.Row(0));
+            journal.Flush();
+        }
+    }
+    EXPECT_TRUE(journal.Failed());
+    const auto contents = ParseJournal(ReadFile(root + "/" + kJournalName).value_or(""));
+    ASSERT_TRUE(contents);
+    EXPECT_GT(contents->records.size(), 10u);
+    EXPECT_LT(contents->records.size(), static_cast<size_t>(kAppended));
+    for (const JournalRecord& record : contents->records) {
+        EXPECT_EQ(record.url, list.Text(0, UrlColumn::Url));
+        EXPECT_EQ(record.status, "終了");
+    }
+}
+
 // Without the autosave there is no journal.
 TEST_F(DiskFullTest, NoAutosaveNoJournal) {
     server.Serve("/small.bin", Resource::Generated(1000, "\"s\""));
