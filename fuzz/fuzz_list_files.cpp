@@ -48,7 +48,7 @@ void CheckRoundTrip(const kuren::CUrlList& list, const std::string& saved) {
     kuren::CExtractOptions options;
     kuren::CUrlList again(settings, options);
     kuren::CListFileReader reader(saved);
-    Check(kuren::ReadRecords(reader, again, 0) == again.RowCount());
+    Check(kuren::ReadRecords(reader, again, 0).added == again.RowCount());
     Check(again.RowCount() == list.RowCount());
     for (int i = 0; i < list.RowCount(); ++i) {
         for (kuren::UrlColumn column :
@@ -101,13 +101,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckValidText(fromFile);
     kuren::CUrlList fromMemory(settings, options);
     kuren::CListFileReader reader{std::string(bytes)};
-    Check(kuren::ReadRecords(reader, fromMemory, 0) == fromFile.RowCount());
+    Check(kuren::ReadRecords(reader, fromMemory, 0).added == fromFile.RowCount());
     CheckRoundTrip(fromFile, kuren::ListFormatText(fromFile));
     CheckRoundTrip(fromFile, kuren::AutosaveText(fromFile));
 
     // The autosave file, read after rows that are already there.
     int before = fromFile.RowCount();
-    int added = kuren::LoadAutosave(fromFile, folder);
+    int added = kuren::LoadAutosave(fromFile, folder).added;
     Check(fromFile.RowCount() == before + added && added == before);
 
     // The text format, read in blocks of 4096 bytes: it reads as the whole text would unless a

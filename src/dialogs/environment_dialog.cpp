@@ -128,6 +128,13 @@ void CEnvironmentDialog::Save() {
         sink_(this, message);
         return;
     }
+    if (saver_) {
+        FileWriteResult saved = saver_(settings_);
+        if (!saved) {
+            sink_(this, SettingsSaveFailedText(saved));
+            return;
+        }
+    }
     accept();
 }
 

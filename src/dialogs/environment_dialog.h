@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include "dialogs/dialog_common.h"
+#include "dialogs/file_notices.h"
 #include "dialogs/settings_checks.h"
 #include "settings/app_settings.h"
 
@@ -14,8 +15,9 @@ class QPushButton;
 namespace kuren {
 
 // The environment dialog "動作環境設定". It edits a copy of the settings; after "保存(&O)"
-// (exec() returns QDialog::Accepted) Settings() is the changed copy, which the caller stores
-// and saves. A check that fails shows its message and keeps the dialog open with the input.
+// (exec() returns QDialog::Accepted) Settings() is the changed copy, which the caller stores;
+// the caller's saver has saved it. A check or a save that fails shows its message and keeps the
+// dialog open with the input.
 class CEnvironmentDialog final : public QDialog {
     Q_OBJECT
 
@@ -25,6 +27,8 @@ class CEnvironmentDialog final : public QDialog {
     const CAppSettings& Settings() const { return settings_; }
 
     void SetMessageSink(MessageSink sink) { sink_ = std::move(sink); }
+    // Saves the changed copy on "保存"; when that fails the dialog says why and stays open.
+    void SetSaver(SettingsSaver saver) { saver_ = std::move(saver); }
     void SetFolderPicker(FolderPicker picker) { picker_ = std::move(picker); }
 
     // Controls, for tests.
@@ -50,6 +54,7 @@ class CEnvironmentDialog final : public QDialog {
 
     CAppSettings settings_;
     MessageSink sink_ = ShowMessageBox;
+    SettingsSaver saver_;
     FolderPicker picker_ = PickFolder;
 
     QLineEdit* timeout_;

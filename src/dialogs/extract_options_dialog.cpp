@@ -201,6 +201,13 @@ void CExtractOptionsDialog::SaveOnly() {
         ShowMessage(message);
         return;
     }
+    if (saver_) {
+        FileWriteResult saved = saver_(options);
+        if (!saved) {
+            ShowMessage(SettingsSaveFailedText(saved));
+            return;
+        }
+    }
     options_ = std::move(options);
     done(kSaveOnly);
 }

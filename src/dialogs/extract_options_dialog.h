@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dialogs/dialog_common.h"
+#include "dialogs/file_notices.h"
 #include "harvest/extract_filter.h"
 #include "settings/extract_options.h"
 
@@ -55,6 +56,9 @@ class CExtractOptionsDialog final : public QDialog {
     std::string UrlText() const;
 
     void SetMessageSink(MessageSink sink) { sink_ = std::move(sink); }
+    // Saves the options on "設定保存のみ(&S)"; when that fails the dialog says why and stays
+    // open. Without a saver the caller saves after kSaveOnly.
+    void SetSaver(OptionsSaver saver) { saver_ = std::move(saver); }
 
     // Controls, for tests.
     QComboBox* urlBox() const { return url_; }
@@ -82,6 +86,7 @@ class CExtractOptionsDialog final : public QDialog {
     std::vector<std::string> history_;
     bool runAtOnce_ = false;
     MessageSink sink_;
+    OptionsSaver saver_;
 
     QComboBox* url_;
     QComboBox* fileKind_;

@@ -91,6 +91,13 @@ void CFileMoveDialog::Save() {
         sink_(this, message);
         return;
     }
+    if (saver_) {
+        FileWriteResult saved = saver_(settings_);
+        if (!saved) {
+            sink_(this, SettingsSaveFailedText(saved));
+            return;
+        }
+    }
     accept();
 }
 

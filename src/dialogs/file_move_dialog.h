@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include "dialogs/dialog_common.h"
+#include "dialogs/file_notices.h"
 #include "dialogs/settings_checks.h"
 #include "settings/app_settings.h"
 
@@ -14,9 +15,9 @@ class QPushButton;
 namespace kuren {
 
 // The file-move dialog "ﾌｧｲﾙの移動設定". It edits a copy of the settings; after "保存(&O)"
-// (exec() returns QDialog::Accepted) Settings() is the changed copy, which the caller stores and
-// saves. The folder label, edit and browse button and the name-prefix check are enabled exactly
-// while moving is checked.
+// (exec() returns QDialog::Accepted) Settings() is the changed copy, which the caller stores; the
+// caller's saver has saved it. The folder label, edit and browse button and the name-prefix check
+// are enabled exactly while moving is checked.
 class CFileMoveDialog final : public QDialog {
     Q_OBJECT
 
@@ -26,6 +27,8 @@ class CFileMoveDialog final : public QDialog {
     const CAppSettings& Settings() const { return settings_; }
 
     void SetMessageSink(MessageSink sink) { sink_ = std::move(sink); }
+    // Saves the changed copy on "保存"; when that fails the dialog says why and stays open.
+    void SetSaver(SettingsSaver saver) { saver_ = std::move(saver); }
     void SetFolderPicker(FolderPicker picker) { picker_ = std::move(picker); }
 
     // Controls, for tests.
@@ -46,6 +49,7 @@ class CFileMoveDialog final : public QDialog {
 
     CAppSettings settings_;
     MessageSink sink_ = ShowMessageBox;
+    SettingsSaver saver_;
     FolderPicker picker_ = PickFolder;
 
     QCheckBox* move_;

@@ -68,6 +68,13 @@ void CProxyDialog::Save() {
         sink_(this, message);
         return;
     }
+    if (saver_) {
+        FileWriteResult saved = saver_(settings_);
+        if (!saved) {
+            sink_(this, SettingsSaveFailedText(saved));
+            return;
+        }
+    }
     accept();
 }
 

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include "dialogs/dialog_common.h"
+#include "dialogs/file_notices.h"
 #include "dialogs/settings_checks.h"
 #include "settings/app_settings.h"
 
@@ -14,7 +15,8 @@ class QPushButton;
 namespace kuren {
 
 // The proxy dialog "Proxy設定". It edits a copy of the settings; after "保存(&O)" (exec()
-// returns QDialog::Accepted) Settings() is the changed copy, which the caller stores and saves.
+// returns QDialog::Accepted) Settings() is the changed copy, which the caller stores; the
+// caller's saver has saved it.
 // The server, port and exclusion edits are enabled exactly while "Proxyを使用する" is checked.
 class CProxyDialog final : public QDialog {
     Q_OBJECT
@@ -25,6 +27,8 @@ class CProxyDialog final : public QDialog {
     const CAppSettings& Settings() const { return settings_; }
 
     void SetMessageSink(MessageSink sink) { sink_ = std::move(sink); }
+    // Saves the changed copy on "保存"; when that fails the dialog says why and stays open.
+    void SetSaver(SettingsSaver saver) { saver_ = std::move(saver); }
 
     // Controls, for tests.
     QCheckBox* useProxyCheck() const { return useProxy_; }
@@ -40,6 +44,7 @@ class CProxyDialog final : public QDialog {
 
     CAppSettings settings_;
     MessageSink sink_ = ShowMessageBox;
+    SettingsSaver saver_;
 
     QCheckBox* useProxy_;
     QLineEdit* name_;

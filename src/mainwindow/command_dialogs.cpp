@@ -20,10 +20,12 @@ namespace kuren {
 
 namespace {
 
-// A settings dialog's changed copy after OK.
+// A settings dialog's changed copy after it was saved.
 template <typename Dialog>
-std::optional<CAppSettings> EditSettings(QWidget* parent, const CAppSettings& settings) {
+std::optional<CAppSettings> EditSettings(QWidget* parent, const CAppSettings& settings,
+                                         const SettingsSaver& save) {
     Dialog dialog(settings, parent);
+    dialog.SetSaver(save);
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
@@ -34,14 +36,17 @@ class CCommandDialogs final : public ICommandDialogs {
   public:
     explicit CCommandDialogs(QWidget* parent) : parent_(parent) {}
 
-    std::optional<CAppSettings> EditEnvironment(const CAppSettings& settings) override {
-        return EditSettings<CEnvironmentDialog>(parent_, settings);
+    std::optional<CAppSettings> EditEnvironment(const CAppSettings& settings,
+                                                const SettingsSaver& save) override {
+        return EditSettings<CEnvironmentDialog>(parent_, settings, save);
     }
-    std::optional<CAppSettings> EditProxy(const CAppSettings& settings) override {
-        return EditSettings<CProxyDialog>(parent_, settings);
+    std::optional<CAppSettings> EditProxy(const CAppSettings& settings,
+                                          const SettingsSaver& save) override {
+        return EditSettings<CProxyDialog>(parent_, settings, save);
     }
-    std::optional<CAppSettings> EditFileMove(const CAppSettings& settings) override {
-        return EditSettings<CFileMoveDialog>(parent_, settings);
+    std::optional<CAppSettings> EditFileMove(const CAppSettings& settings,
+                                             const SettingsSaver& save) override {
+        return EditSettings<CFileMoveDialog>(parent_, settings, save);
     }
     std::optional<ConditionEditValues> EditCondition() override {
         CConditionEditDialog dialog(parent_);

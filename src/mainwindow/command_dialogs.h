@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/file_notices.h"
 #include "dialogs/small_dialog_checks.h"
 #include "settings/app_settings.h"
 #include "settings/session_state.h"
@@ -27,9 +28,13 @@ struct UrlCreation {
 class ICommandDialogs {
   public:
     virtual ~ICommandDialogs() = default;
-    virtual std::optional<CAppSettings> EditEnvironment(const CAppSettings& settings) = 0;
-    virtual std::optional<CAppSettings> EditProxy(const CAppSettings& settings) = 0;
-    virtual std::optional<CAppSettings> EditFileMove(const CAppSettings& settings) = 0;
+    // The settings dialogs save through `save` on "保存" and give back what was saved.
+    virtual std::optional<CAppSettings> EditEnvironment(const CAppSettings& settings,
+                                                        const SettingsSaver& save) = 0;
+    virtual std::optional<CAppSettings> EditProxy(const CAppSettings& settings,
+                                                  const SettingsSaver& save) = 0;
+    virtual std::optional<CAppSettings> EditFileMove(const CAppSettings& settings,
+                                                     const SettingsSaver& save) = 0;
     virtual std::optional<ConditionEditValues> EditCondition() = 0;
     virtual std::optional<std::string> EditReferer(const std::string& clipboardText) = 0;
     virtual std::optional<UrlCreation> CreateUrls(const UrlGeneratorMemory& remembered,

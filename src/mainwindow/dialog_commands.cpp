@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include "dialogs/file_notices.h"
 #include "mainwindow/main_prompts.h"
 #include "mainwindow/main_window_port.h"
 #include "mainwindow/wait_cursor.h"
@@ -132,13 +133,16 @@ bool CDialogCommands::Execute(Command command) {
 
 void CDialogCommands::EditSettings(Command command) {
     MainDialogContext& context = window_.Context();
+    // Saved from the dialog, which stays open while the file cannot be written.
+    const SettingsSaver save = [&context](const CAppSettings& changed) {
+        return changed.Save(context.settingsPath);
+    };
     std::optional<CAppSettings> changed =
-        command == Command::Environment     ? dialogs_->EditEnvironment(context.settings)
-        : command == Command::ProxySettings ? dialogs_->EditProxy(context.settings)
-                                            : dialogs_->EditFileMove(context.settings);
+        command == Command::Environment     ? dialogs_->EditEnvironment(context.settings, save)
+        : command == Command::ProxySettings ? dialogs_->EditProxy(context.settings, save)
+                                            : dialogs_->EditFileMove(context.settings, save);
     if (changed) {
         context.settings = std::move(*changed);
-        context.settings.Save(context.settingsPath);
     }
 }
 
@@ -190,6 +194,9 @@ void CDialogCommands::LoadListFiles() {
         CUrlListBatch batch(window_.List());
         result = kuren::LoadListFiles(window_.List(), paths);
     }
+    if (!result.incomplete.empty()) {
+        window_.SetStatusText(ListFilesLoadNote(result.incomplete));
+    }
     if (!result.message.empty()) {
         window_.Prompts().Message(result.message, PromptIcon::Exclamation);
     }
@@ -203,13 +210,13 @@ void CDialogCommands::SaveListFile() {
     if (path.empty()) {
         return;
     }
-    std::string message;
+    FileWriteResult saved;
     {
         CWaitCursor wait;
-        message = kuren::SaveListFile(window_.List(), path);
+        saved = kuren::SaveListFile(window_.List(), path);
     }
-    if (!message.empty()) {
-        window_.Prompts().Message(message, PromptIcon::Exclamation);
+    if (!saved) {
+        window_.Prompts().Message(ListFileSaveFailedText(saved), PromptIcon::Exclamation);
     }
 }
 

@@ -6,7 +6,6 @@
 #include "settings/app_settings.h"
 #include "settings/extract_options.h"
 #include "settings/session_state.h"
-#include "urllist/list_files.h"
 
 namespace kuren {
 
@@ -17,7 +16,8 @@ class CDownloadManagerRun final : public IRunManager {
   public:
     CDownloadManagerRun(CUrlList& list, CAppSettings& settings, const CSessionState& session,
                         const CExtractOptions& extractOptions, const RunPaths& paths,
-                        QWidget* mainWindow, std::vector<RunMessage>* messages, RunTexts texts)
+                        const std::function<void()>& saveList, QWidget* mainWindow,
+                        std::vector<RunMessage>* messages, RunTexts texts)
         : extractOptions_(extractOptions) {
         CDownloadManager::Options options;
         options.workingFolder = paths.workingFolder;
@@ -25,9 +25,8 @@ class CDownloadManagerRun final : public IRunManager {
         options.messages = messages;
         options.passesLeft = texts.passesLeft;
         if (session.autosaveList) {
-            std::string folder = paths.workingFolder;
-            options.autosave = [&list, folder] { SaveAutosave(list, folder); };
-            options.journalFolder = folder;
+            options.autosave = saveList;
+            options.journalFolder = paths.workingFolder;
         }
         manager_ = std::make_unique<CDownloadManager>(list, settings, paths.settingsPath,
                                                       mainWindow, std::move(options), mainWindow);
@@ -65,12 +64,13 @@ class CDownloadManagerRun final : public IRunManager {
 
 RunManagerFactory DownloadManagerFactory(CUrlList& list, CAppSettings& settings,
                                          const CSessionState& session,
-                                         const CExtractOptions& extractOptions, RunPaths paths) {
-    return [&list, &settings, &session, &extractOptions, paths](
+                                         const CExtractOptions& extractOptions, RunPaths paths,
+                                         std::function<void()> saveList) {
+    return [&list, &settings, &session, &extractOptions, paths, saveList = std::move(saveList)](
                QWidget* mainWindow, std::vector<RunMessage>* messages, RunTexts texts) {
         return std::unique_ptr<IRunManager>(
-            new CDownloadManagerRun(list, settings, session, extractOptions, paths, mainWindow,
-                                    messages, std::move(texts)));
+            new CDownloadManagerRun(list, settings, session, extractOptions, paths, saveList,
+                                    mainWindow, messages, std::move(texts)));
     };
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,9 +21,10 @@ struct RunPaths {
 };
 
 // Makes the download window of the program as the manager of each run. A pass writes the
-// list first when the session's autosave is on.
+// list first through `saveList` when the session's autosave is on.
 RunManagerFactory DownloadManagerFactory(CUrlList& list, CAppSettings& settings,
                                          const CSessionState& session,
-                                         const CExtractOptions& extractOptions, RunPaths paths);
+                                         const CExtractOptions& extractOptions, RunPaths paths,
+                                         std::function<void()> saveList);
 
 }  // namespace kuren

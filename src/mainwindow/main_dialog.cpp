@@ -47,7 +47,8 @@ constexpr int kTerminationRetryMs = 50;
 CMainDialog::CMainDialog(MainDialogContext context, QWidget* parent)
     : QMainWindow(parent),
       context_(std::move(context)),
-      list_(context_.settings, context_.extractOptions) {
+      list_(context_.settings, context_.extractOptions),
+      autosave_(context_.workingFolder) {
     EnsureResources();
     if (context_.prompts) {
         prompts_ = context_.prompts;
@@ -63,7 +64,8 @@ CMainDialog::CMainDialog(MainDialogContext context, QWidget* parent)
     if (!context_.makeManager) {
         context_.makeManager = DownloadManagerFactory(
             list_, context_.settings, context_.session, context_.extractOptions,
-            {context_.settingsPath, context_.workingFolder, context_.tempFolder});
+            {context_.settingsPath, context_.workingFolder, context_.tempFolder},
+            [this] { SaveList(); });
     }
     IMainWindow& port = *this;
     run_ = std::make_unique<CRunControl>(port);
@@ -72,7 +74,7 @@ CMainDialog::CMainDialog(MainDialogContext context, QWidget* parent)
 }
 
 CMainDialog::~CMainDialog() {
-    WhenDestroyed();
+    WhenDestroyed(false);
     run_.reset();
     view_->setModel(nullptr);
 }
@@ -120,7 +122,7 @@ void CMainDialog::Open() {
     if (context_.settings.Has(EnvTopMost)) {
         setWindowFlag(Qt::WindowStaysOnTopHint, true);
     }
-    status_->setText(QString::fromUtf8(kDropHintText));
+    SetStatusText(kDropHintText);
 
     // Sizes of the template, measured in the window's font.
     const CDialogUnits units(*this);
@@ -137,12 +139,14 @@ void CMainDialog::Open() {
     }
     {
         CWaitCursor wait;
-        LoadAutosave(list_, context_.workingFolder);
+        if (std::string note = AutosaveLoadNote(autosave_.Load(list_)); !note.empty()) {
+            SetStatusText(note);
+        }
         // A journal beside the autosave: the last run was cut off, and keeps what it finished.
-        const JournalRecovery recovery = RecoverRunJournal(list_, context_.workingFolder);
+        const JournalRecovery recovery =
+            RecoverRunJournal(list_, context_.workingFolder, [this] { return bool(SaveList()); });
         if (recovery.applied) {
-            status_->setText(QString::fromStdString(
-                FormatText(kJournalRecoveredFormat, recovery.replay.recovered)));
+            SetStatusText(FormatText(kJournalRecoveredFormat, recovery.replay.recovered));
         }
     }
     templateSize_ = QSize(client.width(), client.height() + menuBar()->sizeHint().height());
@@ -196,12 +200,20 @@ void CMainDialog::LayOut() {
                               (right - exitWidth_ - 1) - (clipboardWidth_ + 1), bottom - rowTop);
 }
 
-void CMainDialog::WhenDestroyed() {
+void CMainDialog::WhenDestroyed(bool mayAsk) {
     if (destroyed_) {
         return;
     }
     destroyed_ = true;
-    const bool saved = context_.session.autosaveList && SaveAutosave(list_, context_.workingFolder);
+    bool saved = false;
+    if (context_.session.autosaveList) {
+        const bool told = saveNotes_.Failing(SavedFile::List);
+        FileWriteResult result = SaveList();
+        saved = result.Written();
+        if (!saved && mayAsk && !told && !autosave_.Holds(list_)) {
+            prompts_->Message(ListLostAtCloseText(result), PromptIcon::Exclamation);
+        }
+    }
     EndRunJournal(context_.workingFolder, context_.session.autosaveList, saved);
     if (laidOut_) {
         SavePlacement();
@@ -213,7 +225,27 @@ QString CMainDialog::StatusText() const {
 }
 
 void CMainDialog::SetStatusText(const std::string& text) {
-    status_->setText(QString::fromStdString(text));
+    statusText_ = text;
+    ShowStatus();
+}
+
+void CMainDialog::ShowStatus() {
+    const std::string notes = saveNotes_.Text();
+    status_->setText(
+        QString::fromStdString(notes.empty() ? statusText_ : statusText_ + "  " + notes));
+    status_->setToolTip(QString::fromStdString(notes));
+}
+
+FileWriteResult CMainDialog::SaveList() {
+    FileWriteResult saved = autosave_.Save(list_);
+    NoteSave(SavedFile::List, saved, saved ? std::string() : ListSaveFailedNote(saved));
+    return saved;
+}
+
+void CMainDialog::NoteSave(SavedFile file, const FileWriteResult& result, std::string note) {
+    if (saveNotes_.Record(file, result, std::move(note)) && !destroyed_) {
+        ShowStatus();
+    }
 }
 
 void CMainDialog::SetTitle(const std::string& title) {
@@ -240,7 +272,7 @@ void CMainDialog::SaveListAfterRun() {
         return;
     }
     CWaitCursor wait;
-    const bool saved = context_.session.autosaveList && SaveAutosave(list_, context_.workingFolder);
+    const bool saved = context_.session.autosaveList && SaveList().Written();
     EndRunJournal(context_.workingFolder, context_.session.autosaveList, saved);
 }
 
@@ -261,7 +293,8 @@ void CMainDialog::SetMarks() {
 }
 
 void CMainDialog::SaveEnv() {
-    context_.settings.Save(context_.settingsPath);
+    FileWriteResult saved = context_.settings.Save(context_.settingsPath);
+    NoteSave(SavedFile::Settings, saved, saved ? std::string() : SettingsSaveFailedNote(saved));
 }
 
 void CMainDialog::SetBusyLook(bool busy) {
@@ -298,7 +331,7 @@ void CMainDialog::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    WhenDestroyed();
+    WhenDestroyed(!terminating_);
     event->accept();
     emit closed();
 }
@@ -311,6 +344,7 @@ void CMainDialog::CloseForTermination() {
         QTimer::singleShot(kTerminationRetryMs, this, &CMainDialog::CloseForTermination);
         return;
     }
+    terminating_ = true;  // nobody is there to answer
     run_->StopForTermination();
     close();
 }

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/file_notices.h"
 #include "mainwindow/command.h"
 #include "mainwindow/main_dialog_context.h"
 #include "mainwindow/main_prompts.h"
 #include "mainwindow/main_window_port.h"
 #include "settings/window_place.h"
+#include "urllist/list_autosave.h"
 #include "urllist/url_list.h"
 
 class QLabel;
@@ -95,11 +97,18 @@ class CMainDialog : public QMainWindow, private IMainWindow {
     // A first start's size: every column at its width and a screenful of rows.
     PlaceSize PreferredSize() const;
     void SaveEnv();
+    // Writes the list autosave file; a failure is noted once in the status strip.
+    FileWriteResult SaveList();
+    // A save nobody asked for: its failure stands after the status text until that file saves.
+    void NoteSave(SavedFile file, const FileWriteResult& result, std::string note);
+    void ShowStatus();
     void RunHandoverIntake(std::vector<std::string> texts, std::vector<std::string> urls);
     void OnDropArrived();
     void OnHeaderClicked(int column);
     void OnContextMenu(const QPoint& pos);
-    void WhenDestroyed();
+    // Saves the list and the window's place. `mayAsk`: a list that cannot be written and would
+    // be lost is said in a message box.
+    void WhenDestroyed(bool mayAsk);
     // The command handlers; each returns at once when it is refused.
     void Choose(CommandChoice choice, int value);
     void ToggleTopMost();
@@ -113,6 +122,9 @@ class CMainDialog : public QMainWindow, private IMainWindow {
     std::unique_ptr<IMainPrompts> ownPrompts_;
     IMainPrompts* prompts_ = nullptr;
     CUrlList list_;
+    CListAutosave autosave_;
+    CSaveNotes saveNotes_;
+    std::string statusText_;  // shown before the notes
     CUrlListModel* model_ = nullptr;
     CUrlListView* view_ = nullptr;
     QLabel* status_ = nullptr;
@@ -134,6 +146,7 @@ class CMainDialog : public QMainWindow, private IMainWindow {
     bool dropDirect_ = false;
     std::string droppedText_;
     bool destroyed_ = false;
+    bool terminating_ = false;
 };
 
 }  // namespace kuren

@@ -7,6 +7,7 @@
 #include "dialogs/completion_dialog.h"
 #include "dialogs/dialog_common.h"
 #include "dialogs/extract_options_dialog.h"
+#include "dialogs/file_notices.h"
 #include "dialogs/window_texts.h"
 #include "settings/app_settings.h"
 #include "settings/extract_options.h"
@@ -80,15 +81,22 @@ class CMessageBoxPrompts final : public IMainPrompts {
                                                     CExtractOptions& options) override {
         CExtractOptionsDialog dialog(DialogMode(use), options, session_.extractionHistory,
                                      settings_.dropDialogMode, givenUrl, parent_);
+        dialog.SetSaver(
+            [path = settingsPath_](const CExtractOptions& changed) { return changed.Save(path); });
         int result = dialog.exec();
         if (result != QDialog::Accepted && result != CExtractOptionsDialog::kSaveOnly) {
             return std::nullopt;
         }
         options = dialog.Options();
-        options.Save(settingsPath_);
         if (result != QDialog::Accepted) {
-            return std::nullopt;
+            return std::nullopt;  // the dialog saved them
         }
+        // The run goes ahead with the options either way; a failure to keep them is told once.
+        FileWriteResult saved = options.Save(settingsPath_);
+        if (!saved && !optionsSaveFailed_) {
+            Message(SettingsSaveFailedText(saved), PromptIcon::Exclamation);
+        }
+        optionsSaveFailed_ = !saved;
         session_.extractionHistory = dialog.History();
         return dialog.UrlText();
     }
@@ -99,6 +107,7 @@ class CMessageBoxPrompts final : public IMainPrompts {
     CSessionState& session_;
     std::string settingsPath_;
     const CUrlList& list_;
+    bool optionsSaveFailed_ = false;  // the last save after "実行(&E)" failed and was told
 };
 
 }  // namespace

@@ -28,7 +28,9 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
             continue;
         }
         if (n < 0) {
+            int error = errno;  // kept for the caller to tell why
             ::close(fd);
+            errno = error;
             return std::nullopt;
         }
         if (n == 0) {
@@ -72,40 +74,51 @@ std::string FolderOfPath(const std::string& path) {
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-bool WriteThenReplace(const std::string& tempPath, std::string_view content,
-                      const std::string& target, ReplaceDurability durability) {
+FileWriteResult WriteThenReplace(const std::string& tempPath, std::string_view content,
+                                 const std::string& target, ReplaceDurability durability) {
+    FileWriteResult result{target, 0};
     int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
-        return false;
+        result.error = errno;
+        return result;
     }
-    bool ok = WriteAll(fd, content);
-    if (ok && ::fsync(fd) != 0) {
-        ok = false;
+    // The first step that fails gives the reason.
+    auto fail = [&result] {
+        if (result.error == 0) {
+            result.error = errno != 0 ? errno : EIO;
+        }
+    };
+    errno = 0;
+    if (!WriteAll(fd, content)) {
+        fail();
+    }
+    if (result.Written() && ::fsync(fd) != 0) {
+        fail();
     }
     if (::close(fd) != 0) {
-        ok = false;
+        fail();
     }
     const bool syncFolder = durability == ReplaceDurability::FileAndFolder;
     const std::string folder = syncFolder ? FolderOfPath(target) : std::string();
     // The new file's entry first, so the rename never points the name at a file the folder
     // has not got yet; then the rename itself.
-    if (ok && syncFolder && !SyncFolder(folder)) {
-        ok = false;
+    if (result.Written() && syncFolder && !SyncFolder(folder)) {
+        fail();
     }
-    if (ok && ::rename(tempPath.c_str(), target.c_str()) != 0) {
-        ok = false;
+    if (result.Written() && ::rename(tempPath.c_str(), target.c_str()) != 0) {
+        fail();
     }
-    if (ok && syncFolder) {
+    if (result.Written() && syncFolder) {
         // The rename is done and cannot be undone: a failure here changes nothing to report.
         SyncFolder(folder);
     }
-    if (!ok) {
+    if (!result.Written()) {
         ::unlink(tempPath.c_str());
     }
-    return ok;
+    return result;
 }
 
-bool WriteFileAtomically(const std::string& target, std::string_view content) {
+FileWriteResult WriteFileAtomically(const std::string& target, std::string_view content) {
     ClockSample now = SampleClock();
     char suffix[64];
     std::snprintf(suffix, sizeof suffix, ".%lld%d.%d.tmp", static_cast<long long>(now.seconds),

@@ -20,12 +20,22 @@ enum class ReplaceDurability {
     FileAndFolder,
 };
 
+// How the write of a whole file ended: the file meant and the errno of the step that failed,
+// 0 when the file was written.
+struct FileWriteResult {
+    std::string path;
+    int error = 0;
+
+    bool Written() const { return error == 0; }
+    explicit operator bool() const { return Written(); }
+};
+
 // Writes `content` to `tempPath`, flushes it to disk and renames it over `target`, so that
 // `target` is either the old file or the complete new one, never a partial one. On failure the
-// temporary file is removed, `target` is untouched, and false is returned.
-bool WriteThenReplace(const std::string& tempPath, std::string_view content,
-                      const std::string& target,
-                      ReplaceDurability durability = ReplaceDurability::FileData);
+// temporary file is removed and `target` is untouched.
+FileWriteResult WriteThenReplace(const std::string& tempPath, std::string_view content,
+                                 const std::string& target,
+                                 ReplaceDurability durability = ReplaceDurability::FileData);
 
 // Makes the entries of a folder (files made, renamed or removed in it) durable; false on an
 // error.
@@ -34,7 +44,7 @@ bool SyncFolder(const std::string& folder);
 std::string FolderOfPath(const std::string& path);
 
 // WriteThenReplace through a temporary file beside `target`.
-bool WriteFileAtomically(const std::string& target, std::string_view content);
+FileWriteResult WriteFileAtomically(const std::string& target, std::string_view content);
 
 // Joins a folder and a name with exactly one "/" between them.
 std::string JoinPath(std::string_view folder, std::string_view name);

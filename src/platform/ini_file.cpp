@@ -115,20 +115,27 @@ std::mutex& WriteMutex() {
     return mutex;
 }
 
-// Reads the file for a change; nothing when it exists but cannot be read, so that a change never
-// replaces a file whose content was not seen.
-std::optional<CIniDocument> LoadForChange(const std::string& path) {
+// Reads the file for a change; nothing when it exists but cannot be read (`error` then says
+// why), so that a change never replaces a file whose content was not seen.
+std::optional<CIniDocument> LoadForChange(const std::string& path, int* error) {
+    errno = 0;
     if (auto content = ReadWholeFile(path)) {
         return CIniDocument(*content);
     }
+    int readError = errno != 0 ? errno : EIO;
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 || errno != ENOENT) {
+    if (::lstat(path.c_str(), &st) == 0) {
+        *error = readError;
+        return std::nullopt;
+    }
+    if (errno != ENOENT) {
+        *error = errno;
         return std::nullopt;
     }
     return CIniDocument();
 }
 
-bool ReplaceFile(const std::string& file, const CIniDocument& doc) {
+FileWriteResult ReplaceFile(const std::string& file, const CIniDocument& doc) {
     // A settings file kept as a symbolic link stays one: the file it names is replaced.
     std::string path = file;
     if (char* real = ::realpath(file.c_str(), nullptr)) {
@@ -140,7 +147,9 @@ bool ReplaceFile(const std::string& file, const CIniDocument& doc) {
     char suffix[96];
     std::snprintf(suffix, sizeof suffix, ".%lld%d.%d.%u.tmp", static_cast<long long>(now.seconds),
                   now.milliseconds, static_cast<int>(::getpid()), counter.fetch_add(1));
-    return WriteThenReplace(path + suffix, doc.Serialize(), path);
+    FileWriteResult result = WriteThenReplace(path + suffix, doc.Serialize(), path);
+    result.path = file;
+    return result;
 }
 
 }  // namespace
@@ -279,21 +288,16 @@ int IniGetInt(const std::string& path, std::string_view section, std::string_vie
 
 bool IniWriteString(const std::string& path, std::string_view section, std::string_view key,
                     std::string_view value) {
-    std::lock_guard<std::mutex> lock(WriteMutex());
-    auto doc = LoadForChange(path);
-    if (!doc) {
-        return false;
-    }
-    doc->Set(section, key, value);
-    return ReplaceFile(path, *doc);
+    return IniWriteStrings(path, section, {{std::string(key), std::string(value)}}).Written();
 }
 
-bool IniWriteStrings(const std::string& path, std::string_view section,
-                     const std::vector<std::pair<std::string, std::string>>& values) {
+FileWriteResult IniWriteStrings(const std::string& path, std::string_view section,
+                                const std::vector<std::pair<std::string, std::string>>& values) {
     std::lock_guard<std::mutex> lock(WriteMutex());
-    auto doc = LoadForChange(path);
+    FileWriteResult result{path, 0};
+    auto doc = LoadForChange(path, &result.error);
     if (!doc) {
-        return false;
+        return result;
     }
     for (const auto& [key, value] : values) {
         doc->Set(section, key, value);

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_util.h"
+
 namespace kuren {
 
 // Longest string a profile read returns: the Windows-era program read through a 512-byte buffer.
@@ -63,8 +65,9 @@ int IniGetInt(const std::string& path, std::string_view section, std::string_vie
 bool IniWriteString(const std::string& path, std::string_view section, std::string_view key,
                     std::string_view value);
 
-// Several keys of one section in one replacement of the file, in the order given.
-bool IniWriteStrings(const std::string& path, std::string_view section,
-                     const std::vector<std::pair<std::string, std::string>>& values);
+// Several keys of one section in one replacement of the file, in the order given; the result
+// says why a file that could not be read or replaced was left as it was.
+FileWriteResult IniWriteStrings(const std::string& path, std::string_view section,
+                                const std::vector<std::pair<std::string, std::string>>& values);
 
 }  // namespace kuren

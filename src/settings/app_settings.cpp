@@ -47,7 +47,7 @@ void CAppSettings::Load(const std::string& settingsPath) {
     waitSeconds = Clamp(waitSeconds, 0, kMaxWaitSeconds, 1);
 }
 
-void CAppSettings::Save(const std::string& settingsPath) const {
+FileWriteResult CAppSettings::Save(const std::string& settingsPath) const {
     auto number = [](auto value) { return std::to_string(static_cast<int>(value)); };
     std::vector<std::pair<std::string, std::string>> values{
         {"CONNUM", number(connectionCount)},  {"ENVFLAG", number(envFlags)},
@@ -70,7 +70,7 @@ void CAppSettings::Save(const std::string& settingsPath) const {
         }
     };
     later("NOTIFY", notifyRunEnd ? 1 : 0, 1);
-    IniWriteStrings(settingsPath, "ENV", values);
+    return IniWriteStrings(settingsPath, "ENV", values);
 }
 
 int ReadKonjouCount(const std::string& settingsPath) {

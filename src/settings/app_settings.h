@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file_util.h"
+
 namespace kuren {
 
 // Bits of envFlags. Bits not named here are kept as read and written back unchanged.
@@ -56,8 +58,9 @@ struct CAppSettings {
     // Reads APPLICATION/VERSION (writing "1.7" when missing) and section ENV, then clamps.
     void Load(const std::string& settingsPath);
     // Writes the fourteen ENV keys in their fixed order, then CAFILE when it is set, then the
-    // later keys (NOTIFY) when they differ from their default or the file already has them.
-    void Save(const std::string& settingsPath) const;
+    // later keys (NOTIFY) when they differ from their default or the file already has them. A
+    // failed write leaves the file as it was and says why.
+    FileWriteResult Save(const std::string& settingsPath) const;
 };
 
 // KONJOU as the file holds it at this moment, taken as written (Load's range check does not

@@ -15,16 +15,16 @@ void CExtractOptions::Load(const std::string& settingsPath) {
     otherExtensions = ini.GetString("OTHER_EXT", otherExtensions);
 }
 
-void CExtractOptions::Save(const std::string& settingsPath) const {
-    IniWriteStrings(settingsPath, "IMPORT",
-                    {
-                        {"TYPE", std::to_string(static_cast<int>(typeFlags))},
-                        {"IMAGE_EXT", imageExtensions},
-                        {"HTML_EXT", htmlExtensions},
-                        {"AV_EXT", avExtensions},
-                        {"ARC_EXT", archiveExtensions},
-                        {"OTHER_EXT", otherExtensions},
-                    });
+FileWriteResult CExtractOptions::Save(const std::string& settingsPath) const {
+    return IniWriteStrings(settingsPath, "IMPORT",
+                           {
+                               {"TYPE", std::to_string(static_cast<int>(typeFlags))},
+                               {"IMAGE_EXT", imageExtensions},
+                               {"HTML_EXT", htmlExtensions},
+                               {"AV_EXT", avExtensions},
+                               {"ARC_EXT", archiveExtensions},
+                               {"OTHER_EXT", otherExtensions},
+                           });
 }
 
 }  // namespace kuren

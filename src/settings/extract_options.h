@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file_util.h"
+
 namespace kuren {
 
 // Bits of the TYPE word of the extraction options.
@@ -34,8 +36,8 @@ struct CExtractOptions {
 
     // Reads the six IMPORT keys, each with the current value as default.
     void Load(const std::string& settingsPath);
-    // Writes the six IMPORT keys in the same order.
-    void Save(const std::string& settingsPath) const;
+    // Writes the six IMPORT keys in the same order; a failed write leaves the file as it was.
+    FileWriteResult Save(const std::string& settingsPath) const;
 };
 
 }  // namespace kuren

@@ -122,60 +122,55 @@ std::string AutosaveText(const CUrlList& list) {
     return out;
 }
 
-std::string SaveListFile(const CUrlList& list, const std::string& path) {
+FileWriteResult SaveListFile(const CUrlList& list, const std::string& path) {
     if (list.RowCount() == 0) {
-        return {};
+        return {path, 0};
     }
     std::string content = IsListFormatName(path) ? ListFormatText(list) : TextFormatText(list);
     // Written beside the target and renamed over it, so a failed save keeps the old file.
-    return WriteFileAtomically(path, content) ? std::string() : std::string(kListSaveFailed);
+    return WriteFileAtomically(path, content);
 }
 
-int ReadRecords(CListFileReader& reader, CUrlList& list, int firstRow) {
-    long long count = 0;
-    if (!reader.FindCount(&count)) {
-        return 0;
-    }
+ListReadResult ReadRecords(CListFileReader& reader, CUrlList& list, int firstRow) {
+    ListReadResult result;
     std::vector<CUrlRow> rows;
-    std::string value;
-    for (long long i = 0; i < count; ++i) {
-        std::string status;
-        if (!reader.FindKey("STATUS=", &status)) {
-            break;
+    ListRecord record;
+    while (reader.NextRecord(&record)) {
+        if (!record.url || record.url->empty()) {
+            ++result.skipped;
+            continue;
         }
+        // Two URLs in one section: the header of the second record was lost, and with it the
+        // knowledge of which lines are its own.
+        result.skipped += record.urlLines - 1;
         CUrlRow& row = rows.emplace_back();
-        row.SetText(UrlColumn::Status, std::move(status));
-        if (!reader.FindKey("FUNC=", &value)) {
-            break;
-        }
-        if (value == "無効") {
+        row.SetText(UrlColumn::Status, record.status ? std::move(*record.status) : kRowWaiting);
+        const std::string_view mark = record.mark ? *record.mark : std::string_view();
+        if (mark == "無効") {
             row.state = UrlState::Disabled;
-        } else if (value == "再") {
+        } else if (mark == "再") {
             row.state = UrlState::Retry;
-        } else if (value == "済") {
+        } else if (mark == "済") {
             row.state = UrlState::Done;
         } else {
             row.state =
                 row.Text(UrlColumn::Status) == kRowWaiting ? UrlState::New : UrlState::Failed;
         }
-        if (!reader.FindKey("TIME=", &row.Field(UrlColumn::Time))) {
-            break;
-        }
-        if (!reader.FindKey("URL=", &row.Field(UrlColumn::Url))) {
-            break;
-        }
+        row.Field(UrlColumn::Time) = std::move(record.time).value_or("");
+        row.Field(UrlColumn::Url) = std::move(*record.url);
+        // A URL that does not split keeps its row (nothing of the file is dropped) without a
+        // short display.
         ShortDisplayResult display = CUrlList::ShortDisplay(row.Text(UrlColumn::Url));
-        if (!display.valid) {
-            break;
+        if (display.valid) {
+            row.Field(UrlColumn::Short) = std::move(display.shortDisplay);
         }
-        row.Field(UrlColumn::Short) = std::move(display.shortDisplay);
-        if (reader.FindKeyInRecord("REFERER=", &row.Field(UrlColumn::Referer))) {
-            reader.FindKeyInRecord("DLFILE=", &row.Field(UrlColumn::File));
-        }
+        row.Field(UrlColumn::Referer) = std::move(record.referer).value_or("");
+        row.Field(UrlColumn::File) = std::move(record.file).value_or("");
     }
-    int added = static_cast<int>(rows.size());
+    result.added = static_cast<int>(rows.size());
+    result.declaredCount = reader.DeclaredCount();
     list.InsertRows(firstRow, std::move(rows));
-    return added;
+    return result;
 }
 
 bool LoadTextListFile(CUrlList& list, const std::string& path, int* added) {
@@ -228,7 +223,11 @@ LoadListResult LoadListFiles(CUrlList& list, const std::vector<std::string>& pat
         if (EqualsNoCase(std::string_view(path).substr(dot + 1), "dlu")) {
             CListFileReader reader;
             if (reader.Open(path)) {
-                result.added += ReadRecords(reader, list, firstRow);
+                ListReadResult read = ReadRecords(reader, list, firstRow);
+                result.added += read.added;
+                if (!read.Complete()) {
+                    result.incomplete.push_back({path, read});
+                }
             }
             continue;
         }
@@ -243,19 +242,20 @@ LoadListResult LoadListFiles(CUrlList& list, const std::vector<std::string>& pat
     return result;
 }
 
-bool SaveAutosave(const CUrlList& list, const std::string& folder) {
+FileWriteResult SaveAutosave(const CUrlList& list, const std::string& folder) {
     ClockSample now = SampleClock();
     char name[64];
     std::snprintf(name, sizeof name, "UINI%lld%d.tmp", static_cast<long long>(now.seconds),
                   now.milliseconds);
+    // The folder too: a power cut must leave the old list or the new one, never none.
     return WriteThenReplace(JoinPath(folder, name), AutosaveText(list),
-                            JoinPath(folder, kAutosaveName));
+                            JoinPath(folder, kAutosaveName), ReplaceDurability::FileAndFolder);
 }
 
-int LoadAutosave(CUrlList& list, const std::string& folder) {
+ListReadResult LoadAutosave(CUrlList& list, const std::string& folder) {
     CListFileReader reader;
     if (!reader.Open(JoinPath(folder, kAutosaveName))) {
-        return 0;
+        return {};
     }
     return ReadRecords(reader, list, list.RowCount());
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/file_util.h"
 #include "urllist/list_file_reader.h"
 #include "urllist/url_list.h"
 
@@ -27,30 +29,56 @@ std::string ListFormatText(const CUrlList& list);
 std::string TextFormatText(const CUrlList& list);
 std::string AutosaveText(const CUrlList& list);
 
-// Saves the list to a chosen file; returns the message to show, empty on success. An empty list
-// writes nothing. The old file stays as it was unless the new one was written completely.
-std::string SaveListFile(const CUrlList& list, const std::string& path);
+// Saves the list to a chosen file. An empty list writes nothing (and counts as written). The
+// old file stays as it was unless the new one was written completely.
+FileWriteResult SaveListFile(const CUrlList& list, const std::string& path);
+
+// What reading one list-format file found. A record is a "[URL]" section with a URL line; the
+// keys it lacks take their defaults (STATUS "-", the others empty).
+struct ListReadResult {
+    int added = 0;    // rows put into the list
+    int skipped = 0;  // records that gave no row: no URL, or a further URL line in one section
+    std::optional<long long> declaredCount;  // URLNUM, when the file has one
+
+    int Records() const { return added + skipped; }
+    // Every record gave its row, and URLNUM, where the file has one, counts them.
+    bool Complete() const {
+        return skipped == 0 && (!declaredCount || *declaredCount == Records());
+    }
+    // The records the file holds or announces that gave no row.
+    long long Unread() const {
+        long long missing = declaredCount ? *declaredCount - Records() : 0;
+        return skipped + (missing > 0 ? missing : 0);
+    }
+};
+
+// A list-format file that was not read completely.
+struct ListFileRead {
+    std::string path;
+    ListReadResult read;
+};
 
 struct LoadListResult {
     int added = 0;
-    std::string message;  // empty unless the window is to show it
+    std::string message;                   // empty unless the window is to show it
+    std::vector<ListFileRead> incomplete;  // in the order the files were read
 };
 
 // Loads the chosen files in the given order: list-format files all insert at the row count of
 // the list before the load, text files append.
 LoadListResult LoadListFiles(CUrlList& list, const std::vector<std::string>& paths);
 
-// Adds the records of an opened reader at `firstRow`; returns the number of rows added.
-int ReadRecords(CListFileReader& reader, CUrlList& list, int firstRow);
+// Adds the records of an opened reader at `firstRow`, in the order of the file.
+ListReadResult ReadRecords(CListFileReader& reader, CUrlList& list, int firstRow);
 
 // Adds the URLs of a text file, read in blocks of 4096 bytes; false when it cannot be read.
 bool LoadTextListFile(CUrlList& list, const std::string& path, int* added);
 
 // Rewrites KURENURL.INI in `folder` through a temporary file that replaces it only when
-// complete; false when nothing was written. Whether the list is autosaved is its caller's call.
-bool SaveAutosave(const CUrlList& list, const std::string& folder);
+// complete. Whether the list is autosaved is its caller's call.
+FileWriteResult SaveAutosave(const CUrlList& list, const std::string& folder);
 
-// Reads KURENURL.INI of `folder` after the rows of the list; returns the number of rows added.
-int LoadAutosave(CUrlList& list, const std::string& folder);
+// Reads KURENURL.INI of `folder` after the rows of the list; a missing file adds nothing.
+ListReadResult LoadAutosave(CUrlList& list, const std::string& folder);
 
 }  // namespace kuren

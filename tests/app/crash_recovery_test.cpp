@@ -127,7 +127,7 @@ class CrashRecoveryTest : public ::testing::Test {
         for (int i = 0; i < kFiles; ++i) {
             list.AddUrl(server.Url(Path(i)));
         }
-        ASSERT_TRUE(SaveAutosave(list, folder));
+        ASSERT_TRUE(SaveAutosave(list, folder).Written());
     }
 
     // Some targets hold an older small file, so their downloads go through part files.

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <cerrno>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -174,6 +176,33 @@ TEST_F(ExtractDialogTest, ChecksOfTheButtons) {
             EXPECT_EQ(dialog->History(), (History{"http://h/page.htm", "http://old/x.htm"}));
         }
     }
+}
+
+// "設定保存のみ(&S)" that cannot write the file says so and stays open.
+TEST_F(ExtractDialogTest, SaveOnlyThatFailsKeepsTheDialogOpen) {
+    auto dialog = Make(ExtractDialogMode::SettingsOnly);
+    FileWriteResult answer{"/w/KUREN.INI", EROFS};
+    std::vector<CExtractOptions> saved;
+    dialog->SetSaver([&](const CExtractOptions& changed) {
+        saved.push_back(changed);
+        return answer;
+    });
+    dialog->show();
+    dialog->groupCheck(kHtml)->click();
+    dialog->saveOnlyButton()->click();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].typeFlags, 0x31u);
+    EXPECT_EQ(messages, std::vector<std::string>{"設定を保存できませんでした。\r\nファイル: "
+                                                 "/w/KUREN.INI\r\n理由: "
+                                                 "読み取り専用のファイルシステムです"});
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->Options().typeFlags, 0x11u);  // nothing handed back yet
+
+    answer.error = 0;
+    dialog->saveOnlyButton()->click();
+    EXPECT_EQ(dialog->result(), CExtractOptionsDialog::kSaveOnly);
+    EXPECT_EQ(dialog->Options().typeFlags, 0x31u);
+    EXPECT_EQ(messages.size(), 1u);
 }
 
 TEST_F(ExtractDialogTest, HttpsPageUrlIsTaken) {

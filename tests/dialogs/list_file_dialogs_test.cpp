@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dialogs/file_notices.h"
 #include "settings/app_settings.h"
 #include "settings/extract_options.h"
 #include "support/temp_folder.h"
@@ -49,7 +50,7 @@ TEST(ListFileDialogsTest, SavedUnderEitherFilterLoadsBackTheSameList) {
     for (QString filter : ListFileDialogFilter().split(QStringLiteral(";;"))) {
         const std::string path = folder.File("URL01." + SuffixForListFilter(filter).toStdString());
         SCOPED_TRACE(path);
-        ASSERT_EQ(SaveListFile(list, path), "");
+        ASSERT_TRUE(SaveListFile(list, path).Written());
         CUrlList back(settings, options);
         LoadListResult loaded = LoadListFiles(back, {path});
         EXPECT_EQ(loaded.message, "");
@@ -76,7 +77,10 @@ TEST(ListFileDialogsTest, UnreadableAndUnwritableFilesSaySoAndChangeNothing) {
     CExtractOptions options;
     CUrlList list(settings, options);
     list.AddUrl("http://example.jp/a.jpg");
-    EXPECT_EQ(SaveListFile(list, folder.path() + "/no/such/folder/URL01.dlu"), kListSaveFailed);
+    const std::string target = folder.path() + "/no/such/folder/URL01.dlu";
+    EXPECT_EQ(ListFileSaveFailedText(SaveListFile(list, target)),
+              std::string(kListSaveFailed) + "\r\nファイル: " + target +
+                  "\r\n理由: フォルダまたはファイルが見つかりません");
     LoadListResult loaded = LoadListFiles(list, {folder.path() + "/missing.txt"});
     EXPECT_EQ(loaded.message, kListLoadFailed);
     EXPECT_EQ(list.RowCount(), 1);

@@ -4,12 +4,18 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "dialog_test_util.h"
 #include "dialogs/environment_dialog.h"
 #include "dialogs/file_move_dialog.h"
 #include "dialogs/proxy_dialog.h"
+#include "platform/ini_file.h"
 #include "support/temp_folder.h"
 
 namespace kuren {
@@ -180,6 +186,50 @@ TEST_F(SettingsDialogsTest, CancelHandsNothingBack) {
     EXPECT_EQ(environment.Settings().timeoutSeconds, 30);
     EXPECT_EQ(proxy.Settings().envFlags, 0u);
     EXPECT_EQ(fileMove.Settings().envFlags, 0u);
+}
+
+// "保存" that cannot write the file says which file and why and keeps the dialog open with the
+// input; once the file can be written, the same press saves and closes.
+template <typename Dialog>
+void SaveFailureKeepsTheDialogOpen(const test::TempFolder& folder, const char* key,
+                                   const std::string& value) {
+    SCOPED_TRACE(key);
+    const std::string ini = folder.File("KUREN.INI");
+    ASSERT_EQ(::mkdir(ini.c_str(), 0755), 0);  // stops a write as it stops root
+    CAppSettings settings;
+    settings.storageFolder = folder.path();
+    Dialog dialog(settings);
+    test::MessageRecorder recorder;
+    dialog.SetMessageSink(recorder.Sink());
+    std::vector<FileWriteResult> saves;
+    dialog.SetSaver([&](const CAppSettings& changed) {
+        saves.push_back(changed.Save(ini));
+        return saves.back();
+    });
+    dialog.show();
+    Click(dialog.okButton());
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(recorder.messages,
+              std::vector<std::string>{"設定を保存できませんでした。\r\nファイル: " + ini +
+                                       "\r\n理由: 同じ名前のフォルダがあります"});
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(std::filesystem::is_directory(ini));
+
+    ASSERT_EQ(::rmdir(ini.c_str()), 0);
+    Click(dialog.okButton());
+    EXPECT_EQ(recorder.messages.size(), 1u);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(IniGetString(ini, "ENV", key, "(none)"), value);
+}
+
+TEST_F(SettingsDialogsTest, SaveThatFailsKeepsTheDialogOpen) {
+    SaveFailureKeepsTheDialogOpen<CEnvironmentDialog>(folder_, "LOCALDIR", folder_.path());
+    std::filesystem::remove(folder_.File("KUREN.INI"));
+    SaveFailureKeepsTheDialogOpen<CProxyDialog>(folder_, "PROXYPORTNO", "0");
+    std::filesystem::remove(folder_.File("KUREN.INI"));
+    SaveFailureKeepsTheDialogOpen<CFileMoveDialog>(folder_, "ENVFLAG", "0");
 }
 
 TEST_F(SettingsDialogsTest, ProxyEditsFollowTheCheckAndValuesAreStored) {

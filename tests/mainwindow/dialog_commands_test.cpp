@@ -168,7 +168,10 @@ TEST_F(DialogCommandsTest, EachCommandsMainPath) {
         {"save unwritable", Command::FileSave,
          [](DialogCommandsTest& t) { t.commandDialogs.fileToSave = t.work.File("no/URL01.dlu"); },
          [](DialogCommandsTest& t, CMainDialog&) {
-             EXPECT_EQ(t.prompts.messages, Strings{kListSaveFailed});
+             EXPECT_EQ(t.prompts.messages,
+                       Strings{std::string(kListSaveFailed) +
+                               "\r\nファイル: " + t.work.File("no/URL01.dlu") +
+                               "\r\n理由: フォルダまたはファイルが見つかりません"});
          }},
         {"delete saved files", Command::DeleteSavedFiles,
          [](DialogCommandsTest& t) { t.prompts.answers = {true}; },

@@ -14,14 +14,17 @@ namespace kuren::test {
 // "save", "about", "open"). Unset answers are a cancel.
 class FakeCommandDialogs : public ICommandDialogs {
   public:
-    std::optional<CAppSettings> EditEnvironment(const CAppSettings& settings) override {
-        return Edit("environment", settings);
+    std::optional<CAppSettings> EditEnvironment(const CAppSettings& settings,
+                                                const SettingsSaver& save) override {
+        return Edit("environment", settings, save);
     }
-    std::optional<CAppSettings> EditProxy(const CAppSettings& settings) override {
-        return Edit("proxy", settings);
+    std::optional<CAppSettings> EditProxy(const CAppSettings& settings,
+                                          const SettingsSaver& save) override {
+        return Edit("proxy", settings, save);
     }
-    std::optional<CAppSettings> EditFileMove(const CAppSettings& settings) override {
-        return Edit("file-move", settings);
+    std::optional<CAppSettings> EditFileMove(const CAppSettings& settings,
+                                             const SettingsSaver& save) override {
+        return Edit("file-move", settings, save);
     }
     std::optional<ConditionEditValues> EditCondition() override {
         calls.push_back("condition");
@@ -73,15 +76,23 @@ class FakeCommandDialogs : public ICommandDialogs {
     std::string fileToSave;
     std::string clipboardSeen;
     std::vector<std::string> opened;
+    std::vector<FileWriteResult> saveResults;  // of the settings dialogs' "保存"
 
   private:
-    std::optional<CAppSettings> Edit(const char* name, const CAppSettings& settings) {
+    // A save that fails keeps the dialog open; the user then cancels.
+    std::optional<CAppSettings> Edit(const char* name, const CAppSettings& settings,
+                                     const SettingsSaver& save) {
         calls.push_back(name);
         if (!editSettings) {
             return std::nullopt;
         }
         CAppSettings changed = settings;
         editSettings(changed);
+        FileWriteResult saved = save(changed);
+        saveResults.push_back(saved);
+        if (!saved) {
+            return std::nullopt;
+        }
         return changed;
     }
 };

@@ -1,9 +1,14 @@
 #include "settings/app_settings.h"
 
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -130,6 +135,56 @@ TEST_F(SettingsTest, SaveWritesAllFourteenKeysInOrderAndKeepsUnknownBits) {
               "[ENV]\nCONNUM=2\nENVFLAG=-2147450847\nENVFLAG2=0\nPROXYNAME=proxy.example.jp\n"
               "PROXYPORTNO=0\nNOPROXYDOMAIN=\nLOCALDIR=/home/user/ダウンロード\nTMOSEC=30\n"
               "KONJOU=1\nUAID=0\nDANDDDLG=0\nMOVEDIR=\nACCLANG=\nWAITSEC=1\n");
+}
+
+// A save that cannot be made says which file and why, and the file stays as it was.
+TEST_F(SettingsTest, FailedSavesSayWhyAndKeepTheFile) {
+    const std::string old = "[ENV]\nCONNUM=2\n";
+    struct Case {
+        const char* name;
+        std::function<std::string()> arrange;  // gives the settings path
+        int error;
+    } cases[] = {
+        {"a folder in its place",
+         [this] {
+             ::mkdir(path_.c_str(), 0755);
+             return path_;
+         },
+         EISDIR},
+        {"a link to nowhere",
+         [this] {
+             std::filesystem::create_symlink(dir_ + "/gone/KUREN.INI", path_);
+             return path_;
+         },
+         ENOENT},
+        {"no folder", [this] { return dir_ + "/gone/KUREN.INI"; }, ENOENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(path_);
+        std::string path = c.arrange();
+        CAppSettings settings;
+        FileWriteResult saved = settings.Save(path);
+        EXPECT_EQ(saved.path, path);
+        EXPECT_EQ(saved.error, c.error);
+        EXPECT_EQ(CExtractOptions().Save(path).error, c.error);
+    }
+
+    // Writes past 10 bytes fail (EFBIG), as on a full disk: the old file keeps every byte.
+    std::filesystem::remove(path_);
+    Write(old);
+    struct rlimit limits {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limits), 0);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = limits;
+    small.rlim_cur = 10;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    FileWriteResult saved = CAppSettings().Save(path_);
+    ::setrlimit(RLIMIT_FSIZE, &limits);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(saved.error, EFBIG);
+    EXPECT_EQ(Read(), old);
+    EXPECT_EQ(folder_.Names(), std::vector<std::string>{"KUREN.INI"});  // no temporary file left
 }
 
 TEST_F(SettingsTest, KonjouIsReadAfreshFromTheFile) {

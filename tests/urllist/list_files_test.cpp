@@ -2,6 +2,8 @@
 
 #include <sys/resource.h>
 
+#include <cerrno>
+#include <climits>
 #include <csignal>
 #include <filesystem>
 
@@ -21,7 +23,7 @@ std::string Record(const std::string& status, const std::string& func, const std
 
 class ListFilesTest : public test::RowStoreTest {
   protected:
-    int Read(const std::string& text, int firstRow = 0) {
+    ListReadResult Read(const std::string& text, int firstRow = 0) {
         CListFileReader reader(text);
         return ReadRecords(reader, list, firstRow);
     }
@@ -73,7 +75,7 @@ TEST_F(ListFilesTest, ListFormatBytes) {
             EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 2 + 21);
             CUrlList back(settings, options);
             CListFileReader reader(written);
-            ASSERT_EQ(ReadRecords(reader, back, 0), 3);
+            ASSERT_EQ(ReadRecords(reader, back, 0).added, 3);
             ASSERT_EQ(back.RowCount(), 3);
             EXPECT_EQ(back.Text(0, UrlColumn::Referer), c.readBack);
             EXPECT_EQ(back.Text(0, UrlColumn::File), "");
@@ -91,7 +93,7 @@ TEST_F(ListFilesTest, SaveAndLoadRoundTrips) {
     for (const auto& c : cases) {
         std::string path = folder.File(c.name);
         EXPECT_EQ(IsListFormatName(path), c.listFormat) << c.name;
-        EXPECT_EQ(SaveListFile(list, path), "");
+        EXPECT_TRUE(SaveListFile(list, path).Written());
         std::string bytes = test::ReadBytes(path);
         EXPECT_EQ(bytes.rfind("[ALL]\r\nURLNUM=5\r\n", 0) == 0, c.listFormat) << c.name;
         if (!c.listFormat) {
@@ -120,39 +122,139 @@ TEST_F(ListFilesTest, SaveAndLoadRoundTrips) {
 }
 
 TEST_F(ListFilesTest, EmptyListWritesNothingAndWriteErrorsAreReported) {
-    EXPECT_EQ(SaveListFile(list, folder.File("empty.dlu")), "");
+    EXPECT_TRUE(SaveListFile(list, folder.File("empty.dlu")).Written());
     EXPECT_FALSE(std::filesystem::exists(folder.File("empty.dlu")));
     list.AddUrl("http://h/a");
-    EXPECT_EQ(SaveListFile(list, folder.File("no/such/folder.dlu")),
-              "ファイル保存中にエラーが発生しました。");
+    FileWriteResult saved = SaveListFile(list, folder.File("no/such/folder.dlu"));
+    EXPECT_EQ(saved.path, folder.File("no/such/folder.dlu"));
+    EXPECT_EQ(saved.error, ENOENT);
 }
 
-TEST_F(ListFilesTest, CountAndStopRules) {
+// Every record found is read; URLNUM only tells whether the file is whole.
+TEST_F(ListFilesTest, CountsTheRecordsFound) {
     std::string three = Record("-", "", "http://h/1") + Record("-", "", "http://h/2") +
                         Record("-", "", "http://h/3");
     struct Case {
         std::string text;
         int rows;
+        bool complete;
+        long long unread;
     } cases[] = {
-        {"[ALL]\r\nURLNUM=5\r\n" + three, 3},
-        {"[ALL]\r\nURLNUM=2\r\n" + three, 2},
-        {"[ALL]\r\nURLNUM= +3xyz\r\n" + three, 3},
-        {"[ALL]\r\nURLNUM=abc\r\n" + three, 0},
-        {"[ALL]\r\nURLNUM=-1\r\n" + three, 0},
-        {"[ALL]\r\nURLNUM=99999999999999999999999\r\n" + three, 3},
-        {"[ALL]\r\n" + three, 0},
-        {" URLNUM=3\n" + three, 0},
-        {"", 0},
-        // Cut inside a record: the row so far stays, reading stops.
-        {"URLNUM=3\n" + Record("-", "", "http://h/1") + "[URL]\nSTATUS=-\nFUNC=\nTI", 2},
-        {"URLNUM=3\n" + three.substr(0, three.size() - 1), 3},  // no final line break
+        {"[ALL]\r\nURLNUM=3\r\n" + three, 3, true, 0},
+        {"[ALL]\r\nURLNUM=5\r\n" + three, 3, false, 2},
+        {"[ALL]\r\nURLNUM=2\r\n" + three, 3, false, 0},
+        {"[ALL]\r\nURLNUM= +3xyz\r\n" + three, 3, true, 0},
+        {"[ALL]\r\nURLNUM=abc\r\n" + three, 3, false, 0},
+        {"[ALL]\r\nURLNUM=-1\r\n" + three, 3, false, 0},
+        {"[ALL]\r\nURLNUM=99999999999999999999999\r\n" + three, 3, false, LLONG_MAX - 3},
+        {"[ALL]\r\n" + three, 3, true, 0},  // no URLNUM: nothing to disagree with
+        {" urlnum = 3\n" + three, 3, true, 0},
+        {three + "[ALL]\nURLNUM=3\n", 3, true, 0},
+        {"", 0, true, 0},
+        {"[ALL]\r\nURLNUM=0\r\n", 0, true, 0},
+        // Cut inside a record: what it has so far is a row once it got to its URL.
+        {"URLNUM=3\n" + Record("-", "", "http://h/1") + "[URL]\nSTATUS=-\nFUNC=\nTI", 1, false, 2},
+        {"URLNUM=2\n" + Record("-", "", "http://h/1") + "[URL]\nSTATUS=-\nURL=http://h/2", 2, true,
+         0},
+        {"URLNUM=3\n" + three.substr(0, three.size() - 1), 3, true, 0},  // no final line break
     };
     for (const auto& c : cases) {
         CUrlList fresh(settings, options);
         CListFileReader reader(c.text);
-        EXPECT_EQ(ReadRecords(reader, fresh, 0), c.rows) << c.text;
+        ListReadResult read = ReadRecords(reader, fresh, 0);
+        EXPECT_EQ(read.added, c.rows) << c.text;
         EXPECT_EQ(fresh.RowCount(), c.rows);
+        EXPECT_EQ(read.Complete(), c.complete) << c.text;
+        EXPECT_EQ(read.Unread(), c.unread) << c.text;
     }
+}
+
+// Lists written by hand or by other programs: what a line means is plain, so it is read.
+TEST_F(ListFilesTest, LenientReading) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> urls;
+        std::vector<UrlState> states;
+        int skipped;
+    } cases[] = {
+        {"lower-case keys and sections",
+         "[all]\nurlnum=2\n[url]\nstatus=-\nfunc=済\ntime=\nurl=http://h/1\nreferer=\n"
+         "dlfile=\n[Url]\nStatus=ｴﾗｰ(404)\nUrl=http://h/2\n",
+         {"http://h/1", "http://h/2"},
+         {UrlState::Done, UrlState::Failed},
+         0},
+        {"no STATUS or FUNC",
+         "[ALL]\nURLNUM=3\n[URL]\nURL=http://h/1\n[URL]\nFUNC=無効\nURL=http://h/2\n"
+         "[URL]\nSTATUS=ｴﾗｰ(500)\nURL=http://h/3\n",
+         {"http://h/1", "http://h/2", "http://h/3"},
+         {UrlState::New, UrlState::Disabled, UrlState::Failed},
+         0},
+        {"hand-written",
+         "[URL]\nURL=http://h/1\n\n[URL]\nURL=http://h/2\n",
+         {"http://h/1", "http://h/2"},
+         {UrlState::New, UrlState::New},
+         0},
+        {"blanks, CR LF and a byte-order mark",
+         "\xEF\xBB\xBF[ALL]\r\n URLNUM = 2\r\n [ URL ] \r\n\tURL =  http://h/a b\r\n"
+         "[URL]\r\nURL=\thttp://h/2\r\n",
+         {"http://h/a b", "http://h/2"},
+         {UrlState::New, UrlState::New},
+         0},
+        {"a record without a URL is skipped",
+         "[ALL]\nURLNUM=3\n[URL]\nURL=http://h/1\n[URL]\nSTATUS=-\nFUNC=\n[URL]\nURL= \n"
+         "[URL]\nURL=http://h/4\n",
+         {"http://h/1", "http://h/4"},
+         {UrlState::New, UrlState::New},
+         2},
+        {"a lost section line loses the second record",
+         "[URL]\nSTATUS=-\nFUNC=\nURL=http://h/1\nSTATUS=終了(1K)\nFUNC=済\nURL=http://h/2\n",
+         {"http://h/1"},
+         {UrlState::New},
+         1},
+        {"URL lines outside [URL] sections are no records",
+         "URLNUM=1\nURL=http://h/0\n[OTHER]\nURL=http://h/x\n[URL]\nURL=http://h/1\n",
+         {"http://h/1"},
+         {UrlState::New},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list.ClearAll();
+        ListReadResult read = Read(c.text);
+        EXPECT_EQ(Urls(), c.urls);
+        EXPECT_EQ(read.added, static_cast<int>(c.urls.size()));
+        EXPECT_EQ(read.skipped, c.skipped);
+        EXPECT_EQ(read.Complete(), c.skipped == 0);
+        for (size_t row = 0; row < c.states.size() && row < Urls().size(); ++row) {
+            EXPECT_EQ(list.GetState(static_cast<int>(row)), c.states[row]) << row;
+        }
+    }
+    // Missing lines take the defaults of a new row; the short display is made as for any row.
+    list.ClearAll();
+    Read("[URL]\nURL=http://h/dir/a.jpg\n");
+    ASSERT_EQ(list.RowCount(), 1);
+    EXPECT_EQ(list.Text(0, UrlColumn::Status), "-");
+    EXPECT_EQ(list.Text(0, UrlColumn::Short), "a.jpg / h");
+    EXPECT_TRUE(list.IsEligible(0));
+    // What is read is written back in the list format of old.
+    EXPECT_EQ(ListFormatText(list),
+              "[ALL]\r\nURLNUM=1\r\n[URL]\nSTATUS=-\nFUNC=\nTIME=\nURL=http://h/dir/a.jpg\n"
+              "REFERER=\nDLFILE=\n");
+}
+
+// A hand-written list chosen in the load dialog loads every row and says nothing is missing;
+// a file that skips a record is reported with its name.
+TEST_F(ListFilesTest, LoadedFilesReportWhatTheyMissed) {
+    std::string hand = folder.Write("hand.dlu", "[URL]\nURL=http://h/1\n[URL]\nURL=http://h/2\n");
+    std::string torn = folder.Write("torn.dlu", "[ALL]\nURLNUM=4\n[URL]\nURL=http://h/3\n");
+    LoadListResult result = LoadListFiles(list, {hand, torn});
+    EXPECT_EQ(result.added, 3);
+    EXPECT_EQ(result.message, "");
+    ASSERT_EQ(result.incomplete.size(), 1u);
+    EXPECT_EQ(result.incomplete[0].path, torn);
+    EXPECT_EQ(result.incomplete[0].read.Unread(), 3);
+    EXPECT_EQ(test::ReadBytes(torn), "[ALL]\nURLNUM=4\n[URL]\nURL=http://h/3\n");  // untouched
 }
 
 TEST_F(ListFilesTest, EveryTruncationLoadsWhatItCan) {
@@ -162,7 +264,7 @@ TEST_F(ListFilesTest, EveryTruncationLoadsWhatItCan) {
     for (size_t cut = 0; cut <= whole.size(); ++cut) {
         CUrlList part(settings, options);
         CListFileReader reader(whole.substr(0, cut));
-        int rows = ReadRecords(reader, part, 0);
+        int rows = ReadRecords(reader, part, 0).added;
         ASSERT_EQ(rows, part.RowCount());
         ASSERT_GE(rows, previous) << cut;  // a longer prefix never loads less
         ASSERT_LE(rows, 5);
@@ -171,40 +273,43 @@ TEST_F(ListFilesTest, EveryTruncationLoadsWhatItCan) {
     EXPECT_EQ(previous, 5);
 }
 
-TEST_F(ListFilesTest, RecordMissingTimeSwallowsTheNextRecord) {
-    std::string broken = "[URL]\nSTATUS=ｴﾗｰ(500)\nFUNC=\nURL=http://h/1\nREFERER=\nDLFILE=\n";
-    std::string text = "URLNUM=3\n" + broken + Record("-", "済", "http://h/2", "http://r/") +
-                       Record("-", "", "http://h/3");
-    EXPECT_EQ(Read(text), 2);
-    ASSERT_EQ(Urls(), (std::vector<std::string>{"http://h/2", "http://h/3"}));
+// A record is its section: lines it lacks take their defaults, never the next record's lines.
+TEST_F(ListFilesTest, RecordLinesBelongToTheirSection) {
+    std::string noTime = "[URL]\nSTATUS=ｴﾗｰ(500)\nFUNC=\nURL=http://h/1\nREFERER=\nDLFILE=\n";
+    std::string noReferer = "[URL]\nSTATUS=-\nFUNC=\nTIME=\nURL=http://h/4\nDLFILE=/dl/4\n";
+    std::string text = "URLNUM=4\n" + noTime + Record("-", "済", "http://h/2", "http://r/") +
+                       Record("-", "", "http://h/3") + noReferer;
+    ListReadResult read = Read(text);
+    EXPECT_EQ(read.added, 4);
+    EXPECT_TRUE(read.Complete());
+    ASSERT_EQ(Urls(),
+              (std::vector<std::string>{"http://h/1", "http://h/2", "http://h/3", "http://h/4"}));
     EXPECT_EQ(list.Text(0, UrlColumn::Status), "ｴﾗｰ(500)");
     EXPECT_EQ(list.GetState(0), UrlState::Failed);
-    EXPECT_EQ(list.Text(0, UrlColumn::Referer), "http://r/");
-}
-
-TEST_F(ListFilesTest, RefererAndFileBelongToTheirRecord) {
-    std::string noReferer = "[URL]\nSTATUS=-\nFUNC=\nTIME=\nURL=http://h/1\nDLFILE=/dl/1\n";
-    std::string text = "URLNUM=2\n" + noReferer + Record("-", "", "http://h/2", "http://r/", "/f");
-    ASSERT_EQ(Read(text), 2);
-    ASSERT_EQ(list.RowCount(), 2);
+    EXPECT_EQ(list.Text(0, UrlColumn::Time), "");
     EXPECT_EQ(list.Text(0, UrlColumn::Referer), "");
-    EXPECT_EQ(list.Text(0, UrlColumn::File), "");
+    EXPECT_EQ(list.GetState(1), UrlState::Done);
     EXPECT_EQ(list.Text(1, UrlColumn::Referer), "http://r/");
-    EXPECT_EQ(list.Text(1, UrlColumn::File), "/f");
-    // An invalid URL ends the file; its row stays with what it has.
+    EXPECT_EQ(list.Text(3, UrlColumn::Referer), "");
+    EXPECT_EQ(list.Text(3, UrlColumn::File), "/dl/4");
+
+    // A URL that does not split keeps its row, without a short display, and reading goes on.
     list.ClearAll();
-    text = "URLNUM=3\n" + Record("再", "再", "ftp://h/x") + Record("-", "", "http://h/2");
-    ASSERT_EQ(Read(text), 1);
-    ASSERT_EQ(list.RowCount(), 1);
-    EXPECT_EQ(list.Text(0, UrlColumn::Url), "ftp://h/x");
+    text = "URLNUM=2\n" + Record("再", "再", "ftp://h/x") + Record("-", "", "http://h/2");
+    read = Read(text);
+    EXPECT_EQ(read.added, 2);
+    EXPECT_TRUE(read.Complete());
+    ASSERT_EQ(Urls(), (std::vector<std::string>{"ftp://h/x", "http://h/2"}));
     EXPECT_EQ(list.Text(0, UrlColumn::Short), "");
     EXPECT_EQ(list.GetState(0), UrlState::Retry);
+    EXPECT_EQ(list.Text(1, UrlColumn::Short), "2 / h");
 }
 
 TEST_F(ListFilesTest, WindowsEraFileLoadsWithStatesAndTexts) {
     LoadListResult result =
         LoadListFiles(list, {std::string(KUREN_TEST_DATA) + "/windows_era.dlu"});
     ASSERT_EQ(result.added, 4);
+    EXPECT_TRUE(result.incomplete.empty());
     EXPECT_EQ(list.Text(0, UrlColumn::Status), "終了(12.34K)");
     EXPECT_EQ(list.GetState(0), UrlState::Done);
     EXPECT_EQ(list.Text(0, UrlColumn::Url), "http://host/画像/a01.jpg");
@@ -280,13 +385,13 @@ TEST_F(ListFilesTest, AutosaveReplacesTheFileWhole) {
     }
     CUrlList back(settings, options);
     back.AddUrl("http://h/already");
-    EXPECT_EQ(LoadAutosave(back, folder.path()), 5);
+    EXPECT_EQ(LoadAutosave(back, folder.path()).added, 5);
     ASSERT_EQ(back.RowCount(), 6);
     EXPECT_EQ(back.Text(5, UrlColumn::Url), list.Text(4, UrlColumn::Url));
     EXPECT_EQ(back.GetState(5), UrlState::Done);
 
     test::TempFolder empty;
-    EXPECT_EQ(LoadAutosave(back, empty.path()), 0);
+    EXPECT_EQ(LoadAutosave(back, empty.path()).added, 0);
 }
 
 TEST_F(ListFilesTest, FailedAutosaveKeepsTheOldFile) {
@@ -301,10 +406,11 @@ TEST_F(ListFilesTest, FailedAutosaveKeepsTheOldFile) {
     struct rlimit small = saved;
     small.rlim_cur = 1000;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    bool written = SaveAutosave(list, folder.path());
+    FileWriteResult written = SaveAutosave(list, folder.path());
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
-    EXPECT_FALSE(written);
+    EXPECT_EQ(written.error, EFBIG);
+    EXPECT_EQ(written.path, folder.File("KURENURL.INI"));
     EXPECT_EQ(test::ReadBytes(old), "[ALL]\r\nURLNUM=0\r\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }

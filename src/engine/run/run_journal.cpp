@@ -299,7 +299,8 @@ JournalReplay ReplayJournal(CUrlList& list, const std::vector<JournalRecord>& re
     return replay;
 }
 
-JournalRecovery RecoverRunJournal(CUrlList& list, const std::string& folder) {
+JournalRecovery RecoverRunJournal(CUrlList& list, const std::string& folder,
+                                  const std::function<bool()>& saveList) {
     JournalRecovery recovery;
     const std::string path = JoinPath(folder, kJournalName);
     const std::optional<std::string> bytes = ReadWholeFile(path);
@@ -312,7 +313,7 @@ JournalRecovery RecoverRunJournal(CUrlList& list, const std::string& folder) {
     if (contents && autosave && contents->identity == *autosave) {
         recovery.applied = true;
         recovery.replay = ReplayJournal(list, contents->records);
-        recovery.saved = SaveAutosave(list, folder);
+        recovery.saved = saveList();
         if (!recovery.saved) {
             // Still the journal of the autosave there: the next start tries again.
             return recovery;

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -79,15 +80,16 @@ JournalReplay ReplayJournal(CUrlList& list, const std::vector<JournalRecord>& re
 
 // At start, after the autosave of `folder` was read into `list`: a journal there means the
 // last run did not end cleanly. Its records are applied when it follows that autosave, the
-// autosave is written again, the journal removed (only once the autosave is written) and the
-// temporary autosave files a cut save left are removed.
+// autosave is written again by `saveList` (true when written), the journal removed (only once
+// the autosave is written) and the temporary autosave files a cut save left are removed.
 struct JournalRecovery {
     bool found = false;    // a journal was there
     bool applied = false;  // it followed the autosave and its records were applied
     JournalReplay replay;
     bool saved = false;  // the autosave was written
 };
-JournalRecovery RecoverRunJournal(CUrlList& list, const std::string& folder);
+JournalRecovery RecoverRunJournal(CUrlList& list, const std::string& folder,
+                                  const std::function<bool()>& saveList);
 
 // After a run ended cleanly (or on a clean close): the list is in the autosave, or the user
 // wants none, so the journal goes. `autosaved` is false when the autosave is on but its writing

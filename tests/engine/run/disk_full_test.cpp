@@ -147,8 +147,11 @@ TEST_F(DiskFullTest, PassWithAutosaveKeepsAJournalOfItsRows) {
 
     // The autosave written before the pass, with the journal applied, is the list as it ends.
     CUrlList recovered(settings, options);
-    ASSERT_EQ(LoadAutosave(recovered, root), 2);
-    EXPECT_EQ(RecoverRunJournal(recovered, root).replay.recovered, 2);
+    ASSERT_EQ(LoadAutosave(recovered, root).added, 2);
+    EXPECT_EQ(
+        RecoverRunJournal(recovered, root, [&] { return SaveAutosave(recovered, root).Written(); })
+            .replay.recovered,
+        2);
     for (int row = 0; row < 2; ++row) {
         for (UrlColumn column : {UrlColumn::Status, UrlColumn::File, UrlColumn::Url}) {
             EXPECT_EQ(recovered.Text(row, column), list.Text(row, column));

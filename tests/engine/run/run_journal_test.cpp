@@ -162,7 +162,7 @@ TEST_F(RunJournalFolder, WrittenJournalIsRecoveredIntoTheAutosave) {
     {
         CUrlList list(settings, options);
         AddRows(list);
-        ASSERT_TRUE(SaveAutosave(list, root));
+        ASSERT_TRUE(SaveAutosave(list, root).Written());
         const auto identity = IdentifyFile(root + "/" + kAutosaveName);
         ASSERT_TRUE(identity);
         CRunJournal journal(root, *identity);
@@ -180,8 +180,9 @@ TEST_F(RunJournalFolder, WrittenJournalIsRecoveredIntoTheAutosave) {
     }
     WriteFile(root + "/UINI17000000001.tmp", "[ALL]\r\nURLNUM=1\r\n[URL]\r\n");
     CUrlList list(settings, options);
-    ASSERT_EQ(LoadAutosave(list, root), 3);
-    const JournalRecovery recovery = RecoverRunJournal(list, root);
+    ASSERT_EQ(LoadAutosave(list, root).added, 3);
+    const JournalRecovery recovery =
+        RecoverRunJournal(list, root, [&] { return SaveAutosave(list, root).Written(); });
     EXPECT_TRUE(recovery.found);
     EXPECT_TRUE(recovery.applied);
     EXPECT_TRUE(recovery.saved);
@@ -192,7 +193,7 @@ TEST_F(RunJournalFolder, WrittenJournalIsRecoveredIntoTheAutosave) {
     EXPECT_FALSE(std::filesystem::exists(Journal()));
     EXPECT_FALSE(std::filesystem::exists(root + "/UINI17000000001.tmp"));
     CUrlList again(settings, options);
-    ASSERT_EQ(LoadAutosave(again, root), 3);
+    ASSERT_EQ(LoadAutosave(again, root).added, 3);
     EXPECT_EQ(again.Text(0, UrlColumn::Status), "終了");
     EXPECT_EQ(again.GetState(0), UrlState::Done);
     EXPECT_EQ(again.Text(0, UrlColumn::File), root + "/store/a.jpg");
@@ -203,7 +204,7 @@ TEST_F(RunJournalFolder, WrittenJournalIsRecoveredIntoTheAutosave) {
 TEST_F(RunJournalFolder, JournalOfAnotherAutosaveOrNoneIsDroppedUnapplied) {
     CUrlList list(settings, options);
     AddRows(list);
-    ASSERT_TRUE(SaveAutosave(list, root));
+    ASSERT_TRUE(SaveAutosave(list, root).Written());
     const auto identity = IdentifyFile(root + "/" + kAutosaveName);
     ASSERT_TRUE(identity);
     const JournalRecord done =
@@ -218,16 +219,19 @@ TEST_F(RunJournalFolder, JournalOfAnotherAutosaveOrNoneIsDroppedUnapplied) {
     for (const std::string& bytes : {stranger, std::string("garbage"), damaged}) {
         WriteFile(Journal(), bytes);
         CUrlList loaded(settings, options);
-        ASSERT_EQ(LoadAutosave(loaded, root), 3);
-        const JournalRecovery recovery = RecoverRunJournal(loaded, root);
+        ASSERT_EQ(LoadAutosave(loaded, root).added, 3);
+        const JournalRecovery recovery =
+            RecoverRunJournal(loaded, root, [&] { return SaveAutosave(loaded, root).Written(); });
         EXPECT_TRUE(recovery.found);
         EXPECT_EQ(recovery.replay.recovered, 0);
         EXPECT_EQ(loaded.Text(0, UrlColumn::Status), "-");
         EXPECT_FALSE(std::filesystem::exists(Journal()));
     }
     CUrlList loaded(settings, options);
-    ASSERT_EQ(LoadAutosave(loaded, root), 3);
-    EXPECT_FALSE(RecoverRunJournal(loaded, root).found);
+    ASSERT_EQ(LoadAutosave(loaded, root).added, 3);
+    EXPECT_FALSE(RecoverRunJournal(loaded, root, [&] {
+                     return SaveAutosave(loaded, root).Written();
+                 }).found);
 }
 
 TEST_F(RunJournalFolder, EndOfRunRemovesTheJournalUnlessTheAutosaveFailed) {
