@@ -428,7 +428,7 @@ TEST_F(RunControlTest, OpeningRecoversTheJournalOfACutOffRun) {
         CUrlList list(settings, extractOptions);
         list.AddUrl("http://h/a.jpg");
         list.AddUrl("http://h/b.jpg");
-        ASSERT_TRUE(SaveAutosave(list, work.path().Written()));
+        ASSERT_TRUE(SaveAutosave(list, work.path()).Written());
         CRunJournal journal(work.path(), *IdentifyFile(work.File("KURENURL.INI")));
         list.SetText(1, UrlColumn::Status, "終了");
         list.SetState(1, UrlState::Done);
