@@ -8,5 +8,8 @@ inline constexpr const char* kAppTitle = "ｸﾚﾝ";
 inline constexpr const char* kHtmlFetchTitle = "HTML取得中 - ｸﾚﾝ";
 inline constexpr const char* kCompletedTitle = "完了! - ｸﾚﾝ";
 inline constexpr const char* kDropHintText = "ﾄﾞﾗｯｸﾞ&ﾄﾞﾛｯﾌﾟでURLが取り込めます";
+// The status strip after the start found a run that had been cut off.
+inline constexpr const char* kJournalRecoveredFormat =
+    "中断されたﾀﾞｳﾝﾛｰﾄﾞの記録から %d 行の結果を復元しました";
 
 }  // namespace kuren

@@ -26,6 +26,7 @@ class CDownloadManagerRun final : public IRunManager {
         options.passesLeft = texts.passesLeft;
         if (session.autosaveList) {
             options.autosave = saveList;
+            options.journalFolder = paths.workingFolder;
         }
         manager_ = std::make_unique<CDownloadManager>(list, settings, paths.settingsPath,
                                                       mainWindow, std::move(options), mainWindow);

@@ -11,6 +11,8 @@
 #include <QTimer>
 
 #include "dialogs/window_texts.h"
+#include "engine/run/run_journal.h"
+#include "engine/transfer_text.h"
 #include "engine/window/dialog_units.h"
 #include "engine/window/run_event_post.h"
 #include "mainwindow/command_table.h"
@@ -23,6 +25,7 @@
 #include "mainwindow/url_list_model.h"
 #include "mainwindow/url_list_view.h"
 #include "mainwindow/wait_cursor.h"
+#include "platform/file_util.h"
 #include "settings/ini_section.h"
 #include "urllist/list_files.h"
 
@@ -139,6 +142,12 @@ void CMainDialog::Open() {
         if (std::string note = AutosaveLoadNote(autosave_.Load(list_)); !note.empty()) {
             SetStatusText(note);
         }
+        // A journal beside the autosave: the last run was cut off, and keeps what it finished.
+        const JournalRecovery recovery =
+            RecoverRunJournal(list_, context_.workingFolder, [this] { return bool(SaveList()); });
+        if (recovery.applied) {
+            SetStatusText(FormatText(kJournalRecoveredFormat, recovery.replay.recovered));
+        }
     }
     templateSize_ = QSize(client.width(), client.height() + menuBar()->sizeHint().height());
     setMinimumSize(templateSize_);
@@ -196,13 +205,16 @@ void CMainDialog::WhenDestroyed(bool mayAsk) {
         return;
     }
     destroyed_ = true;
+    bool saved = false;
     if (context_.session.autosaveList) {
         const bool told = saveNotes_.Failing(SavedFile::List);
-        FileWriteResult saved = SaveList();
+        FileWriteResult result = SaveList();
+        saved = result.Written();
         if (!saved && mayAsk && !told && !autosave_.Holds(list_)) {
-            prompts_->Message(ListLostAtCloseText(saved), PromptIcon::Exclamation);
+            prompts_->Message(ListLostAtCloseText(result), PromptIcon::Exclamation);
         }
     }
+    EndRunJournal(context_.workingFolder, context_.session.autosaveList, saved);
     if (laidOut_) {
         SavePlacement();
     }
@@ -252,6 +264,16 @@ void CMainDialog::FocusList() {
 void CMainDialog::QueueCommand(Command command) {
     QMetaObject::invokeMethod(
         this, [this, command] { ExecuteCommand(command); }, Qt::QueuedConnection);
+}
+
+void CMainDialog::SaveListAfterRun() {
+    // Only a download pass keeps a journal; other runs leave the autosave as it is.
+    if (!IdentifyFile(JoinPath(context_.workingFolder, kJournalName))) {
+        return;
+    }
+    CWaitCursor wait;
+    const bool saved = context_.session.autosaveList && SaveList().Written();
+    EndRunJournal(context_.workingFolder, context_.session.autosaveList, saved);
 }
 
 bool CMainDialog::Busy() const {

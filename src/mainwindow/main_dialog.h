@@ -88,6 +88,7 @@ class CMainDialog : public QMainWindow, private IMainWindow {
     void SetMarks() override;
     void TakeHandoversNow() override;
     void QueueCommand(Command command) override;
+    void SaveListAfterRun() override;
 
     void BuildWidgets();
     void LayOut();

@@ -40,6 +40,9 @@ class IMainWindow {
     virtual void TakeHandoversNow() = 0;
     // Runs the command from the event loop, once the current handler has returned.
     virtual void QueueCommand(Command command) = 0;
+    // A download run has ended cleanly: the list goes to the autosave and the run's journal
+    // is removed.
+    virtual void SaveListAfterRun() = 0;
 
   protected:
     ~IMainWindow() = default;

@@ -111,6 +111,7 @@ void CRunControl::EndOfRun(RunEndReason reason) {
     tally_.failed = pass.failed;
     manager_.reset();
     if (reason == RunEndReason::EndedWithMessage || stopped) {
+        window_.SaveListAfterRun();
         LeaveBusy();
         if (reason == RunEndReason::EndedWithMessage) {
             ShowRunMessage();
@@ -123,6 +124,7 @@ void CRunControl::EndOfRun(RunEndReason reason) {
         window_.QueueCommand(Command::DownloadStart);
         return;
     }
+    window_.SaveListAfterRun();
     if (context.settings.notifyRunEnd && context.notifyRunEnded) {
         context.notifyRunEnded(tally_);
     }

@@ -56,8 +56,26 @@ bool WriteAll(int fd, std::string_view data) {
     return true;
 }
 
+bool SyncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+std::string FolderOfPath(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
 FileWriteResult WriteThenReplace(const std::string& tempPath, std::string_view content,
-                                 const std::string& target) {
+                                 const std::string& target, ReplaceDurability durability) {
     FileWriteResult result{target, 0};
     int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
@@ -80,8 +98,19 @@ FileWriteResult WriteThenReplace(const std::string& tempPath, std::string_view c
     if (::close(fd) != 0) {
         fail();
     }
+    const bool syncFolder = durability == ReplaceDurability::FileAndFolder;
+    const std::string folder = syncFolder ? FolderOfPath(target) : std::string();
+    // The new file's entry first, so the rename never points the name at a file the folder
+    // has not got yet; then the rename itself.
+    if (result.Written() && syncFolder && !SyncFolder(folder)) {
+        fail();
+    }
     if (result.Written() && ::rename(tempPath.c_str(), target.c_str()) != 0) {
         fail();
+    }
+    if (result.Written() && syncFolder) {
+        // The rename is done and cannot be undone: a failure here changes nothing to report.
+        SyncFolder(folder);
     }
     if (!result.Written()) {
         ::unlink(tempPath.c_str());

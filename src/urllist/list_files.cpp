@@ -248,8 +248,9 @@ FileWriteResult SaveAutosave(const CUrlList& list, const std::string& folder) {
     char name[64];
     std::snprintf(name, sizeof name, "UINI%lld%d.tmp", static_cast<long long>(now.seconds),
                   now.milliseconds);
+    // The folder too: a power cut must leave the old list or the new one, never none.
     return WriteThenReplace(JoinPath(folder, name), AutosaveText(list),
-                            JoinPath(folder, kAutosaveName));
+                            JoinPath(folder, kAutosaveName), ReplaceDurability::FileAndFolder);
 }
 
 ListReadResult LoadAutosave(CUrlList& list, const std::string& folder) {

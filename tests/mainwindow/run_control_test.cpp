@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "dialogs/window_texts.h"
+#include "engine/run/run_journal.h"
 #include "engine/run/worker_stop_list.h"
 #include "engine/window/run_event_post.h"
 #include "main_dialog_fixture.h"
@@ -18,6 +19,7 @@
 #include "mainwindow/url_list_view.h"
 #include "platform/ini_file.h"
 #include "settings/app_settings.h"
+#include "urllist/list_files.h"
 
 namespace kuren {
 namespace {
@@ -399,6 +401,47 @@ TEST_F(RunControlTest, ExitWhenDoneClosesTheProgramAfterACompleteRun) {
     EXPECT_TRUE(prompts.reports.empty());
     EXPECT_EQ(sweptFolders, Strings{storage.path()});
     EXPECT_NE(test::ReadBytes(work.File("KURENURL.INI")).find("終了"), std::string::npos);
+}
+
+// The journal lives while the run does: a clean end writes the list and removes it.
+TEST_F(RunControlTest, CleanEndOfRunSavesTheListAndRemovesTheJournal) {
+    CMainDialog& w = Open();
+    server.Serve("/one.bin", Resource::Generated(100));
+    server.Route("/held.bin",
+                 Reply::Raw("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nab").Hold().Send("cd"));
+    AddRows({server.Url("/one.bin"), server.Url("/held.bin")});
+    w.ExecuteCommand(Command::DownloadStart);
+    ASSERT_TRUE(server.WaitForRequests(2));
+    EXPECT_TRUE(test::WaitFor([&] { return std::filesystem::exists(work.File(kJournalName)); }));
+    server.ReleaseHolds();
+    ASSERT_TRUE(test::WaitFor([&] { return !prompts.reports.empty(); }));
+    EXPECT_FALSE(std::filesystem::exists(work.File(kJournalName)));
+    const std::string saved = test::ReadBytes(work.File("KURENURL.INI"));
+    EXPECT_NE(saved.find("STATUS=終了\r\nFUNC=済"), std::string::npos);
+    EXPECT_EQ(saved.find("STATUS=-"), std::string::npos);
+}
+
+// Opening over a journal that a cut-off run left: its results are in the list, the status strip
+// says how many, and the list is saved with them.
+TEST_F(RunControlTest, OpeningRecoversTheJournalOfACutOffRun) {
+    {
+        CUrlList list(settings, extractOptions);
+        list.AddUrl("http://h/a.jpg");
+        list.AddUrl("http://h/b.jpg");
+        ASSERT_TRUE(SaveAutosave(list, work.path()).Written());
+        CRunJournal journal(work.path(), *IdentifyFile(work.File("KURENURL.INI")));
+        list.SetText(1, UrlColumn::Status, "終了");
+        list.SetState(1, UrlState::Done);
+        journal.Append(JournalEvent::Finished, 1, list.Row(1));
+    }
+    CMainDialog& w = Open();
+    EXPECT_EQ(w.List().Text(1, UrlColumn::Status), "終了");
+    EXPECT_EQ(w.List().GetState(1), UrlState::Done);
+    EXPECT_EQ(w.List().Text(0, UrlColumn::Status), "-");
+    EXPECT_EQ(w.StatusText().toStdString(),
+              "中断されたﾀﾞｳﾝﾛｰﾄﾞの記録から 1 行の結果を復元しました");
+    EXPECT_FALSE(std::filesystem::exists(work.File(kJournalName)));
+    EXPECT_NE(test::ReadBytes(work.File("KURENURL.INI")).find("STATUS=終了"), std::string::npos);
 }
 
 TEST_F(RunControlTest, DeferredHandoverReadsKonjouAfreshAndDoesNotLowerIt) {

@@ -31,8 +31,9 @@ constexpr int kNameAttempts = 64;
 [[noreturn]] void ThrowOpenError() {
     throw TransferError(TransferOutcome::FileOpenError);
 }
-[[noreturn]] void ThrowWriteError() {
-    throw TransferError(TransferOutcome::DiskWriteError);
+bool IsNoRoom(int error) {
+    // EFBIG: the file may grow no further (a file-size limit, or the file system's own).
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
 }
 
 int CreateExclusive(int folder, const std::string& name) {
@@ -136,6 +137,21 @@ void CSavedFile::FailOpen(TransferOutcome outcome, std::string detail) {
     throw TransferError(outcome, std::move(detail));
 }
 
+void CSavedFile::FailWrite() {
+    diskFull = diskFull || IsNoRoom(errno);
+    throw TransferError(TransferOutcome::DiskWriteError);
+}
+
+void CSavedFile::FailCreate() {
+    // No room for even the file's name is a full disk as well, not a place that cannot be used.
+    if (IsNoRoom(errno)) {
+        Reset();
+        diskFull = true;
+        throw TransferError(TransferOutcome::DiskWriteError);
+    }
+    FailOpen(TransferOutcome::FileOpenError);
+}
+
 bool CSavedFile::Claim(const std::string& name) {
     return claims_ == nullptr || claims_->ClaimFile(folderKey_ + name, row_);
 }
@@ -144,6 +160,7 @@ bool CSavedFile::OpenForJob(const CUrlParts& urlParts, bool htmlFetch,
                             const std::string& storageFolder, const std::string& tempFolder,
                             const SaveGuard& guard) {
     Reset();
+    diskFull = false;
     if (!htmlFetch && !urlParts.ok()) {
         ThrowOpenError();
     }
@@ -267,7 +284,7 @@ void CSavedFile::CreateGenerated() {
         }
     }
     if (fd < 0) {
-        FailOpen(TransferOutcome::FileOpenError);
+        FailCreate();
     }
     specialName = name_;
     created_ = true;
@@ -284,7 +301,8 @@ void CSavedFile::CreatePartFile() {
         partName_ = prefix + std::to_string(partCounter.fetch_add(1));
         fd = CreateExclusive(folderFd_, partName_);
         if (fd < 0 && errno != EEXIST) {
-            break;
+            partName_.clear();
+            FailCreate();
         }
         // Locked for this process's life, so that a later run can tell it from a dead one's.
         // Between the creation and the lock another process's sweep may take it: then it is
@@ -330,6 +348,13 @@ void CSavedFile::MakePendingFolders() {
 }
 
 void CSavedFile::BeginWrite(int64_t contentLength) {
+    if (!pendingSteps_.empty()) {
+        MakePendingFolders();
+    } else if (claims_ != nullptr && claims_->FirstWriteInto(folderKey_)) {
+        // Also before continuing a partial file: a run that only continues files in a folder
+        // still clears the part files a dead run left there.
+        RemoveDeadPartFiles(folderFd_);
+    }
     if (fd_ >= 0) {
         // A partial file, open since OpenForJob.
         if (contentLength >= 0 && contentLength < overlap_ - overlapChecked_) {
@@ -337,16 +362,11 @@ void CSavedFile::BeginWrite(int64_t contentLength) {
         }
         return;
     }
-    if (!pendingSteps_.empty()) {
-        MakePendingFolders();
-    } else if (claims_ != nullptr && claims_->FirstWriteInto(folderKey_)) {
-        RemoveDeadPartFiles(folderFd_);
-    }
     switch (plan_) {
         case Plan::Create: {
             const int fd = CreateExclusive(folderFd_, name_);
             if (fd < 0) {
-                FailOpen(TransferOutcome::FileOpenError);
+                FailCreate();
             }
             created_ = true;
             fd_ = fd;
@@ -369,7 +389,7 @@ void CSavedFile::BeginWrite(int64_t contentLength) {
 
 size_t CSavedFile::WriteChunk(const char* bytes, size_t count) {
     if (fd_ < 0) {
-        ThrowWriteError();
+        throw TransferError(TransferOutcome::DiskWriteError);
     }
     size_t compared = 0;
     if (overlapChecked_ < overlap_) {
@@ -381,7 +401,7 @@ size_t CSavedFile::WriteChunk(const char* bytes, size_t count) {
         overlapChecked_ += static_cast<int64_t>(compared);
     }
     if (compared < count && !WriteAll(fd_, std::string_view(bytes + compared, count - compared))) {
-        ThrowWriteError();
+        FailWrite();
     }
     return count - compared;
 }
@@ -415,6 +435,7 @@ bool CSavedFile::Settle(bool complete) {
     // On disk before it takes the old file's place, so a crash leaves one or the other.
     const int fd = ::openat(folderFd_, partName_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     bool placed = fd >= 0 && ::fdatasync(fd) == 0;
+    diskFull = diskFull || (!placed && IsNoRoom(errno));
     if (fd >= 0) {
         ::close(fd);
     }
@@ -426,6 +447,28 @@ bool CSavedFile::Settle(bool complete) {
     partName_.clear();
     path = JoinPath(folderPath_, name_);
     return true;
+}
+
+bool CSavedFile::MakeDurable() {
+    if (path.empty() || name_.empty() || folderFd_ < 0) {
+        return true;
+    }
+    const int fd = ::openat(folderFd_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    bool durable = fd >= 0 && ::fdatasync(fd) == 0;
+    // A continued file kept its name; a new or renamed one has its entry made durable too
+    // (through a descriptor that can be synced: the kept one only names the folder).
+    if (durable && plan_ != Plan::Continue) {
+        const int folder = ::openat(folderFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        durable = folder >= 0 && ::fsync(folder) == 0;
+        if (folder >= 0) {
+            ::close(folder);
+        }
+    }
+    diskFull = diskFull || (!durable && IsNoRoom(errno));
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return durable;
 }
 
 void CSavedFile::RemoveFile() {

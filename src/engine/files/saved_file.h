@@ -66,6 +66,8 @@ class CSavedFile {
     std::string specialName;   // generated name when one was needed; emptied per URL
     int64_t existingSize = 0;  // bytes found in the file when it was opened for continuing
     bool isOpen = false;
+    // The current URL's file met a full disk (or quota); its writing failed for want of room.
+    bool diskFull = false;
 
     CSavedFile() = default;
     ~CSavedFile();
@@ -111,6 +113,13 @@ class CSavedFile {
 
     // Deletes the file at `path` when this URL created it, and empties `path`.
     void RemoveFile();
+    // This URL created the file at `path` (or is writing its part file).
+    bool Created() const { return created_; }
+
+    // A finished file's data, and its name in its folder, are made durable, so that a record
+    // of the success written afterwards never outlives the file in a power cut. False when
+    // that fails (then `diskFull` tells whether for want of room).
+    bool MakeDurable();
 
     // After a URL that used a generated name: adds the extension for `contentType` to the file
     // (when the rename succeeds) and appends the note "*(ﾌｧｲﾙ名:NAME)" to `notes`. Does nothing
@@ -129,6 +138,11 @@ class CSavedFile {
 
     void Reset();
     [[noreturn]] void FailOpen(TransferOutcome outcome, std::string detail = {});
+    // A write failed: ends the URL with "ﾃﾞｨｽｸﾗｲﾄｴﾗｰ", noting a full disk.
+    [[noreturn]] void FailWrite();
+    // Creating the file failed: a full disk ends the URL as a failed write, else as a failed
+    // opening.
+    [[noreturn]] void FailCreate();
     void CloseFolder();
     void RemovePartFile();
     void CreateGenerated();

@@ -188,6 +188,7 @@ bool IsOwnFileName(std::string_view name) {
                EqualsNoCase(name.substr(name.size() - suffix.size()), suffix);
     };
     return EqualsNoCase(name, "KUREN.INI") || EqualsNoCase(name, "KURENURL.INI") ||
+           EqualsNoCase(name, "KURENURL.JNL") ||
            (StartsWithNoCase(name, "DLPR") && endsWithNoCase(".tmp")) ||
            StartsWithNoCase(name, ".DLPR");
 }

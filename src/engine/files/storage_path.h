@@ -56,8 +56,8 @@ inline constexpr std::string_view kPartFilePrefix = ".kuren-part-";
 // returns how many went. Never touches a part file whose writer lives, nor anything else.
 int RemoveDeadPartFiles(int folder);
 
-// Names of the program's own files in its working folder (settings, list autosave, hand-over
-// files; any letter case): never a download's name there, never a moved file's name.
+// Names of the program's own files in its working folder (settings, list autosave, run journal,
+// hand-over files; any letter case): never a download's name there, never a moved file's name.
 bool IsOwnFileName(std::string_view name);
 
 // A part file's name: never a download's name anywhere.

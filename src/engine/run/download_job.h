@@ -41,6 +41,7 @@ struct CTransferResult {
     std::shared_ptr<HtmlFetchContext> htmlContext;
     bool failed = false;
     bool stopped = false;
+    bool diskFull = false;  // the file could not be written for want of space
     // None only for a URL stopped while it was being redirected: its row shows the note alone.
     std::optional<TransferStatus> status;
     std::string notes;      // what the row adds after the status word: a redirect, a file name

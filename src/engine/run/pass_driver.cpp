@@ -5,7 +5,9 @@
 
 #include "engine/files/storage_path.h"
 #include "engine/run/run_events.h"
+#include "platform/file_util.h"
 #include "settings/app_settings.h"
+#include "urllist/list_files.h"
 #include "urllist/url_list.h"
 
 namespace kuren {
@@ -23,6 +25,24 @@ CPassDriver::CPassDriver(CUrlList& list, const CAppSettings& settings, Options o
     }
 }
 
+// The journal's writer is told no more before the workers are joined; they never reach it.
+CPassDriver::~CPassDriver() {
+    run_.SetJournal(nullptr);
+}
+
+bool CPassDriver::Autosave() {
+    if (options_.journalFolder.empty()) {
+        options_.autosave();
+        return false;
+    }
+    // A rewrite renames a new file over the old one: a changed identity means it was written.
+    const std::string path = JoinPath(options_.journalFolder, kAutosaveName);
+    const std::optional<AutosaveIdentity> before = IdentifyFile(path);
+    options_.autosave();
+    const std::optional<AutosaveIdentity> after = IdentifyFile(path);
+    return after && after != before;
+}
+
 CPassDriver::StartOutcome CPassDriver::StartRun() {
     StartOutcome outcome;
     StorageFolderCheck folder = CheckStorageFolder(settings_.storageFolder, options_.workingFolder);
@@ -31,11 +51,25 @@ CPassDriver::StartOutcome CPassDriver::StartRun() {
     if (folder.chosen) {
         outcome.chosenStorageFolder = folder.folder;
     }
+    bool autosaved = false;
     if (outcome.message.empty()) {
-        outcome.message = run_.BuildJobList(list_, options_.autosave);
+        std::function<void()> autosave;
+        if (options_.autosave) {
+            autosave = [this, &autosaved] { autosaved = Autosave(); };
+        }
+        outcome.message = run_.BuildJobList(list_, autosave);
     }
     if (!outcome.message.empty()) {
         return outcome;
+    }
+    // Row indices of the journal refer to the autosave just written; when it could not be
+    // written, the journal of the earlier pass stays with the autosave it follows.
+    if (autosaved) {
+        const std::string path = JoinPath(options_.journalFolder, kAutosaveName);
+        if (const std::optional<AutosaveIdentity> identity = IdentifyFile(path)) {
+            journal_ = std::make_unique<CRunJournal>(options_.journalFolder, *identity);
+            run_.SetJournal(journal_.get());
+        }
     }
     CAppSettings forPass = settings_;
     forPass.storageFolder = std::move(folder.folder);
@@ -52,6 +86,7 @@ CPassDriver::StartOutcome CPassDriver::StartRun() {
         WorkerSetup setup;
         setup.tempFolder = options_.tempFolder;
         setup.workingFolder = options_.workingFolder;
+        setup.durableFinish = journal_ != nullptr;
         AddWorker(std::move(setup), options_.panelPoster ? options_.panelPoster(i) : nullptr,
                   nullptr, i * stagger);
     }
@@ -67,8 +102,17 @@ void CPassDriver::HandleManagerEvent(RunEvent event) {
         }
     } else if (event == RunEvent::WorkerDone) {
         auto done = run_.ApplyDone(list_, options_.mover, options_.clockText());
+        if (journal_ != nullptr && run_.statusNote.empty() && journal_->Failed()) {
+            run_.statusNote = kJournalFailedNote;
+        }
         if (!done.htmlResult) {
             RefreshStatusBar();
+        }
+        // Every further URL would fail in the same way: the pass stops, and no retry follows.
+        if (run_.DiskFull() && !stoppedForDiskFull_) {
+            stoppedForDiskFull_ = true;
+            run_.runStopped = true;
+            CancelAll();
         }
         if (done.runEnded) {
             EndRun(options_.mainWindowPoster, RunEvent::RunEnded);

@@ -1,14 +1,25 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "engine/run/poster.h"
 #include "engine/run/run_driver.h"
+#include "engine/run/run_journal.h"
 #include "engine/run/run_state.h"
 
 namespace kuren {
+
+// Why a pass stopped by itself: the storage has no room left.
+inline constexpr const char* kDiskFullText =
+    "ディスクの空き容量が足りないため、ダウンロードを中止しました。";
+
+// Added to the status bar when the journal of the pass could not be written: the run goes on,
+// but a crash would lose what it finished since the pass began.
+inline constexpr const char* kJournalFailedNote =
+    " - 記録を書けません(ディスクの空きを確認してください)";
 
 class CUrlList;
 struct CAppSettings;
@@ -24,6 +35,9 @@ class CPassDriver final : public CRunDriver {
         std::string tempFolder;
         FileMover mover;                 // default: MoveFinishedFile with the settings
         std::function<void()> autosave;  // writes the list before the pass
+        // The working folder, where the pass keeps its journal beside the autosave; empty for
+        // none. Kept only when the autosave was written as the pass began.
+        std::string journalFolder;
         std::function<std::string()> clockText = LocalTimeText;
         // Posters of a window; without them the driver queues commands for RunToEnd.
         Poster* managerPoster = nullptr;
@@ -45,6 +59,7 @@ class CPassDriver final : public CRunDriver {
     };
 
     CPassDriver(CUrlList& list, const CAppSettings& settings, Options options);
+    ~CPassDriver() override;
 
     StartOutcome StartRun();
 
@@ -54,8 +69,18 @@ class CPassDriver final : public CRunDriver {
     // New settings for the jobs and requests that follow.
     void UpdateSettings(const CAppSettings& settings) { shared_.Set(settings); }
 
+    // The pass stopped itself because a file met a full disk.
+    bool StoppedForDiskFull() const { return stoppedForDiskFull_; }
+    // The journal of the pass, or null.
+    CRunJournal* Journal() const { return journal_.get(); }
+
   private:
+    // Writes the autosave; true when a new one is on disk (a failed write keeps the old).
+    bool Autosave();
+
     Options options_;
+    std::unique_ptr<CRunJournal> journal_;
+    bool stoppedForDiskFull_ = false;
 };
 
 }  // namespace kuren

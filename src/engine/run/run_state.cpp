@@ -6,6 +6,7 @@
 
 #include "engine/http/host_port.h"
 #include "engine/http/route.h"
+#include "engine/run/run_journal.h"
 #include "engine/transfer_text.h"
 #include "platform/ascii.h"
 #include "platform/clock.h"
@@ -62,6 +63,7 @@ std::string CRunState::BuildJobList(CUrlList& list, const std::function<void()>&
     urlPool_ = std::move(pool);
     refererList_ = std::move(referers);
     nextJobIndex_ = 0;
+    noMoreJobs_ = false;
     fileClaims_ = std::move(claims);
     foldersWritten_.clear();
     return {};
@@ -104,7 +106,7 @@ std::optional<JobTicket> CRunState::TakeNextEntry() {
     size_t index;
     {
         std::lock_guard<std::mutex> lock(runLock_);
-        if (nextJobIndex_ >= static_cast<int>(jobEntries_.size())) {
+        if (noMoreJobs_ || nextJobIndex_ >= static_cast<int>(jobEntries_.size())) {
             return std::nullopt;
         }
         index = PickEntryLocked();
@@ -191,6 +193,8 @@ std::unique_ptr<CTransferResult> CRunState::NewResult(int row) {
 
 void CRunState::QueueFinished(std::unique_ptr<CTransferResult> result) {
     std::lock_guard<std::mutex> lock(runLock_);
+    // Every further file would meet the full disk as well: the workers take no more jobs.
+    noMoreJobs_ = noMoreJobs_ || result->diskFull;
     finishedQueue_.push_back(std::move(result));
 }
 
@@ -220,6 +224,9 @@ bool CRunState::ApplyStarted(CUrlList& list, const std::string& timeText) {
     }
     list.SetText(row, UrlColumn::Time, timeText);
     list.SetText(row, UrlColumn::Status, kRowRunning);
+    if (journal_ != nullptr) {
+        journal_->Append(JournalEvent::Started, row, list.Row(row));
+    }
     return true;
 }
 
@@ -275,6 +282,16 @@ void CRunState::UpdateRow(CUrlList& list, const CTransferResult& result, const F
             list.SetText(row, UrlColumn::File, result.savedPath);
         }
     }
+    diskFull_ = diskFull_ || result.diskFull;
+    if (journal_ != nullptr) {
+        journal_->Append(JournalEvent::Finished, row, list.Row(row));
+    }
+}
+
+void CRunState::NoteRowChanged(const CUrlList& list, int row) {
+    if (journal_ != nullptr && row >= 0 && row < list.RowCount()) {
+        journal_->Append(JournalEvent::Changed, row, list.Row(row));
+    }
 }
 
 std::string CRunState::StatusBarText(int konjouCount) const {
@@ -282,7 +299,8 @@ std::string CRunState::StatusBarText(int konjouCount) const {
         return *statusOverride;
     }
     return FormatText("ﾀﾞｳﾝﾛｰﾄﾞ状況 [ 成功:%d 失敗:%d ] 根性ﾙｰﾌﾟあと %d 回", successCount_,
-                      failureCount_, konjouCount);
+                      failureCount_, konjouCount) +
+           statusNote;
 }
 
 std::string CRunState::TitleText() const {

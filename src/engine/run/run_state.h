@@ -18,6 +18,7 @@
 
 namespace kuren {
 
+class CRunJournal;
 class CUrlList;
 
 // One job of a pass: a row with its URL and Referer, both stored once per pass.
@@ -85,6 +86,13 @@ class CRunState final : public IFileClaims {
     void UpdateRow(CUrlList& list, const CTransferResult& result, const FileMover& mover,
                    const std::string& timeText);
 
+    // Row changes of the pass go to this journal from now on (null: none).
+    void SetJournal(CRunJournal* journal) { journal_ = journal; }
+    // A row changed after its result was written (a moved file that stayed put).
+    void NoteRowChanged(const CUrlList& list, int row);
+    // A result ended on a full disk: the pass is to stop.
+    bool DiskFull() const { return diskFull_; }
+
     std::string StatusBarText(int konjouCount) const;
     std::string TitleText() const;
 
@@ -95,6 +103,8 @@ class CRunState final : public IFileClaims {
     int SuccessCount() const { return successCount_; }
     int FailureCount() const { return failureCount_; }
     std::optional<std::string> statusOverride;
+    // Follows the counts in the status bar (a problem the user is told about once).
+    std::string statusNote;
 
     std::atomic<int> liveWorkers{0};
     std::atomic<bool> runStopped{false};
@@ -126,6 +136,9 @@ class CRunState final : public IFileClaims {
     int failureCount_ = 0;
     bool runEndPosted_ = false;
     int movingRow_ = -1;
+    bool diskFull_ = false;
+    bool noMoreJobs_ = false;  // a worker met a full disk: no job is handed out any more
+    CRunJournal* journal_ = nullptr;
 };
 
 // The host and port a URL's requests go to, as the pauses of a pass name it: lower case, the

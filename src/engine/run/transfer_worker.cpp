@@ -482,7 +482,9 @@ UrlOutcome CTransferWorker::Finalize(UrlOutcome outcome, bool redirectMark) {
         SetStatus(TransferOutcome::DiskWriteError);
         outcome = UrlOutcome::Failed;
     }
-    if (outcome == UrlOutcome::Failed && nothingKept) {
+    // A full disk keeps no file this URL began: the room goes back, and a continued partial
+    // keeps what it had.
+    if (outcome == UrlOutcome::Failed && (nothingKept || (file_.diskFull && file_.Created()))) {
         file_.RemoveFile();
         return outcome;
     }
@@ -494,6 +496,15 @@ UrlOutcome CTransferWorker::Finalize(UrlOutcome outcome, bool redirectMark) {
         }
     }
     file_.ApplyTypeExtension(result_->notes, response_.contentType);
+    if (setup_.durableFinish && outcome == UrlOutcome::Finished && result_->Succeeded() &&
+        !file_.MakeDurable()) {
+        result_->notes.clear();
+        SetStatus(TransferOutcome::DiskWriteError);
+        outcome = UrlOutcome::Failed;
+        if (file_.diskFull && file_.Created()) {
+            file_.RemoveFile();
+        }
+    }
     return outcome;
 }
 
@@ -502,6 +513,7 @@ void CTransferWorker::EndUrl(UrlOutcome outcome, bool stopped) {
     result_->htmlContext = job_->htmlContext;
     result_->savedPath = file_.path;
     result_->stopped = stopped;
+    result_->diskFull = file_.diskFull;
     if (setup_.run != nullptr) {
         setup_.run->QueueFinished(std::move(result_));
     }

@@ -46,6 +46,8 @@ struct WorkerSetup {
     std::string tempFolder;     // pages of an HTML fetch run
     std::string workingFolder;  // holds the program's own files, never written
     PageStep pageStep;
+    // A success is reported only once its file is durable (the pass keeps a journal).
+    bool durableFinish = false;
 };
 
 // One connection of a pass: a worker thread that takes URL after URL from the run state,

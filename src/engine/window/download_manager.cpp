@@ -87,6 +87,7 @@ CDownloadManager::StartOutcome CDownloadManager::StartRun() {
     pass.tempFolder = options_.tempFolder;
     pass.mover = [this](const std::string& savedPath) { return MoveLater(savedPath); };
     pass.autosave = options_.autosave;
+    pass.journalFolder = options_.journalFolder;
     pass.clockText = options_.clockText;
     pass.managerPoster = &managerPoster_;
     pass.panelPoster = [this](int worker) { return AddPanel(worker); };
@@ -271,6 +272,12 @@ bool CDownloadManager::event(QEvent* event) {
     const RunEvent runEvent = static_cast<CRunEventEvent*>(event)->Event();
     if (runEvent == RunEvent::RunEnded || runEvent == RunEvent::MessageQueued) {
         heldRunEnd_ = runEvent;
+        // A pass that a full disk stopped says so once, as the run's message.
+        if (runEvent == RunEvent::RunEnded && pass_ != nullptr && pass_->StoppedForDiskFull() &&
+            options_.messages != nullptr) {
+            options_.messages->push_back({kDiskFullText, RunMessageKind::Ok});
+            heldRunEnd_ = RunEvent::MessageQueued;
+        }
         ForwardRunEndWhenFree();
     } else if (driver_) {
         driver_->HandleManagerEvent(runEvent);
@@ -300,6 +307,9 @@ bool CDownloadManager::MoveLater(const std::string& savedPath) {
 void CDownloadManager::MoveFinished(int row, const QString& savedPath, bool moved) {
     if (!moved && row >= 0 && row < list_.RowCount()) {
         list_.SetText(row, UrlColumn::File, savedPath.toStdString());
+        if (pass_ != nullptr) {
+            pass_->run().NoteRowChanged(list_, row);
+        }
     }
     ForwardRunEndWhenFree();
 }

@@ -55,6 +55,7 @@ class CDownloadManager final : public QWidget {
         std::string workingFolder;       // the storage folder when LOCALDIR is empty
         std::string tempFolder;          // pages of an HTML fetch run
         std::function<void()> autosave;  // writes the list before a pass
+        std::string journalFolder;       // where a pass keeps its journal; empty for none
         // The main window's run message queue; refusals and HTML fetch outcomes go there.
         std::vector<RunMessage>* messages = nullptr;
         // Moves one finished file on the mover thread; default MoveFinishedFile with a copy

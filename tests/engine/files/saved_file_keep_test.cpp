@@ -155,13 +155,15 @@ struct OwnFileCase {
     bool refused;
 };
 
-// Settings, list and hand-over files of the working folder, part files and the temporary
+// Settings, list, journal and hand-over files of the working folder, part files and the temporary
 // folder are no download's target, whatever way the URL reaches them.
 TEST_F(SavedFileKeepTest, OwnFilesAreNeverATarget) {
     const std::string deep = "http://h/" + std::string(300, 'a') + "/";  // falls back to store/
     const std::vector<OwnFileCase> cases = {
         {"KUREN.INI", "store", true},
         {"kurenurl.ini", "store", true},
+        {"KURENURL.JNL", "store", true},
+        {"kurenurl.jnl", "store", true},
         {"DLPR16999999991234.tmp", "store", true},
         {"dlpr1-2.TMP", "store", true},
         {".DLPR1.2.3.part", "store", true},
