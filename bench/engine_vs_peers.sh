@@ -12,6 +12,8 @@
 # folder under /tmp (about 4 GiB at the peak) and removes it at the end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=bench/nginx_common.sh
+source "$root/bench/nginx_common.sh"
 fetch=${1:-$root/build/tools/kuren_fetch}
 [ -x "$fetch" ] || { echo "no kuren_fetch at $fetch (build the Release target first)" >&2; exit 2; }
 parts=${PARTS:-a b c}
@@ -44,18 +46,7 @@ done
 has_part b || head -c 1 /dev/urandom >"$work/www/part1.bin"
 chmod -R a+rX "$work"
 
-# A test CA and a server certificate for 127.0.0.1 that both clients are told to trust.
-openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 \
-    -subj /CN=kuren-bench-ca -keyout "$work/ca.key" -out "$work/ca.pem" 2>/dev/null
-openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj /CN=127.0.0.1 \
-    -keyout "$work/server.key" -out "$work/server.csr" 2>/dev/null
-printf 'subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n' >"$work/server.ext"
-openssl x509 -req -in "$work/server.csr" -CA "$work/ca.pem" -CAkey "$work/ca.key" \
-    -CAcreateserial -days 2 -extfile "$work/server.ext" -out "$work/server.pem" 2>/dev/null
-
-free_port() {
-    python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
-}
+make_loopback_certificates "$work"
 port=$(free_port)
 sport=$(free_port)
 user_line=""

@@ -9,6 +9,8 @@
 # Needs nginx, curl, aria2c, wget, openssl, python3 (scripts/setup --extra).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=bench/nginx_common.sh
+source "$root/bench/nginx_common.sh"
 fetch=${1:-$root/build/tools/kuren_fetch}
 [ -x "$fetch" ] || { echo "no kuren_fetch at $fetch (build the Release target first)" >&2; exit 2; }
 files=${FILES:-200}
@@ -35,17 +37,7 @@ trap cleanup EXIT
 mkdir -p "$work/www/s" "$work/logs" "$work/out"
 for i in $(seq -w 1 "$files"); do head -c "$size" /dev/urandom >"$work/www/s/f$i.bin"; done
 chmod -R a+rX "$work"
-openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 \
-    -subj /CN=kuren-bench-ca -keyout "$work/ca.key" -out "$work/ca.pem" 2>/dev/null
-openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj /CN=127.0.0.1 \
-    -keyout "$work/server.key" -out "$work/server.csr" 2>/dev/null
-printf 'subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n' >"$work/server.ext"
-openssl x509 -req -in "$work/server.csr" -CA "$work/ca.pem" -CAkey "$work/ca.key" \
-    -CAcreateserial -days 2 -extfile "$work/server.ext" -out "$work/server.pem" 2>/dev/null
-
-free_port() {
-    python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
-}
+make_loopback_certificates "$work"
 port=$(free_port)
 sport=$(free_port)
 user_line=""
