@@ -4,15 +4,18 @@
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace kuren {
 
@@ -195,6 +198,47 @@ struct ContextFree {
     void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
 };
 
+// The certificates of the system's trust file, parsed once per process. Parsing the bundle costs
+// tens of milliseconds, which every worker's first handshake paid; the certificates themselves
+// are reference-counted and safe to share, their stores are not.
+const std::vector<X509*>& SystemTrustCertificates() {
+    // Kept for the life of the process, past the end of main, as the contexts that use them are.
+    static const std::vector<X509*>* certificates = [] {
+        auto* parsed = new std::vector<X509*>;
+        const char* file = std::getenv(X509_get_default_cert_file_env());
+        BIO* bio = BIO_new_file(file != nullptr ? file : X509_get_default_cert_file(), "r");
+        // Read as the library reads a trust file: every certificate block, trusted forms too.
+        STACK_OF(X509_INFO)* blocks =
+            bio != nullptr ? PEM_X509_INFO_read_bio(bio, nullptr, nullptr, nullptr) : nullptr;
+        for (int i = 0; blocks != nullptr && i < sk_X509_INFO_num(blocks); ++i) {
+            X509_INFO* block = sk_X509_INFO_value(blocks, i);
+            if (block->x509 != nullptr && X509_up_ref(block->x509) == 1) {
+                parsed->push_back(block->x509);
+            }
+        }
+        sk_X509_INFO_pop_free(blocks, X509_INFO_free);
+        BIO_free(bio);
+        ERR_clear_error();
+        return parsed;
+    }();
+    return *certificates;
+}
+
+// What SSL_CTX_set_default_verify_paths trusts, without parsing the trust file again: its
+// certificates, and the hashed certificate folder, looked up as needed by this store alone.
+void TrustSystemCertificates(SSL_CTX* context) {
+    X509_STORE* store = SSL_CTX_get_cert_store(context);
+    for (X509* certificate : SystemTrustCertificates()) {
+        X509_STORE_add_cert(store, certificate);
+    }
+    if (X509_LOOKUP* folder = X509_STORE_add_lookup(store, X509_LOOKUP_hash_dir())) {
+        const char* path = std::getenv(X509_get_default_cert_dir_env());
+        X509_LOOKUP_add_dir(folder, path != nullptr ? path : X509_get_default_cert_dir(),
+                            X509_FILETYPE_PEM);
+    }
+    ERR_clear_error();
+}
+
 // One verifying context per extra trust file and per worker thread, kept while the thread
 // lives: loading trust is too slow for every connection, and a context's certificate store is
 // not safe to share between threads (its lookups change it under a read lock).
@@ -210,7 +254,7 @@ SSL_CTX* ContextFor(const std::string& caFile) {
     }
     SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
     SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
-    SSL_CTX_set_default_verify_paths(context);
+    TrustSystemCertificates(context);
     if (!caFile.empty()) {
         // A file that does not load adds no trust; its servers then fail verification.
         SSL_CTX_load_verify_locations(context, caFile.c_str(), nullptr);
