@@ -21,7 +21,8 @@
 namespace kuren::test {
 
 struct Reply::Step {
-    enum Kind { Send, Generate, Pause, Hold, Reset, Silence, CutRecord, Tunnel, Close } kind = Send;
+    enum class Kind { Send, Generate, Pause, Hold, Reset, Silence, CutRecord, Tunnel, Close };
+    Kind kind = Kind::Send;
     std::string bytes;
     int64_t offset = 0;
     int64_t length = 0;

@@ -51,11 +51,11 @@ TestServer::Impl::PlayEnd TestServer::Impl::Play(Peer& peer, const Reply& reply)
     std::vector<char> block;
     for (const auto& step : reply.steps()) {
         switch (step->kind) {
-            case Reply::Step::Send:
+            case Reply::Step::Kind::Send:
                 if (!SendBytes(peer, step->bytes.data(), step->bytes.size()))
                     return PlayEnd::Closing;
                 break;
-            case Reply::Step::Generate: {
+            case Reply::Step::Kind::Generate: {
                 block.resize(64 * 1024);
                 int64_t pos = step->offset;
                 int64_t end = step->offset + step->length;
@@ -68,30 +68,30 @@ TestServer::Impl::PlayEnd TestServer::Impl::Play(Peer& peer, const Reply& reply)
                 }
                 break;
             }
-            case Reply::Step::Pause:
+            case Reply::Step::Kind::Pause:
                 if (WaitStopping(step->milliseconds))
                     return PlayEnd::Closing;
                 break;
-            case Reply::Step::Hold: {
+            case Reply::Step::Kind::Hold: {
                 std::unique_lock lock(mutex);
                 changed.wait(lock, [&] { return stopping || holdsReleased; });
                 if (stopping)
                     return PlayEnd::Closing;
                 break;
             }
-            case Reply::Step::Reset: {
+            case Reply::Step::Kind::Reset: {
                 linger hard{1, 0};
                 setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
                 return PlayEnd::Gone;
             }
-            case Reply::Step::Silence:
+            case Reply::Step::Kind::Silence:
                 WaitStopping(-1);
                 return PlayEnd::Closing;
-            case Reply::Step::CutRecord:
+            case Reply::Step::Kind::CutRecord:
                 return CutRecord(peer, step->bytes) ? PlayEnd::Closing : PlayEnd::Gone;
-            case Reply::Step::Close:
+            case Reply::Step::Kind::Close:
                 return PlayEnd::Closing;
-            case Reply::Step::Tunnel:
+            case Reply::Step::Kind::Tunnel:
                 Relay(fd, step->bytes, step->port);
                 return PlayEnd::Closing;
         }

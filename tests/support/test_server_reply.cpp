@@ -135,7 +135,7 @@ Reply Reply::SplitHead(std::string head, size_t split, int pauseMilliseconds, st
 }
 
 Reply& Reply::Send(std::string bytes) {
-    Step step = StepOf(Step::Send);
+    Step step = StepOf(Step::Kind::Send);
     step.bytes = std::move(bytes);
     steps_.push_back(MakeStep(std::move(step)));
     return *this;
@@ -153,7 +153,7 @@ Reply& Reply::SendInPieces(std::string bytes, size_t pieceSize, int pauseMillise
 }
 
 Reply& Reply::SendGenerated(int64_t offset, int64_t length, ByteGenerator generator) {
-    Step step = StepOf(Step::Generate);
+    Step step = StepOf(Step::Kind::Generate);
     step.offset = offset;
     step.length = length;
     step.generator = std::move(generator);
@@ -162,29 +162,29 @@ Reply& Reply::SendGenerated(int64_t offset, int64_t length, ByteGenerator genera
 }
 
 Reply& Reply::Pause(int milliseconds) {
-    Step step = StepOf(Step::Pause);
+    Step step = StepOf(Step::Kind::Pause);
     step.milliseconds = milliseconds;
     steps_.push_back(MakeStep(std::move(step)));
     return *this;
 }
 
 Reply& Reply::Hold() {
-    steps_.push_back(MakeStep(StepOf(Step::Hold)));
+    steps_.push_back(MakeStep(StepOf(Step::Kind::Hold)));
     return *this;
 }
 
 Reply& Reply::Reset() {
-    steps_.push_back(MakeStep(StepOf(Step::Reset)));
+    steps_.push_back(MakeStep(StepOf(Step::Kind::Reset)));
     return *this;
 }
 
 Reply& Reply::Silence() {
-    steps_.push_back(MakeStep(StepOf(Step::Silence)));
+    steps_.push_back(MakeStep(StepOf(Step::Kind::Silence)));
     return *this;
 }
 
 Reply& Reply::Close() {
-    steps_.push_back(MakeStep(StepOf(Step::Close)));
+    steps_.push_back(MakeStep(StepOf(Step::Kind::Close)));
     return *this;
 }
 
@@ -194,7 +194,7 @@ Reply& Reply::OnAccept() {
 }
 
 Reply& Reply::CutRecord(std::string bytes) {
-    Step step = StepOf(Step::CutRecord);
+    Step step = StepOf(Step::Kind::CutRecord);
     step.bytes = std::move(bytes);
     steps_.push_back(MakeStep(std::move(step)));
     return *this;
@@ -203,7 +203,7 @@ Reply& Reply::CutRecord(std::string bytes) {
 Reply Reply::Tunnel(int port, std::string address) {
     Reply reply;
     reply.Send("HTTP/1.1 200 Connection established\r\n\r\n");
-    Step step = StepOf(Step::Tunnel);
+    Step step = StepOf(Step::Kind::Tunnel);
     step.port = port;
     step.bytes = std::move(address);
     reply.steps_.push_back(MakeStep(std::move(step)));
