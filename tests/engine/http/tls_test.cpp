@@ -33,14 +33,6 @@ class TlsTest : public testing::RunTest {
         settings.caFile = test::TestCaFile();
     }
 
-    void RunPass() {
-        CPassDriver pass(list, settings, PassOptions());
-        auto start = pass.StartRun();
-        ASSERT_TRUE(start.started) << start.message;
-        pass.RunToEnd();
-        EXPECT_TRUE(pass.Ended());
-    }
-
     std::string HostFolder(const TestServer& on) const {
         return store + "/127.0.0.1_" + std::to_string(on.port());
     }

@@ -18,14 +18,6 @@ using test::TestServer;
 // Whole passes against servers that listen on ::1 only.
 class Ipv6RunTest : public testing::RunTest {
   protected:
-    void RunPass() {
-        CPassDriver pass(list, settings, PassOptions());
-        auto start = pass.StartRun();
-        ASSERT_TRUE(start.started) << start.message;
-        pass.RunToEnd();
-        EXPECT_TRUE(pass.Ended());
-    }
-
     // The storage folder of "[::1]:PORT": the colons become "_", the brackets stay.
     std::string HostFolder(const TestServer& on) const {
         return store + "/[__1]_" + std::to_string(on.port());

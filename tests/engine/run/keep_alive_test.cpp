@@ -26,14 +26,6 @@ class KeepAliveTest : public testing::RunTest {
         server.KeepConnectionsOpen();
     }
 
-    void RunPass() {
-        CPassDriver pass(list, settings, PassOptions());
-        auto start = pass.StartRun();
-        ASSERT_TRUE(start.started) << start.message;
-        pass.RunToEnd();
-        EXPECT_TRUE(pass.Ended());
-    }
-
     // The connection each recorded request came on, in order.
     static std::vector<size_t> ConnectionsOf(const TestServer& on) {
         std::vector<size_t> out;

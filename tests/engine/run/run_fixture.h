@@ -89,6 +89,14 @@ class RunTest : public SavedFilesTest {
         driverOptions.tempFolder = temp;
         return driverOptions;
     }
+    // One whole pass over the list with the test's settings and folders.
+    void RunPass() {
+        CPassDriver pass(list, settings, PassOptions());
+        auto start = pass.StartRun();
+        ASSERT_TRUE(start.started) << start.message;
+        pass.RunToEnd();
+        EXPECT_TRUE(pass.Ended());
+    }
     std::string Status(int row) const { return list.Text(row, UrlColumn::Status); }
     std::string SavedPath(int row) const { return list.Text(row, UrlColumn::File); }
 
