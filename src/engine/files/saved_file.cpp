@@ -170,12 +170,13 @@ bool CSavedFile::OpenForJob(const CUrlParts& urlParts, bool htmlFetch,
     nameClock_ = SampleClock();
 
     bool fellBack = false;
+    std::string steps;
     if (htmlFetch) {
         folderFd_ = OpenFolderLevels(tempFolder, {}, &folderPath_);
     } else {
         // Folders are made only once an answer is accepted: a refused URL leaves none behind.
-        FolderLevels levels =
-            OpenFolderLevels(storageFolder, FolderStepsFor(urlParts), LevelMaking::OpenOnly);
+        steps = FolderStepsFor(urlParts);
+        FolderLevels levels = OpenFolderLevels(storageFolder, steps, LevelMaking::OpenOnly);
         folderFd_ = levels.fd;
         folderPath_ = std::move(levels.path);
         pendingSteps_ = std::move(levels.pending);
@@ -211,12 +212,15 @@ bool CSavedFile::OpenForJob(const CUrlParts& urlParts, bool htmlFetch,
         (pendingSteps_.empty() && IsOwnFileName(name_) && IsFolder(folder, guard.workingFolder))) {
         FailOpen(TransferOutcome::FileOpenError);
     }
+    // Rows meet on the path below the storage folder whether or not its levels exist yet, so
+    // that a row never starts on a file another row's folders are being made for.
+    struct stat root {};
+    if (claims_ != nullptr && ::stat(storageFolder.c_str(), &root) == 0 &&
+        !claims_->ClaimFile(FileClaimKey(root, steps + "/" + name_), row_)) {
+        FailOpen(TransferOutcome::SameFile, name_);
+    }
     if (!pendingSteps_.empty()) {
-        // Nothing can be there yet. Rows that find the same levels missing meet on the path
-        // below the deepest folder there is; the folder's own identity is claimed once made.
-        if (!Claim(pendingSteps_ + "/" + name_)) {
-            FailOpen(TransferOutcome::SameFile, name_);
-        }
+        // Nothing can be there yet; the folder's own identity is claimed once it is made.
         plan_ = Plan::Create;
         return false;
     }
