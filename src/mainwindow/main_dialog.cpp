@@ -75,6 +75,7 @@ CMainDialog::CMainDialog(MainDialogContext context, QWidget* parent)
 
 CMainDialog::~CMainDialog() {
     WhenDestroyed(false);
+    FinishBackgroundSave();
     run_.reset();
     view_->setModel(nullptr);
 }
@@ -205,6 +206,7 @@ void CMainDialog::WhenDestroyed(bool mayAsk) {
         return;
     }
     destroyed_ = true;
+    FinishBackgroundSave();
     bool saved = false;
     if (context_.session.autosaveList) {
         const bool told = saveNotes_.Failing(SavedFile::List);
@@ -237,6 +239,7 @@ void CMainDialog::ShowStatus() {
 }
 
 FileWriteResult CMainDialog::SaveList() {
+    FinishBackgroundSave();
     FileWriteResult saved = autosave_.Save(list_);
     NoteSave(SavedFile::List, saved, saved ? std::string() : ListSaveFailedNote(saved));
     return saved;
@@ -271,9 +274,28 @@ void CMainDialog::SaveListAfterRun() {
     if (!IdentifyFile(JoinPath(context_.workingFolder, kJournalName))) {
         return;
     }
-    CWaitCursor wait;
-    const bool saved = context_.session.autosaveList && SaveList().Written();
-    EndRunJournal(context_.workingFolder, context_.session.autosaveList, saved);
+    FinishBackgroundSave();
+    if (!context_.session.autosaveList) {
+        EndRunJournal(context_.workingFolder, false, false);
+        return;
+    }
+    backgroundSave_ = std::thread([this, write = autosave_.SaveLater(list_),
+                                   folder = context_.workingFolder] {
+        FileWriteResult saved = write();
+        EndRunJournal(folder, true, saved.Written());
+        QMetaObject::invokeMethod(
+            this,
+            [this, saved] {
+                NoteSave(SavedFile::List, saved, saved ? std::string() : ListSaveFailedNote(saved));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void CMainDialog::FinishBackgroundSave() {
+    if (backgroundSave_.joinable()) {
+        backgroundSave_.join();
+    }
 }
 
 bool CMainDialog::Busy() const {

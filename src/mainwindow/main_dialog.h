@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dialogs/file_notices.h"
@@ -99,6 +100,8 @@ class CMainDialog : public QMainWindow, private IMainWindow {
     void SaveEnv();
     // Writes the list autosave file; a failure is noted once in the status strip.
     FileWriteResult SaveList();
+    // Waits for the end-of-run save, so that saves reach the disk in the order they were made.
+    void FinishBackgroundSave();
     // A save nobody asked for: its failure stands after the status text until that file saves.
     void NoteSave(SavedFile file, const FileWriteResult& result, std::string note);
     void ShowStatus();
@@ -123,6 +126,8 @@ class CMainDialog : public QMainWindow, private IMainWindow {
     IMainPrompts* prompts_ = nullptr;
     CUrlList list_;
     CListAutosave autosave_;
+    // The save at the end of a run writes and syncs off the window thread.
+    std::thread backgroundSave_;
     CSaveNotes saveNotes_;
     std::string statusText_;  // shown before the notes
     CUrlListModel* model_ = nullptr;

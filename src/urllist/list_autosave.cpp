@@ -71,6 +71,16 @@ FileWriteResult CListAutosave::Save(const CUrlList& list) {
     return SaveAutosave(list, folder_);
 }
 
+std::function<FileWriteResult()> CListAutosave::SaveLater(const CUrlList& list) {
+    if (pending_ != ListBackup::NotNeeded) {
+        FileWriteResult aside = SetAside();
+        if (!aside) {
+            return [aside] { return aside; };
+        }
+    }
+    return [text = AutosaveText(list), folder = folder_] { return WriteAutosave(text, folder); };
+}
+
 bool CListAutosave::Holds(const CUrlList& list) const {
     std::optional<std::string> bytes = ReadWholeFile(JoinPath(folder_, kAutosaveName));
     if (!bytes) {

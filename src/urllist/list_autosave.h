@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/file_util.h"
@@ -42,6 +43,9 @@ class CListAutosave {
     // Rewrites the file. When setting the old file aside failed at Load, that is tried again
     // first, and the file is left alone while it still fails.
     FileWriteResult Save(const CUrlList& list);
+    // The same save in two steps: the list's text is taken now, on the thread that owns the
+    // list; the returned call writes it, on any thread, so the disk is not waited for here.
+    std::function<FileWriteResult()> SaveLater(const CUrlList& list);
 
     // Whether the file already holds exactly this list (no readable file: whether the list is
     // empty), so that a save that failed loses nothing.

@@ -244,13 +244,17 @@ LoadListResult LoadListFiles(CUrlList& list, const std::vector<std::string>& pat
 }
 
 FileWriteResult SaveAutosave(const CUrlList& list, const std::string& folder) {
+    return WriteAutosave(AutosaveText(list), folder);
+}
+
+FileWriteResult WriteAutosave(const std::string& text, const std::string& folder) {
     ClockSample now = SampleClock();
     char name[64];
     std::snprintf(name, sizeof name, "UINI%lld%d.tmp", static_cast<long long>(now.seconds),
                   now.milliseconds);
     // The folder too: a power cut must leave the old list or the new one, never none.
-    return WriteThenReplace(JoinPath(folder, name), AutosaveText(list),
-                            JoinPath(folder, kAutosaveName), ReplaceDurability::FileAndFolder);
+    return WriteThenReplace(JoinPath(folder, name), text, JoinPath(folder, kAutosaveName),
+                            ReplaceDurability::FileAndFolder);
 }
 
 ListReadResult LoadAutosave(CUrlList& list, const std::string& folder) {

@@ -81,6 +81,8 @@ bool LoadTextListFile(CUrlList& list, const std::string& path, int* added);
 // Rewrites KURENURL.INI in `folder` through a temporary file that replaces it only when
 // complete. Whether the list is autosaved is its caller's call.
 FileWriteResult SaveAutosave(const CUrlList& list, const std::string& folder);
+// The same with the list's text already made (AutosaveText).
+FileWriteResult WriteAutosave(const std::string& text, const std::string& folder);
 
 // Reads KURENURL.INI of `folder` after the rows of the list; a missing file adds nothing.
 ListReadResult LoadAutosave(CUrlList& list, const std::string& folder);

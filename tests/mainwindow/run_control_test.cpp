@@ -415,7 +415,8 @@ TEST_F(RunControlTest, CleanEndOfRunSavesTheListAndRemovesTheJournal) {
     EXPECT_TRUE(test::WaitFor([&] { return std::filesystem::exists(work.File(kJournalName)); }));
     server.ReleaseHolds();
     ASSERT_TRUE(test::WaitFor([&] { return !prompts.reports.empty(); }));
-    EXPECT_FALSE(std::filesystem::exists(work.File(kJournalName)));
+    // Written off the window thread; the journal goes once the list is on disk.
+    EXPECT_TRUE(test::WaitFor([&] { return !std::filesystem::exists(work.File(kJournalName)); }));
     const std::string saved = test::ReadBytes(work.File("KURENURL.INI"));
     EXPECT_NE(saved.find("STATUS=終了\r\nFUNC=済"), std::string::npos);
     EXPECT_EQ(saved.find("STATUS=-"), std::string::npos);

@@ -24,6 +24,8 @@ namespace kuren {
 namespace {
 
 constexpr int64_t kResumeMinimum = 4096;
+// How much a durable download writes before it asks the kernel to start writing it out.
+constexpr int64_t kWriteBehindStep = int64_t{8} << 20;
 // Generated names can repeat (the hexadecimal parts run together, and the counter restarts
 // with every start of the program); a taken name is skipped rather than emptied.
 constexpr int kNameAttempts = 64;
@@ -126,6 +128,7 @@ void CSavedFile::Reset() {
     existingSize = 0;
     overlap_ = 0;
     overlapChecked_ = 0;
+    unsubmitted_ = 0;
     plan_ = Plan::None;
     created_ = false;
     claims_ = nullptr;
@@ -406,6 +409,13 @@ size_t CSavedFile::WriteChunk(const char* bytes, size_t count) {
     }
     if (compared < count && !WriteAll(fd_, std::string_view(bytes + compared, count - compared))) {
         FailWrite();
+    }
+    unsubmitted_ += static_cast<int64_t>(count - compared);
+    if (writeEarly_ && unsubmitted_ >= kWriteBehindStep) {
+        // Only starts the write-back of pages not yet under way; a failure here shows at the
+        // final sync.
+        ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+        unsubmitted_ = 0;
     }
     return count - compared;
 }

@@ -97,6 +97,10 @@ class CSavedFile {
     // appended. Throws TransferError(DiskWriteError), or ResumeMismatch.
     size_t WriteChunk(const char* bytes, size_t count);
 
+    // For files that are made durable when they finish: the kernel is asked to start writing
+    // every few megabytes, so the final sync waits for the tail rather than the whole file.
+    void StartWritesEarly(bool early) { writeEarly_ = early; }
+
     // After ResumeMismatch: the URL is downloaded again from its start, and the partial file
     // stays as it is unless a complete download replaces it.
     void StartAfresh();
@@ -167,7 +171,9 @@ class CSavedFile {
     std::string queryBaseName_;  // the URL's file name, for generated query names
     bool pageName_ = false;      // a generated name of the "KRN" form
     ClockSample nameClock_{};
-    int64_t overlap_ = 0;  // overlap bytes asked for again
+    bool writeEarly_ = false;
+    int64_t unsubmitted_ = 0;  // bytes written since write-back was last started
+    int64_t overlap_ = 0;      // overlap bytes asked for again
     int64_t overlapChecked_ = 0;
     std::array<char, kResumeOverlap> tail_{};  // the partial file's last bytes
 };

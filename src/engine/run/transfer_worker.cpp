@@ -174,6 +174,7 @@ void CTransferWorker::TransferUrl() {
         const SaveGuard guard{setup_.workingFolder, setup_.run, job_->row};
         resumeCandidate_ = file_.OpenForJob(job_->urlParts, job_->htmlContext != nullptr,
                                             settings->storageFolder, setup_.tempFolder, guard);
+        file_.StartWritesEarly(setup_.durableFinish);
         for (bool waited = false;;) {
             try {
                 try {
