@@ -22,6 +22,7 @@
 #include "mainwindow/resources.h"
 #include "mainwindow/round_button.h"
 #include "mainwindow/run_control.h"
+#include "mainwindow/svg_icon.h"
 #include "mainwindow/url_list_model.h"
 #include "mainwindow/url_list_view.h"
 #include "mainwindow/wait_cursor.h"
@@ -116,7 +117,7 @@ void CMainDialog::Open() {
     // A later start finds the window through the instance channel; the process id says one is
     // open.
     CIniSection(context_.settingsPath, "APPLICATION").WriteInt("WND", static_cast<int>(::getpid()));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/icon128.png")));
+    setWindowIcon(SvgIcon(QStringLiteral(":/icons/icon128.svg")));
     setWindowTitle(QString::fromUtf8(kAppTitle));
     commands_->ShowMenus(menuBar(), false);
     SetMarks();
@@ -157,9 +158,9 @@ void CMainDialog::Open() {
     LayOut();
     RestorePlacement();
 
-    startButton_->setIcon(QIcon(QStringLiteral(":/icons/icon147.png")));
-    clipboardButton_->setIcon(QIcon(QStringLiteral(":/icons/icon146.png")));
-    exitButton_->setIcon(QIcon(QStringLiteral(":/icons/icon148.png")));
+    startButton_->setIcon(ButtonIcon(QStringLiteral(":/icons/icon147.svg")));
+    clipboardButton_->setIcon(ButtonIcon(QStringLiteral(":/icons/icon146.svg")));
+    exitButton_->setIcon(ButtonIcon(QStringLiteral(":/icons/icon148.svg")));
 
     TakeHandoversNow();
     // The command line's text and URLs, taken in the same way.
@@ -325,8 +326,8 @@ void CMainDialog::SetBusyLook(bool busy) {
     clipboardButton_->setEnabled(!busy);
     commands_->ShowMenus(menuBar(), busy);
     SetMarks();
-    exitButton_->setIcon(QIcon(busy ? QStringLiteral(":/icons/icon145.png")
-                                    : QStringLiteral(":/icons/icon148.png")));
+    exitButton_->setIcon(ButtonIcon(busy ? QStringLiteral(":/icons/icon145.svg")
+                                         : QStringLiteral(":/icons/icon148.svg")));
     if (!busy) {
         setWindowTitle(QString::fromUtf8(kAppTitle));
         view_->setFocus();

@@ -2,9 +2,13 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QImage>
 #include <QPainter>
 #include <QRegion>
+#include <algorithm>
 #include <cmath>
+
+#include "mainwindow/svg_icon.h"
 
 namespace kuren {
 
@@ -101,15 +105,81 @@ std::vector<RimPixel> RimPixels(const RoundButtonGeometry& g, bool sunken, const
     return out;
 }
 
+std::vector<RimPixel> RimPixelsAt(const RoundButtonGeometry& g, bool sunken, const RimColours& c,
+                                  double ratio) {
+    if (ratio == 1.0) {
+        return RimPixels(g, sunken, c);
+    }
+    // Each device pixel is placed by the distance of its centre from the cap centres (or from
+    // the straight middle), in logical pixels: the outer ring covers the distances that round
+    // to the radius, the inner one those a pixel closer, as the midpoint walk does at ratio 1.
+    const QColor& outerFirst = sunken ? c.darkShadow : c.highlight;
+    const QColor& outerSecond = sunken ? c.highlight : c.darkShadow;
+    const QColor& innerFirst = sunken ? c.shadow : c.light;
+    const QColor& innerSecond = sunken ? c.light : c.shadow;
+    const double left = g.leftCapX + 0.5;
+    const double right = g.rightCapX + 0.5;
+    const double middle = g.centreY + 0.5;
+    const double r = g.radius;
+    const int columns = static_cast<int>(std::ceil(g.width * ratio));
+    const int rows = static_cast<int>(std::ceil(g.height * ratio));
+    std::vector<RimPixel> out;
+    for (int py = 0; py < rows; ++py) {
+        const double y = (py + 0.5) / ratio;
+        for (int px = 0; px < columns; ++px) {
+            const double x = (px + 0.5) / ratio;
+            const double capX = x < left ? left : (x > right ? right : x);
+            const double dx = x - capX;
+            const double dy = y - middle;
+            const double distance = std::hypot(dx, dy);
+            const bool outer = distance >= r - 0.5 && distance < r + 0.5;
+            const bool inner = distance >= r - 1.5 && distance < r - 0.5;
+            if (!outer && !inner) {
+                continue;
+            }
+            const QColor& first = outer ? outerFirst : innerFirst;
+            const QColor& second = outer ? outerSecond : innerSecond;
+            QColor colour;
+            if (dx != 0) {
+                colour = RimColour(std::atan2(dy, dx), first, second);
+            } else {
+                colour = dy < 0 ? first : second;
+            }
+            out.push_back({px, py, colour});
+        }
+    }
+    return out;
+}
+
+RimColours RimColoursFor(const QPalette& palette) {
+    RimColours c{palette.color(QPalette::Light), palette.color(QPalette::Midlight),
+                 palette.color(QPalette::Shadow), palette.color(QPalette::Dark)};
+    const QColor face = palette.color(QPalette::Button);
+    if (std::max(ContrastRatio(c.highlight, face), ContrastRatio(c.darkShadow, face)) <
+        kMinimumGraphicContrast) {
+        if (IsDarkBackground(face)) {
+            c.highlight = Distinct(c.highlight, face);
+        } else {
+            c.darkShadow = Distinct(c.darkShadow, face);
+        }
+    }
+    return c;
+}
+
+QIcon ButtonIcon(const QString& path) {
+    return SvgIcon(path, QPalette::Button);
+}
+
 CRoundButton::CRoundButton(QWidget* parent) : QPushButton(parent) {
-    // Read once, as the button was made for one look.
-    const QPalette& p = palette();
-    colours_ = {p.color(QPalette::Light), p.color(QPalette::Midlight), p.color(QPalette::Shadow),
-                p.color(QPalette::Dark)};
-    face_ = p.color(QPalette::Button);
+    ReadColours();
     setIconSize(QSize(kIconSize, kIconSize));
     setFocusPolicy(Qt::NoFocus);
     setAutoDefault(false);
+}
+
+void CRoundButton::ReadColours() {
+    colours_ = RimColoursFor(palette());
+    face_ = palette().color(QPalette::Button);
 }
 
 QPoint CRoundButton::IconOrigin() const {
@@ -139,17 +209,24 @@ void CRoundButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillRect(rect(), face_);
+    // Device pixels per logical one: the rim and the icon are drawn at the device's own pixels.
+    const qreal ratio = painter.device()->devicePixelRatio();
     bool pressed = isDown();
     if (!isEnabled()) {
         hover_ = false;
     } else if (hover_ || pressed) {
-        for (const RimPixel& p : RimPixels(geometry_, pressed, colours_)) {
-            painter.setPen(p.colour);
-            painter.drawPoint(p.x, p.y);
+        QImage rim((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        rim.fill(Qt::transparent);
+        for (const RimPixel& p : RimPixelsAt(geometry_, pressed, colours_, ratio)) {
+            if (rim.valid(p.x, p.y)) {
+                rim.setPixelColor(p.x, p.y, p.colour);
+            }
         }
+        rim.setDevicePixelRatio(ratio);
+        painter.drawImage(QPoint(0, 0), rim);
     }
     QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
-    QPixmap pixmap = icon().pixmap(iconSize(), devicePixelRatioF(), mode);
+    QPixmap pixmap = icon().pixmap(iconSize(), ratio, mode);
     painter.drawPixmap(IconOrigin(), pixmap);
 }
 
@@ -179,6 +256,11 @@ void CRoundButton::changeEvent(QEvent* event) {
     QPushButton::changeEvent(event);
     if (event->type() == QEvent::EnabledChange && !isEnabled()) {
         hover_ = false;
+    }
+    // A desktop switching to a dark theme changes the palette of a running program.
+    if (event->type() == QEvent::PaletteChange) {
+        ReadColours();
+        update();
     }
 }
 

@@ -45,6 +45,20 @@ struct RimColours {
 };
 std::vector<RimPixel> RimPixels(const RoundButtonGeometry& g, bool sunken, const RimColours& c);
 
+// The same rim for a screen with `ratio` device pixels to a logical one: two logical pixels
+// wide, shaded per device pixel. `g` is in logical pixels, the points in device pixels. At
+// ratio 1 these are the points of RimPixels.
+std::vector<RimPixel> RimPixelsAt(const RoundButtonGeometry& g, bool sunken, const RimColours& c,
+                                  double ratio);
+
+// The rim colours of a palette. When neither outer colour stands out against the face (a dark
+// palette's bevel colours sit close to its face), the one on the far side from the face is
+// moved until it does, so that the lit rim can be seen.
+RimColours RimColoursFor(const QPalette& palette);
+
+// A button icon drawn from an SVG resource, kept readable on the palette's button face.
+QIcon ButtonIcon(const QString& path);
+
 // An icon-only push button with an oval shape, a flat face and a lit two-pixel rim while the
 // pointer is over it (raised) or it is pressed (sunken).
 class CRoundButton : public QPushButton {
@@ -67,6 +81,7 @@ class CRoundButton : public QPushButton {
 
   private:
     void UpdateShape();
+    void ReadColours();
 
     RimColours colours_;
     QColor face_;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "mainwindow/resources.h"
+#include "mainwindow/svg_icon.h"
 
 namespace kuren {
 
@@ -17,10 +17,10 @@ constexpr int kDefaultWidths[kColumnCount] = {45, 45, 45, 60, 320, 20};
 
 CUrlListModel::CUrlListModel(CUrlList& list, QObject* parent)
     : QAbstractTableModel(parent), list_(list) {
-    EnsureResources();
+    // Drawn at the screen's pixel ratio and kept readable on the list's background.
     for (int state = 0; state < static_cast<int>(statusImages_.size()); ++state) {
         statusImages_[static_cast<size_t>(state)] =
-            QPixmap(QStringLiteral(":/status/state%1.png").arg(state));
+            SvgIcon(QStringLiteral(":/status/state%1.svg").arg(state), QPalette::Base);
     }
     flushTimer_.setSingleShot(true);
     flushTimer_.setInterval(0);

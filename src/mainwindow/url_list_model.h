@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
-#include <QPixmap>
+#include <QIcon>
 #include <QTimer>
 #include <array>
 
@@ -49,7 +49,7 @@ class CUrlListModel final : public QAbstractTableModel, public IUrlListObserver 
 
   private:
     CUrlList& list_;
-    std::array<QPixmap, 5> statusImages_;
+    std::array<QIcon, 5> statusImages_;
     QTimer flushTimer_;
     int dirtyFirst_ = -1;  // -1: nothing to report
     int dirtyLast_ = -1;

@@ -29,7 +29,7 @@ using test::Reply;
 using test::Resource;
 
 bool SameIcon(const QIcon& shown, const char* path) {
-    return shown.pixmap(32).toImage() == QIcon(QString::fromLatin1(path)).pixmap(32).toImage();
+    return shown.pixmap(32).toImage() == ButtonIcon(QString::fromLatin1(path)).pixmap(32).toImage();
 }
 
 class RunControlTest : public test::MainDialogTest {
@@ -126,8 +126,8 @@ TEST_F(RunControlTest, BusyAndIdleStatesDiffer) {
         EXPECT_TRUE(SameIcon(w.ExitButton().icon(), s.exitIcon));
         EXPECT_EQ(static_cast<size_t>(w.menuBar()->actions().size()), s.menus);
     };
-    const State idle{true, true, true, false, true, ":/icons/icon148.png", 6};
-    const State busy{false, false, false, true, false, ":/icons/icon145.png", 5};
+    const State idle{true, true, true, false, true, ":/icons/icon148.svg", 6};
+    const State busy{false, false, false, true, false, ":/icons/icon145.svg", 5};
     check(idle);
     w.ExecuteCommand(Command::DownloadStart);
     check(busy);

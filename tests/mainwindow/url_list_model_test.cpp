@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
+#include <QIcon>
 #include <QPersistentModelIndex>
 #include <QPixmap>
 #include <QSignalSpy>
@@ -56,7 +57,8 @@ TEST_F(UrlListModelTest, EachStateHasItsOwnImage) {
         list.SetState(state, static_cast<UrlState>(state));
         QPixmap image =
             model.data(model.index(state, ColumnIndex(UrlColumn::Status)), Qt::DecorationRole)
-                .value<QPixmap>();
+                .value<QIcon>()
+                .pixmap(QSize(12, 12), 1.0);
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(image.size(), QSize(12, 12));
         EXPECT_EQ(std::count(keys.begin(), keys.end(), image.toImage().cacheKey()), 0);
