@@ -52,7 +52,7 @@ TEST_F(ServerNameTest, GeneratedNamesGiveWayToTheServersName) {
     ExpectContained();
 }
 
-// A name on disk or written by another row of the run is taken: the generated name is used,
+// A name on disk or claimed by another row of the run is taken: the generated name is used,
 // and what was there stays as it was.
 TEST_F(ServerNameTest, TakenNamesFallBackToTheGeneratedName) {
     std::filesystem::create_directories(HostFolder());
@@ -65,11 +65,17 @@ TEST_F(ServerNameTest, TakenNamesFallBackToTheGeneratedName) {
                  Reply::Status(200, "three", Disposition("attachment; filename=same.pdf")));
     // A URL with that name later in the run meets the row that wrote it.
     server.Route("/same.pdf", Reply::Status(200, "named"));
+    // A row that claimed a name keeps it for the run, even with no file written yet.
+    server.Route("/claimed.pdf", Reply::Status(404, ""));
+    server.Route("/dl.php?id=4",
+                 Reply::Status(200, "four", Disposition("attachment; filename=claimed.pdf")));
     const std::vector<testing::ExpectedRow> outcomes = {
         {"/dl.php?id=1", "終了*(ﾌｧｲﾙ名:dl.php_PARAM*", UrlState::Done, "dl.php_PARAM*.htm", "one"},
         {"/dl.php?id=2", "終了*(ﾌｧｲﾙ名:same.pdf)", UrlState::Done, "same.pdf", "two"},
         {"/dl.php?id=3", "終了*(ﾌｧｲﾙ名:dl.php_PARAM*", UrlState::Done, "dl.php_PARAM*.htm",
          "three"},
+        {"/claimed.pdf", "ｴﾗｰ(404)", UrlState::Failed, "", nullptr},
+        {"/dl.php?id=4", "終了*(ﾌｧｲﾙ名:dl.php_PARAM*", UrlState::Done, "dl.php_PARAM*.htm", "four"},
     };
     AddRows(server, outcomes);
     const int named = AddRow(server.Url("/same.pdf"));
