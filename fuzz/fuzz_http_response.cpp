@@ -25,6 +25,7 @@ bool SameInfo(const kuren::HttpResponseInfo& a, const kuren::HttpResponseInfo& b
     return a.contentLength == b.contentLength && a.rangeEnd == b.rangeEnd &&
            a.statusCode == b.statusCode && a.location == b.location && a.etag == b.etag &&
            a.contentLocation == b.contentLocation && a.contentType == b.contentType &&
+           a.contentDisposition == b.contentDisposition &&
            a.contentRangeStart == b.contentRangeStart && a.chunked == b.chunked &&
            a.badContentLength == b.badContentLength;
 }

@@ -22,8 +22,8 @@ int Usage(const std::string& message) {
                  "kuren_fetch: %s\n"
                  "usage: kuren_fetch -d FOLDER [-c CONNECTIONS] [-t TIMEOUT_SECONDS] "
                  "[-w WAIT_SECONDS] [-x PROXY:PORT] [-n NOPROXY_SUFFIX] [-u USER_AGENT_ID] "
-                 "[-r REFERER] [-L] [--ca-file FILE] [--no-keep-alive] [--count-refreshes] "
-                 "URL...\n"
+                 "[-r REFERER] [-L] [--ca-file FILE] [--no-keep-alive] [--no-cd-name] "
+                 "[--count-refreshes] URL...\n"
                  "  -c  connections at once, 1-5 (default 3)\n"
                  "  -t  time-out in seconds, 1-300 (default 30)\n"
                  "  -w  seconds between connection starts and before each later URL of a "
@@ -32,7 +32,9 @@ int Usage(const std::string& message) {
                  "  -L  do not follow redirects\n"
                  "  --ca-file  also trust the certificates in FILE (PEM) for https\n"
                  "  --no-keep-alive  one connection per URL (no kept connections or resumed TLS "
-                 "sessions)\n",
+                 "sessions)\n"
+                 "  --no-cd-name  URLs without a file name keep the generated name, not the one "
+                 "the server gives in Content-Disposition\n",
                  message.c_str());
     return 2;
 }
@@ -60,6 +62,7 @@ int ReadOptions(int argc, char** argv, FetchRequest& request) {
     static const option longOptions[] = {{"count-refreshes", no_argument, nullptr, 'R'},
                                          {"ca-file", required_argument, nullptr, 'C'},
                                          {"no-keep-alive", no_argument, nullptr, 'K'},
+                                         {"no-cd-name", no_argument, nullptr, 'N'},
                                          {nullptr, 0, nullptr, 0}};
     int opt;
     while ((opt = getopt_long(argc, argv, "d:c:t:w:x:n:u:r:L", longOptions, nullptr)) != -1) {
@@ -122,6 +125,9 @@ int ReadOptions(int argc, char** argv, FetchRequest& request) {
                 break;
             case 'K':
                 settings.keepAlive = false;
+                break;
+            case 'N':
+                settings.cdName = false;
                 break;
             default:
                 return Usage("unknown option");

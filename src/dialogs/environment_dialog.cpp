@@ -44,6 +44,7 @@ CEnvironmentDialog::CEnvironmentDialog(const CAppSettings& settings, QWidget* pa
     auto* more = new QGroupBox(QStringLiteral("追加の設定"), this);
     keepAlive_ = new QCheckBox(QStringLiteral("接続を維持して次のURLに使う(Keep-Alive)"), more);
     notify_ = new QCheckBox(QStringLiteral("見ていない間にﾀﾞｳﾝﾛｰﾄﾞが終わったら通知する"), more);
+    cdName_ = new QCheckBox(tr("ﾌｧｲﾙ名のないURLはｻｰﾊﾞが示すﾌｧｲﾙ名で保存する"), more);
     ok_ = new QPushButton(QStringLiteral("保存(&O)"), this);
     cancel_ = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ(&C)"), this);
 
@@ -77,6 +78,7 @@ CEnvironmentDialog::CEnvironmentDialog(const CAppSettings& settings, QWidget* pa
     auto* moreColumn = new QVBoxLayout(more);
     moreColumn->addWidget(keepAlive_);
     moreColumn->addWidget(notify_);
+    moreColumn->addWidget(cdName_);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(numbers);
@@ -109,6 +111,7 @@ EnvironmentValues CEnvironmentDialog::ReadValues() const {
     values.acceptLanguage = S(acceptLanguage_->text());
     values.keepAlive = keepAlive_->isChecked();
     values.notifyRunEnd = notify_->isChecked();
+    values.cdName = cdName_->isChecked();
     return values;
 }
 
@@ -125,6 +128,7 @@ void CEnvironmentDialog::WriteValues(const EnvironmentValues& values) {
     acceptLanguage_->setText(Q(values.acceptLanguage));
     keepAlive_->setChecked(values.keepAlive);
     notify_->setChecked(values.notifyRunEnd);
+    cdName_->setChecked(values.cdName);
 }
 
 void CEnvironmentDialog::Browse() {

@@ -45,6 +45,7 @@ class CEnvironmentDialog final : public QDialog {
     QLineEdit* acceptLanguageEdit() const { return acceptLanguage_; }
     QCheckBox* keepAliveCheck() const { return keepAlive_; }
     QCheckBox* notifyCheck() const { return notify_; }
+    QCheckBox* cdNameCheck() const { return cdName_; }
     QPushButton* okButton() const { return ok_; }
     QPushButton* cancelButton() const { return cancel_; }
 
@@ -72,6 +73,7 @@ class CEnvironmentDialog final : public QDialog {
     QLineEdit* acceptLanguage_;
     QCheckBox* keepAlive_;
     QCheckBox* notify_;
+    QCheckBox* cdName_;
     QPushButton* ok_;
     QPushButton* cancel_;
 };

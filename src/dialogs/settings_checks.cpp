@@ -101,6 +101,7 @@ EnvironmentValues EnvironmentValuesFrom(const CAppSettings& settings) {
     values.acceptLanguage = settings.acceptLanguage;
     values.keepAlive = settings.keepAlive;
     values.notifyRunEnd = settings.notifyRunEnd;
+    values.cdName = settings.cdName;
     return values;
 }
 
@@ -135,6 +136,7 @@ std::string ApplyEnvironment(const EnvironmentValues& values, CAppSettings& sett
     settings.acceptLanguage = values.acceptLanguage;
     settings.keepAlive = values.keepAlive;
     settings.notifyRunEnd = values.notifyRunEnd;
+    settings.cdName = values.cdName;
     return {};
 }
 

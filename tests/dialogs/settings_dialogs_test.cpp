@@ -54,6 +54,7 @@ TEST_F(SettingsDialogsTest, EnvironmentOpensWithTheSettingsAndHandsBackTheChange
     EXPECT_EQ(dialog.acceptLanguageEdit()->text(), "ja");
     EXPECT_TRUE(dialog.keepAliveCheck()->isChecked());
     EXPECT_TRUE(dialog.notifyCheck()->isChecked());
+    EXPECT_TRUE(dialog.cdNameCheck()->isChecked());
 
     TypeOver(dialog.timeoutEdit(), "120");
     TypeOver(dialog.waitEdit(), "0");
@@ -66,12 +67,14 @@ TEST_F(SettingsDialogsTest, EnvironmentOpensWithTheSettingsAndHandsBackTheChange
     TypeOver(dialog.acceptLanguageEdit(), "en");
     Click(dialog.keepAliveCheck());
     Click(dialog.notifyCheck());
+    Click(dialog.cdNameCheck());
     Click(dialog.okButton());
 
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(recorder_.messages.empty());
     EXPECT_FALSE(dialog.Settings().keepAlive);
     EXPECT_FALSE(dialog.Settings().notifyRunEnd);
+    EXPECT_FALSE(dialog.Settings().cdName);
     const CAppSettings& out = dialog.Settings();
     EXPECT_EQ(out.timeoutSeconds, 120);
     EXPECT_EQ(out.waitSeconds, 0);
@@ -365,15 +368,15 @@ TEST_F(SettingsDialogsTest, FileMoveSwitchedOffKeepsFolderAndPrefix) {
 TEST_F(SettingsDialogsTest, TabOrderFollowsTheLayout) {
     CAppSettings settings;
     CEnvironmentDialog environment(settings);
-    EXPECT_EQ(
-        test::TabOrder(&environment),
-        (std::vector<QWidget*>{
-            environment.timeoutEdit(), environment.waitEdit(), environment.folderEdit(),
-            environment.browseButton(), environment.dropDialogList(),
-            environment.noCompletionCheck(), environment.noShuffleCheck(),
-            environment.noLocationCheck(), environment.noDecodeCheck(), environment.userAgentList(),
-            environment.acceptLanguageEdit(), environment.keepAliveCheck(),
-            environment.notifyCheck(), environment.okButton(), environment.cancelButton()}));
+    EXPECT_EQ(test::TabOrder(&environment),
+              (std::vector<QWidget*>{environment.timeoutEdit(), environment.waitEdit(),
+                                     environment.folderEdit(), environment.browseButton(),
+                                     environment.dropDialogList(), environment.noCompletionCheck(),
+                                     environment.noShuffleCheck(), environment.noLocationCheck(),
+                                     environment.noDecodeCheck(), environment.userAgentList(),
+                                     environment.acceptLanguageEdit(), environment.keepAliveCheck(),
+                                     environment.notifyCheck(), environment.cdNameCheck(),
+                                     environment.okButton(), environment.cancelButton()}));
     CProxyDialog proxy(settings);
     EXPECT_EQ(
         test::TabOrder(&proxy),

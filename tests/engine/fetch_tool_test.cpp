@@ -116,6 +116,21 @@ TEST_F(FetchToolTest, KeepAliveCanBeTurnedOffAndTheProxyBeAnIpv6Literal) {
               "終了\t" + store + "/files.example/p.txt\n");
 }
 
+TEST_F(FetchToolTest, TakesTheServersNameUnlessToldNotTo) {
+    test::TestServer server;
+    server.Route(
+        "/dl.php?id=7",
+        Reply::Status(200, "report", "Content-Disposition: attachment; filename=r.pdf\r\n"));
+    const std::string folder = store + "/127.0.0.1_" + std::to_string(server.port());
+    const std::string url = " '" + server.Url("/dl.php?id=7") + "'";
+    EXPECT_EQ(RunTool("-d " + store + " -t 5 -w 0" + url).output,
+              "終了*(ﾌｧｲﾙ名:r.pdf)\t" + folder + "/r.pdf\n");
+    ToolRun off = RunTool("-d " + store + " -t 5 -w 0 --no-cd-name" + url);
+    EXPECT_EQ(off.exitCode, 0);
+    EXPECT_EQ(off.output.rfind("終了*(ﾌｧｲﾙ名:dl.php_PARAM", 0), 0u) << off.output;
+    EXPECT_EQ(ReadFile(folder + "/r.pdf"), "report");
+}
+
 TEST_F(FetchToolTest, HttpsTrustsTheCaFileItIsGiven) {
     test::TestServer server(test::TestCertificate::Good);
     server.Route("/a.txt", Reply::Status(200, "aaa"));

@@ -268,6 +268,36 @@ TEST_F(SettingsTest, KeepAliveIsWrittenLastAndOnlyOnceItWasTurnedOff) {
     }
 }
 
+TEST_F(SettingsTest, CdNameIsWrittenAfterTheOtherLaterKeysOnlyOnceItWasTurnedOff) {
+    CAppSettings s;
+    s.Load(path_);
+    EXPECT_TRUE(s.cdName);
+    s.Save(path_);
+    EXPECT_EQ(Read().find("CDNAME"), std::string::npos);
+
+    s.cdName = false;
+    s.Save(path_);
+    EXPECT_NE(Read().find("WAITSEC=1\nCDNAME=0\n"), std::string::npos) << Read();
+    CAppSettings off;
+    off.Load(path_);
+    EXPECT_FALSE(off.cdName);
+
+    off.cdName = true;
+    off.Save(path_);
+    EXPECT_NE(Read().find("CDNAME=1\n"), std::string::npos);
+    CAppSettings on;
+    on.Load(path_);
+    EXPECT_TRUE(on.cdName);
+
+    Write("");
+    on.keepAlive = false;
+    on.notifyRunEnd = false;
+    on.cdName = false;
+    on.Save(path_);
+    EXPECT_NE(Read().find("WAITSEC=1\nKEEPALIVE=0\nNOTIFY=0\nCDNAME=0\n"), std::string::npos)
+        << Read();
+}
+
 TEST_F(SettingsTest, ExtractOptionsKeepCurrentValuesAsDefaults) {
     Write("[IMPORT]\nTYPE=3\nHTML_EXT=.php\n");
     CExtractOptions o;

@@ -120,6 +120,7 @@ void CSavedFile::Reset() {
     name_.clear();
     folderPath_.clear();
     folderKey_.clear();
+    rootKey_.clear();
     pendingSteps_.clear();
     storageFolder_.clear();
     tempFolder_.clear();
@@ -130,6 +131,8 @@ void CSavedFile::Reset() {
     overlapChecked_ = 0;
     unsubmitted_ = 0;
     plan_ = Plan::None;
+    htmlFetch_ = false;
+    serverNamed_ = false;
     created_ = false;
     claims_ = nullptr;
     row_ = -1;
@@ -169,6 +172,7 @@ bool CSavedFile::OpenForJob(const CUrlParts& urlParts, bool htmlFetch,
     }
     claims_ = guard.claims;
     row_ = guard.row;
+    htmlFetch_ = htmlFetch;
     const uint32_t number = NextNameNumber();
     nameClock_ = SampleClock();
 
@@ -187,6 +191,12 @@ bool CSavedFile::OpenForJob(const CUrlParts& urlParts, bool htmlFetch,
         storageFolder_ = storageFolder;
         tempFolder_ = tempFolder;
         workingFolder_ = guard.workingFolder;
+        // Rows meet on the path below the storage folder whether or not its levels exist yet,
+        // so that a row never starts on a file another row's folders are being made for.
+        struct stat root {};
+        if (claims_ != nullptr && ::stat(storageFolder.c_str(), &root) == 0) {
+            rootKey_ = FileClaimKey(root, steps + "/");
+        }
     }
     struct stat folder {};
     if (folderFd_ < 0 || ::fstat(folderFd_, &folder) != 0) {
@@ -215,11 +225,7 @@ bool CSavedFile::OpenForJob(const CUrlParts& urlParts, bool htmlFetch,
         (pendingSteps_.empty() && IsOwnFileName(name_) && IsFolder(folder, guard.workingFolder))) {
         FailOpen(TransferOutcome::FileOpenError);
     }
-    // Rows meet on the path below the storage folder whether or not its levels exist yet, so
-    // that a row never starts on a file another row's folders are being made for.
-    struct stat root {};
-    if (claims_ != nullptr && ::stat(storageFolder.c_str(), &root) == 0 &&
-        !claims_->ClaimFile(FileClaimKey(root, steps + "/" + name_), row_)) {
+    if (!rootKey_.empty() && !claims_->ClaimFile(rootKey_ + name_, row_)) {
         FailOpen(TransferOutcome::SameFile, name_);
     }
     if (!pendingSteps_.empty()) {
@@ -300,6 +306,33 @@ void CSavedFile::CreateGenerated() {
     path = JoinPath(folderPath_, name_);
 }
 
+bool CSavedFile::CreateServerNamed(std::string_view serverName) {
+    const std::string name = ServerFileName(serverName);
+    if (name.empty()) {
+        return false;
+    }
+    // A file already there is someone's: it is neither claimed nor touched.
+    struct stat st {};
+    if (::fstatat(folderFd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
+        return false;
+    }
+    if ((!rootKey_.empty() && !claims_->ClaimFile(rootKey_ + name, row_)) || !Claim(name)) {
+        return false;
+    }
+    const int fd = CreateExclusive(folderFd_, name);
+    if (fd < 0) {
+        return false;
+    }
+    name_ = name;
+    specialName = name_;
+    serverNamed_ = true;
+    created_ = true;
+    fd_ = fd;
+    isOpen = true;
+    path = JoinPath(folderPath_, name_);
+    return true;
+}
+
 void CSavedFile::CreatePartFile() {
     static std::atomic<uint32_t> partCounter{0};
     const std::string prefix = std::string(kPartFilePrefix) + std::to_string(::getpid()) + "-";
@@ -354,7 +387,7 @@ void CSavedFile::MakePendingFolders() {
     }
 }
 
-void CSavedFile::BeginWrite(int64_t contentLength) {
+void CSavedFile::BeginWrite(int64_t contentLength, std::string_view serverName) {
     if (!pendingSteps_.empty()) {
         MakePendingFolders();
     } else if (claims_ != nullptr && claims_->FirstWriteInto(folderKey_)) {
@@ -382,7 +415,9 @@ void CSavedFile::BeginWrite(int64_t contentLength) {
             return;
         }
         case Plan::Generated:
-            CreateGenerated();
+            if (!TakesServerName() || serverName.empty() || !CreateServerNamed(serverName)) {
+                CreateGenerated();
+            }
             return;
         case Plan::Replace:
             CreatePartFile();
@@ -501,7 +536,8 @@ void CSavedFile::ApplyTypeExtension(std::string& notes, std::string_view content
     if (specialName.empty()) {
         return;
     }
-    std::string_view extension = TypeExtension(contentType);
+    // The server's name is the file's name; its type is the server's business too.
+    std::string_view extension = serverNamed_ ? std::string_view() : TypeExtension(contentType);
     bool hasIt = specialName.size() >= extension.size() &&
                  specialName.compare(specialName.size() - extension.size(), extension.size(),
                                      extension) == 0;

@@ -86,12 +86,18 @@ class CSavedFile {
     // First byte to ask for: the end of a partial file less the overlap, else 0.
     int64_t RangeStart() const { return existingSize - overlap_; }
 
+    // The URL's own name gives no file name, so a name the server gives in its answer head
+    // would be taken instead of a generated one (a page of an HTML fetch run never takes one).
+    bool TakesServerName() const { return plan_ == Plan::Generated && !htmlFetch_; }
+
     // The answer head was accepted: makes the folders still missing, then creates the new
     // file, or the part file beside the one it is to replace; a partial file is already open.
-    // Throws TransferError(FileOpenError), the same-file status when the file's folder was made
-    // now and another row of the run has the file, or ResumeMismatch when a resumed range of
-    // `contentLength` (-1: unknown) cannot even hold the overlap.
-    void BeginWrite(int64_t contentLength = -1);
+    // Where TakesServerName(), a non-empty `serverName` (as the server wrote it) is made safe
+    // and used in place of the generated name, unless that name is on disk already or claimed
+    // by another row. Throws TransferError(FileOpenError), the same-file status when the file's
+    // folder was made now and another row of the run has the file, or ResumeMismatch when a
+    // resumed range of `contentLength` (-1: unknown) cannot even hold the overlap.
+    void BeginWrite(int64_t contentLength = -1, std::string_view serverName = {});
 
     // Appends `count` bytes; bytes of the overlap are compared instead. Returns the number
     // appended. Throws TransferError(DiskWriteError), or ResumeMismatch.
@@ -126,8 +132,8 @@ class CSavedFile {
     bool MakeDurable();
 
     // After a URL that used a generated name: adds the extension for `contentType` to the file
-    // (when the rename succeeds) and appends the note "*(ﾌｧｲﾙ名:NAME)" to `notes`. Does nothing
-    // when no generated name was used.
+    // (when the rename succeeds; never to a name the server gave) and appends the note
+    // "*(ﾌｧｲﾙ名:NAME)" to `notes`. Does nothing when no generated name was used.
     void ApplyTypeExtension(std::string& notes, std::string_view contentType);
 
   private:
@@ -150,6 +156,9 @@ class CSavedFile {
     void CloseFolder();
     void RemovePartFile();
     void CreateGenerated();
+    // Creates the file under the server's name; false, creating nothing, when that name is
+    // unusable, on disk already or another row's.
+    bool CreateServerNamed(std::string_view serverName);
     void CreatePartFile();
     void MakePendingFolders();
     bool Claim(const std::string& name);
@@ -160,6 +169,7 @@ class CSavedFile {
     int folderFd_ = -1;     // folder holding `path`, kept so that remove and rename act on it
     std::string folderPath_;
     std::string folderKey_;     // identity of that folder, for the claims of the run
+    std::string rootKey_;       // the claim key of the file's steps below the storage folder
     std::string pendingSteps_;  // folder levels below folderPath_ still to be made
     std::string storageFolder_;
     std::string tempFolder_;
@@ -170,6 +180,8 @@ class CSavedFile {
     int row_ = -1;
     std::string queryBaseName_;  // the URL's file name, for generated query names
     bool pageName_ = false;      // a generated name of the "KRN" form
+    bool htmlFetch_ = false;     // a page of an HTML fetch run, in the temporary folder
+    bool serverNamed_ = false;   // the file has the name the server gave
     ClockSample nameClock_{};
     bool writeEarly_ = false;
     int64_t unsubmitted_ = 0;  // bytes written since write-back was last started

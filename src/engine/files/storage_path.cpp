@@ -182,6 +182,43 @@ std::string SafeFileName(std::string_view name) {
     return safe;
 }
 
+std::string ServerFileName(std::string_view name) {
+    if (!IsValidUtf8(name)) {
+        return {};
+    }
+    const size_t slash = name.find_last_of("/\\");
+    if (slash != std::string_view::npos) {
+        name.remove_prefix(slash + 1);
+    }
+    std::string safe(name);
+    for (char& c : safe) {
+        if (IsReserved(c) || IsControl(static_cast<unsigned char>(c))) {
+            c = '_';
+        }
+    }
+    // A hidden file would be lost to the user, and part files begin with a dot.
+    if (!safe.empty() && safe.front() == '.') {
+        safe.front() = '_';
+    }
+    if (safe.size() > kMaxFileNameBytes) {
+        const size_t dot = safe.rfind('.');
+        const size_t extensionSize =
+            dot != std::string::npos && dot > 0 && safe.size() - dot <= kMaxKeptExtensionBytes
+                ? safe.size() - dot
+                : 0;
+        size_t stemEnd = kMaxFileNameBytes - extensionSize;
+        // Never between the bytes of one character.
+        while (stemEnd > 0 && (static_cast<unsigned char>(safe[stemEnd]) & 0xC0) == 0x80) {
+            --stemEnd;
+        }
+        safe.erase(stemEnd, safe.size() - extensionSize - stemEnd);
+    }
+    if (IsOwnFileName(safe) || IsPartFileName(safe)) {
+        return {};
+    }
+    return safe;
+}
+
 bool IsOwnFileName(std::string_view name) {
     auto endsWithNoCase = [name](std::string_view suffix) {
         return name.size() >= suffix.size() &&

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,18 @@ std::string FolderStepsFor(const CUrlParts& urlParts);
 // A file name made safe to create inside a folder: control characters become "_", and "." or
 // ".." become "_" or "__".
 std::string SafeFileName(std::string_view name);
+
+// Longest file name the program gives a file, in bytes (the limit of the usual file systems).
+inline constexpr size_t kMaxFileNameBytes = 255;
+// An extension longer than this is no type a long name must keep.
+inline constexpr size_t kMaxKeptExtensionBytes = 16;
+
+// A file name a server gave (UTF-8) made fit to replace a generated name: its last path
+// segment ("/" or "\"), control bytes and the bytes folders never hold (see FolderStepsFor)
+// as "_", a leading dot as "_", and at most kMaxFileNameBytes bytes, cut inside the stem so
+// that the extension stays. Empty when nothing usable is left or the name is one of the
+// program's own.
+std::string ServerFileName(std::string_view name);
 
 // Whether a walk down folder levels creates the levels that are missing.
 enum class LevelMaking { Make, OpenOnly };

@@ -207,6 +207,11 @@ void ParseResponseHead(std::string_view head, HttpResponseInfo& info) {
             info.contentLocation = std::string(value);
         } else if (EqualsNoCase(name, "Content-Type")) {
             info.contentType = std::string(value);
+        } else if (EqualsNoCase(name, "Content-Disposition")) {
+            if (!info.contentDisposition.empty()) {
+                info.contentDisposition += ", ";
+            }
+            info.contentDisposition += value;
         } else if (EqualsNoCase(name, "Content-Range")) {
             ReadContentRange(value, info.contentRangeStart, rangeLast);
         } else if (EqualsNoCase(name, "Transfer-Encoding")) {

@@ -12,13 +12,15 @@ namespace kuren {
 
 // What the response head said, one per connection; Reset() at the start of every URL.
 struct HttpResponseInfo {
-    int64_t contentLength = -1;      // Content-Length; -1 when absent (or the body is chunked)
-    int64_t rangeEnd = -1;           // Content-Length learned by the HEAD exchange of this URL
-    std::string statusCode;          // three characters after the first space; empty: no head
-    std::string location;            // Location
-    std::string etag;                // ETag, exactly as received (quotes included)
-    std::string contentLocation;     // Content-Location
-    std::string contentType;         // Content-Type, parameters included
+    int64_t contentLength = -1;   // Content-Length; -1 when absent (or the body is chunked)
+    int64_t rangeEnd = -1;        // Content-Length learned by the HEAD exchange of this URL
+    std::string statusCode;       // three characters after the first space; empty: no head
+    std::string location;         // Location
+    std::string etag;             // ETag, exactly as received (quotes included)
+    std::string contentLocation;  // Content-Location
+    std::string contentType;      // Content-Type, parameters included
+    // Content-Disposition; a repeated header is joined with ", ", which no file name survives.
+    std::string contentDisposition;
     int64_t contentRangeStart = -1;  // first byte position of Content-Range; -1 when absent
     bool chunked = false;            // Transfer-Encoding ends with "chunked"
     // Content-Length was there but not one decimal number (a sign, hex, conflicting values, an

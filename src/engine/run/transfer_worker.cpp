@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "engine/http/content_disposition.h"
 #include "engine/http/proxy_tunnel.h"
 #include "engine/http/retry_after.h"
 #include "engine/http/route.h"
@@ -171,6 +172,7 @@ void CTransferWorker::TransferUrl() {
         // A host a server asked to leave alone is waited for (other workers took other hosts).
         WaitUntil(setup_.run != nullptr ? setup_.run->HostPausedUntil(HostKeyOf(job_->urlParts.url))
                                         : 0);
+        cdName_ = settings->cdName;
         const SaveGuard guard{setup_.workingFolder, setup_.run, job_->row};
         resumeCandidate_ = file_.OpenForJob(job_->urlParts, job_->htmlContext != nullptr,
                                             settings->storageFolder, setup_.tempFolder, guard);
@@ -365,8 +367,12 @@ void CTransferWorker::SetRefusedAnswer() {
 }
 
 void CTransferWorker::StartProgress(int64_t existingSize, int64_t contentLength) {
-    // Only an accepted answer head opens the file for writing.
-    file_.BeginWrite(contentLength);
+    // Only an accepted answer head opens the file for writing; only it can name the file.
+    std::optional<std::string> serverName;
+    if (cdName_ && file_.TakesServerName()) {
+        serverName = ContentDispositionFileName(response_.contentDisposition);
+    }
+    file_.BeginWrite(contentLength, serverName.value_or(std::string()));
     const int64_t now = SteadyMilliseconds();
     progress_.startSeconds = now / 1000;
     progress_.startMilliseconds = static_cast<int>(now % 1000);

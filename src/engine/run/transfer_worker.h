@@ -127,6 +127,7 @@ class CTransferWorker final : private IBodySink {
     CSavedFile file_;
     HttpResponseInfo response_;
     bool resumeCandidate_ = false;
+    bool cdName_ = false;          // CDNAME as the URL began
     bool transferFailed_ = false;  // TransferUrl ended with an error: the status is set
     RequestKind lastKind_ = RequestKind::PlainGet;
     // Redirects followed for the current row: the URLs left, oldest first.

@@ -119,6 +119,40 @@ TEST_F(SavedFileTest, NamesAndPlacesFiles) {
     ExpectContained();
 }
 
+// Only a generated name below the storage folder gives way to the server's, which keeps its
+// own type: no extension is added to it.
+TEST_F(SavedFileTest, ServerNamesReplaceOnlyGeneratedNames) {
+    struct Case {
+        const char* url;
+        bool htmlFetch;
+        bool takes;
+        const char* savedAs;  // below store/ or temp/, see MatchesHex
+        const char* statusNote;
+    };
+    const Case cases[] = {
+        {"http://h/q.cgi?a", false, true, "h/x.jpg", "*(ﾌｧｲﾙ名:x.jpg)"},
+        {"http://h/dir/", false, true, "h/dir/x.jpg", "*(ﾌｧｲﾙ名:x.jpg)"},
+        {"http://h/a.zip", false, false, "h/a.zip", ""},
+        {"http://h/page.htm", true, false, "KRNHEX.htm", "*(ﾌｧｲﾙ名:KRNHEX.htm)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        CSavedFile file;
+        ASSERT_EQ(Open(file, c.url, nullptr, c.htmlFetch), "");
+        EXPECT_EQ(file.TakesServerName(), c.takes);
+        file.BeginWrite(-1, "../sub/x.jpg");
+        file.CloseIfOpen();
+        std::string status = "終了";
+        file.ApplyTypeExtension(status, "text/html");
+        const std::string& folder = c.htmlFetch ? temp : store;
+        ASSERT_EQ(file.path.rfind(folder + "/", 0), 0u) << file.path;
+        EXPECT_TRUE(MatchesHex(file.path.substr(folder.size() + 1), c.savedAs)) << file.path;
+        EXPECT_TRUE(MatchesHex(status, std::string("終了") + c.statusNote)) << status;
+        file.RemoveFile();
+    }
+    ExpectContained();
+}
+
 // No URL can place a folder or file outside the storage folder; escapes stay literal.
 TEST_F(SavedFileTest, UrlsNeverLeaveTheStorageFolder) {
     const std::vector<std::pair<const char*, const char*>> cases = {
