@@ -38,6 +38,7 @@ void CAppSettings::Load(const std::string& settingsPath) {
     caFile = ini.GetString("CAFILE", "");
     keepAlive = Clamp(ini.GetInt("KEEPALIVE", 1), 0, 1, 1) != 0;
     notifyRunEnd = ini.GetInt("NOTIFY", 1) != 0;
+    cookieFile = ini.GetString("COOKIEFILE", "");
 
     // Out-of-range values fall back each on its own value; nothing is written back.
     connectionCount = Clamp(connectionCount, kMinConnections, kMaxConnections, 3);
@@ -72,6 +73,10 @@ FileWriteResult CAppSettings::Save(const std::string& settingsPath) const {
     };
     later("KEEPALIVE", keepAlive ? 1 : 0, 1);
     later("NOTIFY", notifyRunEnd ? 1 : 0, 1);
+    if (!cookieFile.empty() ||
+        CIniDocument::LoadFile(settingsPath).Get("ENV", "COOKIEFILE").has_value()) {
+        values.emplace_back("COOKIEFILE", cookieFile);
+    }
     return IniWriteStrings(settingsPath, "ENV", values);
 }
 

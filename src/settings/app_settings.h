@@ -51,6 +51,7 @@ struct CAppSettings {
     std::string caFile;          // CAFILE, optional: more trusted certificates (PEM) for https
     bool notifyRunEnd = true;    // NOTIFY: a desktop notification when a run ends unwatched
     bool keepAlive = true;       // KEEPALIVE, 0-1: connections kept for the next URL of a host
+    std::string cookieFile;      // COOKIEFILE: a Netscape cookies file read as a run starts
     bool managerShown = true;    // DLMANAGER / SHOW
 
     bool Has(EnvFlag flag) const { return (envFlags & flag) != 0; }
@@ -59,9 +60,9 @@ struct CAppSettings {
     // Reads APPLICATION/VERSION (writing "1.7" when missing) and section ENV, then clamps.
     void Load(const std::string& settingsPath);
     // Writes the fourteen ENV keys in their fixed order, then CAFILE when it is set, then the
-    // later keys (KEEPALIVE, NOTIFY) when they differ from their default or the file already has
-    // them, so that turning one back on sticks. A failed write leaves the file as it was and says
-    // why.
+    // later keys (KEEPALIVE, NOTIFY, COOKIEFILE) when they differ from their default or the file
+    // already has them, so that turning one back on (or emptying it) sticks. A failed write leaves
+    // the file as it was and says why.
     FileWriteResult Save(const std::string& settingsPath) const;
 };
 
