@@ -47,13 +47,13 @@ class CookieRunTest : public testing::RunTest {
 };
 
 TEST_F(CookieRunTest, LoginRedirectCookieGoesWithTheNextHopAndLaterPasses) {
-    server.Route("/login.php", Reply::Status(302, "",
+    server.Route("/account/login.php", Reply::Status(302, "",
                                              "Location: " + server.Url("/gallery/01.jpg") +
                                                  "\r\nSet-Cookie: sid=s3cr3t; Path=/; HttpOnly\r\n"
                                                  "Set-Cookie: lang=ja\r\n"));
     server.Route("/gallery/01.jpg", Reply::Status(200, "picture"));
     server.Route("/gallery/02.jpg", Reply::Status(200, "picture 2"));
-    const int row = AddRow(server.Url("/login.php"));
+    const int row = AddRow(server.Url("/account/login.php"));
     RunPassWithCookies();
     EXPECT_EQ(ReadFile(SavedPath(row)), "picture");
     ASSERT_EQ(server.RequestCount(), 2u);
