@@ -44,6 +44,14 @@ CEnvironmentDialog::CEnvironmentDialog(const CAppSettings& settings, QWidget* pa
     auto* more = new QGroupBox(QStringLiteral("追加の設定"), this);
     keepAlive_ = new QCheckBox(QStringLiteral("接続を維持して次のURLに使う(Keep-Alive)"), more);
     notify_ = new QCheckBox(QStringLiteral("見ていない間にﾀﾞｳﾝﾛｰﾄﾞが終わったら通知する"), more);
+    auto* cookieLabel = new QLabel(tr("ｸｯｷｰﾌｧｲﾙ(&K):"), more);
+    cookieFile_ = new QLineEdit(more);
+    cookieFile_->setToolTip(
+        tr("ﾛｸﾞｲﾝが必要なｻｲﾄ用。ﾌﾞﾗｳｻﾞなどが書き出すNetscape形式の"
+           "ﾌｧｲﾙを、ﾀﾞｳﾝﾛｰﾄﾞ開始時に読みます"));
+    cookieLabel->setBuddy(cookieFile_);
+    cookieBrowse_ = new QPushButton(tr("参照(&R)..."), more);
+    cookieBrowse_->setAutoDefault(false);
     ok_ = new QPushButton(QStringLiteral("保存(&O)"), this);
     cancel_ = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ(&C)"), this);
 
@@ -77,6 +85,11 @@ CEnvironmentDialog::CEnvironmentDialog(const CAppSettings& settings, QWidget* pa
     auto* moreColumn = new QVBoxLayout(more);
     moreColumn->addWidget(keepAlive_);
     moreColumn->addWidget(notify_);
+    auto* cookieRow = new QHBoxLayout;
+    cookieRow->addWidget(cookieLabel);
+    cookieRow->addWidget(cookieFile_, 1);
+    cookieRow->addWidget(cookieBrowse_);
+    moreColumn->addLayout(cookieRow);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(numbers);
@@ -90,6 +103,7 @@ CEnvironmentDialog::CEnvironmentDialog(const CAppSettings& settings, QWidget* pa
     layout->addLayout(MakeButtonRow(this, ok_, cancel_));
 
     connect(browse_, &QPushButton::clicked, this, &CEnvironmentDialog::Browse);
+    connect(cookieBrowse_, &QPushButton::clicked, this, &CEnvironmentDialog::BrowseCookieFile);
     connect(ok_, &QPushButton::clicked, this, &CEnvironmentDialog::Save);
 
     WriteValues(EnvironmentValuesFrom(settings_));
@@ -109,6 +123,7 @@ EnvironmentValues CEnvironmentDialog::ReadValues() const {
     values.acceptLanguage = S(acceptLanguage_->text());
     values.keepAlive = keepAlive_->isChecked();
     values.notifyRunEnd = notify_->isChecked();
+    values.cookieFile = S(cookieFile_->text());
     return values;
 }
 
@@ -125,6 +140,7 @@ void CEnvironmentDialog::WriteValues(const EnvironmentValues& values) {
     acceptLanguage_->setText(Q(values.acceptLanguage));
     keepAlive_->setChecked(values.keepAlive);
     notify_->setChecked(values.notifyRunEnd);
+    cookieFile_->setText(Q(values.cookieFile));
 }
 
 void CEnvironmentDialog::Browse() {
@@ -132,6 +148,14 @@ void CEnvironmentDialog::Browse() {
         picker_(this, "格納ﾌｫﾙﾀﾞを選択してください", TrimFolderText(S(folder_->text())));
     if (folder) {
         folder_->setText(Q(*folder));
+    }
+}
+
+void CEnvironmentDialog::BrowseCookieFile() {
+    std::optional<std::string> file =
+        filePicker_(this, S(tr("ｸｯｷｰﾌｧｲﾙを選択してください")), S(cookieFile_->text()));
+    if (file) {
+        cookieFile_->setText(Q(*file));
     }
 }
 

@@ -30,6 +30,7 @@ class CEnvironmentDialog final : public QDialog {
     // Saves the changed copy on "保存"; when that fails the dialog says why and stays open.
     void SetSaver(SettingsSaver saver) { saver_ = std::move(saver); }
     void SetFolderPicker(FolderPicker picker) { picker_ = std::move(picker); }
+    void SetFilePicker(FilePicker picker) { filePicker_ = std::move(picker); }
 
     // Controls, for tests.
     QLineEdit* timeoutEdit() const { return timeout_; }
@@ -45,6 +46,8 @@ class CEnvironmentDialog final : public QDialog {
     QLineEdit* acceptLanguageEdit() const { return acceptLanguage_; }
     QCheckBox* keepAliveCheck() const { return keepAlive_; }
     QCheckBox* notifyCheck() const { return notify_; }
+    QLineEdit* cookieFileEdit() const { return cookieFile_; }
+    QPushButton* cookieBrowseButton() const { return cookieBrowse_; }
     QPushButton* okButton() const { return ok_; }
     QPushButton* cancelButton() const { return cancel_; }
 
@@ -52,12 +55,14 @@ class CEnvironmentDialog final : public QDialog {
     EnvironmentValues ReadValues() const;
     void WriteValues(const EnvironmentValues& values);
     void Browse();
+    void BrowseCookieFile();
     void Save();
 
     CAppSettings settings_;
     MessageSink sink_ = ShowMessageBox;
     SettingsSaver saver_;
     FolderPicker picker_ = PickFolder;
+    FilePicker filePicker_ = PickFile;
 
     QLineEdit* timeout_;
     QLineEdit* wait_;
@@ -72,6 +77,8 @@ class CEnvironmentDialog final : public QDialog {
     QLineEdit* acceptLanguage_;
     QCheckBox* keepAlive_;
     QCheckBox* notify_;
+    QLineEdit* cookieFile_;
+    QPushButton* cookieBrowse_;
     QPushButton* ok_;
     QPushButton* cancel_;
 };

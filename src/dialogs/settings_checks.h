@@ -45,6 +45,7 @@ struct EnvironmentValues {
     std::string acceptLanguage;
     bool keepAlive = true;
     bool notifyRunEnd = true;
+    std::string cookieFile;
 };
 EnvironmentValues EnvironmentValuesFrom(const CAppSettings& settings);
 std::string ApplyEnvironment(const EnvironmentValues& values, CAppSettings& settings);
