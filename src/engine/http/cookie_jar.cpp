@@ -1,7 +1,6 @@
 #include "engine/http/cookie_jar.h"
 
 #include <algorithm>
-#include <limits>
 #include <utility>
 
 #include "engine/http/host_port.h"
