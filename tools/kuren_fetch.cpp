@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/http/cookie_jar.h"
 #include "engine/http/host_port.h"
 #include "engine/run/pass_driver.h"
 #include "settings/app_settings.h"
@@ -22,8 +24,8 @@ int Usage(const std::string& message) {
                  "kuren_fetch: %s\n"
                  "usage: kuren_fetch -d FOLDER [-c CONNECTIONS] [-t TIMEOUT_SECONDS] "
                  "[-w WAIT_SECONDS] [-x PROXY:PORT] [-n NOPROXY_SUFFIX] [-u USER_AGENT_ID] "
-                 "[-r REFERER] [-L] [--ca-file FILE] [--no-keep-alive] [--no-cd-name] "
-                 "[--count-refreshes] URL...\n"
+                 "[-r REFERER] [-L] [--ca-file FILE] [--cookies FILE] [--no-keep-alive] "
+                 "[--no-cd-name] [--count-refreshes] URL...\n"
                  "  -c  connections at once, 1-5 (default 3)\n"
                  "  -t  time-out in seconds, 1-300 (default 30)\n"
                  "  -w  seconds between connection starts and before each later URL of a "
@@ -31,6 +33,8 @@ int Usage(const std::string& message) {
                  "  -u  User-Agent 0-2 (default 0)\n"
                  "  -L  do not follow redirects\n"
                  "  --ca-file  also trust the certificates in FILE (PEM) for https\n"
+                 "  --cookies  send the cookies of FILE (Netscape cookies file) where they "
+                 "match\n"
                  "  --no-keep-alive  one connection per URL (no kept connections or resumed TLS "
                  "sessions)\n"
                  "  --no-cd-name  URLs without a file name keep the generated name, not the one "
@@ -53,6 +57,7 @@ std::optional<int> ReadNumber(const char* text, int low, int high) {
 struct FetchRequest {
     kuren::CAppSettings settings;
     std::optional<std::string> referer;
+    std::string cookieFile;
     bool countRefreshes = false;
 };
 
@@ -63,6 +68,7 @@ int ReadOptions(int argc, char** argv, FetchRequest& request) {
                                          {"ca-file", required_argument, nullptr, 'C'},
                                          {"no-keep-alive", no_argument, nullptr, 'K'},
                                          {"no-cd-name", no_argument, nullptr, 'N'},
+                                         {"cookies", required_argument, nullptr, 'k'},
                                          {nullptr, 0, nullptr, 0}};
     int opt;
     while ((opt = getopt_long(argc, argv, "d:c:t:w:x:n:u:r:L", longOptions, nullptr)) != -1) {
@@ -129,6 +135,9 @@ int ReadOptions(int argc, char** argv, FetchRequest& request) {
             case 'N':
                 settings.cdName = false;
                 break;
+            case 'k':
+                request.cookieFile = optarg;
+                break;
             default:
                 return Usage("unknown option");
         }
@@ -171,6 +180,15 @@ int main(int argc, char** argv) {
     kuren::CPassDriver::Options options;
     options.workingFolder = settings.storageFolder;
     options.tempFolder = std::filesystem::temp_directory_path(error).string();
+    // The run's cookies: the file's as it starts, then what the answers set.
+    options.cookies = std::make_shared<kuren::CCookieJar>();
+    if (!request.cookieFile.empty()) {
+        options.cookies->LoadFile(request.cookieFile);
+        const std::string notice = options.cookies->TakeNotice();
+        if (!notice.empty()) {
+            std::fprintf(stderr, "kuren_fetch: %s\n", notice.c_str());
+        }
+    }
     kuren::CPassDriver pass(list, settings, options);
     kuren::CPassDriver::StartOutcome start = pass.StartRun();
     if (!start.started) {

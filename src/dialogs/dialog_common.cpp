@@ -33,6 +33,15 @@ std::optional<std::string> PickFolder(QWidget* parent, const std::string& title,
     return S(folder);
 }
 
+std::optional<std::string> PickFile(QWidget* parent, const std::string& title,
+                                    const std::string& start) {
+    QString file = QFileDialog::getOpenFileName(parent, Q(title), Q(start));
+    if (file.isEmpty()) {
+        return std::nullopt;
+    }
+    return S(file);
+}
+
 QLineEdit* MakeDigitsEdit(QWidget* parent, int width) {
     constexpr int kMaxDigits = 9;  // any such number fits an int
     auto* edit = new QLineEdit(parent);

@@ -26,6 +26,13 @@ using FolderPicker = std::function<std::optional<std::string>(
 std::optional<std::string> PickFolder(QWidget* parent, const std::string& title,
                                       const std::string& start);
 
+// Lets the user choose an existing file; nothing when cancelled. The default is the system's
+// picker.
+using FilePicker = std::function<std::optional<std::string>(
+    QWidget* parent, const std::string& title, const std::string& start)>;
+std::optional<std::string> PickFile(QWidget* parent, const std::string& title,
+                                    const std::string& start);
+
 inline QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }

@@ -45,6 +45,14 @@ CEnvironmentDialog::CEnvironmentDialog(const CAppSettings& settings, QWidget* pa
     keepAlive_ = new QCheckBox(QStringLiteral("接続を維持して次のURLに使う(Keep-Alive)"), more);
     notify_ = new QCheckBox(QStringLiteral("見ていない間にﾀﾞｳﾝﾛｰﾄﾞが終わったら通知する"), more);
     cdName_ = new QCheckBox(tr("ﾌｧｲﾙ名のないURLはｻｰﾊﾞが示すﾌｧｲﾙ名で保存する"), more);
+    auto* cookieLabel = new QLabel(tr("ｸｯｷｰﾌｧｲﾙ(&K):"), more);
+    cookieFile_ = new QLineEdit(more);
+    cookieFile_->setToolTip(
+        tr("ﾛｸﾞｲﾝが必要なｻｲﾄ用。ﾌﾞﾗｳｻﾞなどが書き出すNetscape形式の"
+           "ﾌｧｲﾙを、ﾀﾞｳﾝﾛｰﾄﾞ開始時に読みます"));
+    cookieLabel->setBuddy(cookieFile_);
+    cookieBrowse_ = new QPushButton(tr("参照(&R)..."), more);
+    cookieBrowse_->setAutoDefault(false);
     ok_ = new QPushButton(QStringLiteral("保存(&O)"), this);
     cancel_ = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ(&C)"), this);
 
@@ -79,6 +87,11 @@ CEnvironmentDialog::CEnvironmentDialog(const CAppSettings& settings, QWidget* pa
     moreColumn->addWidget(keepAlive_);
     moreColumn->addWidget(notify_);
     moreColumn->addWidget(cdName_);
+    auto* cookieRow = new QHBoxLayout;
+    cookieRow->addWidget(cookieLabel);
+    cookieRow->addWidget(cookieFile_, 1);
+    cookieRow->addWidget(cookieBrowse_);
+    moreColumn->addLayout(cookieRow);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(numbers);
@@ -92,6 +105,7 @@ CEnvironmentDialog::CEnvironmentDialog(const CAppSettings& settings, QWidget* pa
     layout->addLayout(MakeButtonRow(this, ok_, cancel_));
 
     connect(browse_, &QPushButton::clicked, this, &CEnvironmentDialog::Browse);
+    connect(cookieBrowse_, &QPushButton::clicked, this, &CEnvironmentDialog::BrowseCookieFile);
     connect(ok_, &QPushButton::clicked, this, &CEnvironmentDialog::Save);
 
     WriteValues(EnvironmentValuesFrom(settings_));
@@ -112,6 +126,7 @@ EnvironmentValues CEnvironmentDialog::ReadValues() const {
     values.keepAlive = keepAlive_->isChecked();
     values.notifyRunEnd = notify_->isChecked();
     values.cdName = cdName_->isChecked();
+    values.cookieFile = S(cookieFile_->text());
     return values;
 }
 
@@ -129,6 +144,7 @@ void CEnvironmentDialog::WriteValues(const EnvironmentValues& values) {
     keepAlive_->setChecked(values.keepAlive);
     notify_->setChecked(values.notifyRunEnd);
     cdName_->setChecked(values.cdName);
+    cookieFile_->setText(Q(values.cookieFile));
 }
 
 void CEnvironmentDialog::Browse() {
@@ -136,6 +152,14 @@ void CEnvironmentDialog::Browse() {
         picker_(this, "格納ﾌｫﾙﾀﾞを選択してください", TrimFolderText(S(folder_->text())));
     if (folder) {
         folder_->setText(Q(*folder));
+    }
+}
+
+void CEnvironmentDialog::BrowseCookieFile() {
+    std::optional<std::string> file =
+        filePicker_(this, S(tr("ｸｯｷｰﾌｧｲﾙを選択してください")), S(cookieFile_->text()));
+    if (file) {
+        cookieFile_->setText(Q(*file));
     }
 }
 

@@ -30,6 +30,7 @@ class CEnvironmentDialog final : public QDialog {
     // Saves the changed copy on "保存"; when that fails the dialog says why and stays open.
     void SetSaver(SettingsSaver saver) { saver_ = std::move(saver); }
     void SetFolderPicker(FolderPicker picker) { picker_ = std::move(picker); }
+    void SetFilePicker(FilePicker picker) { filePicker_ = std::move(picker); }
 
     // Controls, for tests.
     QLineEdit* timeoutEdit() const { return timeout_; }
@@ -46,6 +47,8 @@ class CEnvironmentDialog final : public QDialog {
     QCheckBox* keepAliveCheck() const { return keepAlive_; }
     QCheckBox* notifyCheck() const { return notify_; }
     QCheckBox* cdNameCheck() const { return cdName_; }
+    QLineEdit* cookieFileEdit() const { return cookieFile_; }
+    QPushButton* cookieBrowseButton() const { return cookieBrowse_; }
     QPushButton* okButton() const { return ok_; }
     QPushButton* cancelButton() const { return cancel_; }
 
@@ -53,12 +56,14 @@ class CEnvironmentDialog final : public QDialog {
     EnvironmentValues ReadValues() const;
     void WriteValues(const EnvironmentValues& values);
     void Browse();
+    void BrowseCookieFile();
     void Save();
 
     CAppSettings settings_;
     MessageSink sink_ = ShowMessageBox;
     SettingsSaver saver_;
     FolderPicker picker_ = PickFolder;
+    FilePicker filePicker_ = PickFile;
 
     QLineEdit* timeout_;
     QLineEdit* wait_;
@@ -74,6 +79,8 @@ class CEnvironmentDialog final : public QDialog {
     QCheckBox* keepAlive_;
     QCheckBox* notify_;
     QCheckBox* cdName_;
+    QLineEdit* cookieFile_;
+    QPushButton* cookieBrowse_;
     QPushButton* ok_;
     QPushButton* cancel_;
 };

@@ -19,6 +19,16 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
+std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
 // Characters of a UTF-8 text: a lone multi-byte character is one character, as it is to the user.
 size_t CharacterCount(std::string_view text) {
     return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
@@ -102,6 +112,7 @@ EnvironmentValues EnvironmentValuesFrom(const CAppSettings& settings) {
     values.keepAlive = settings.keepAlive;
     values.notifyRunEnd = settings.notifyRunEnd;
     values.cdName = settings.cdName;
+    values.cookieFile = settings.cookieFile;
     return values;
 }
 
@@ -137,6 +148,8 @@ std::string ApplyEnvironment(const EnvironmentValues& values, CAppSettings& sett
     settings.keepAlive = values.keepAlive;
     settings.notifyRunEnd = values.notifyRunEnd;
     settings.cdName = values.cdName;
+    // Not checked here: a run that starts says when it cannot read the file.
+    settings.cookieFile = std::string(TrimBlanks(values.cookieFile));
     return {};
 }
 

@@ -46,6 +46,7 @@ struct EnvironmentValues {
     bool keepAlive = true;
     bool notifyRunEnd = true;
     bool cdName = true;
+    std::string cookieFile;
 };
 EnvironmentValues EnvironmentValuesFrom(const CAppSettings& settings);
 std::string ApplyEnvironment(const EnvironmentValues& values, CAppSettings& settings);

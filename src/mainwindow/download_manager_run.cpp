@@ -24,6 +24,7 @@ class CDownloadManagerRun final : public IRunManager {
         options.tempFolder = paths.tempFolder;
         options.messages = messages;
         options.passesLeft = texts.passesLeft;
+        options.cookies = texts.cookies;
         if (session.autosaveList) {
             options.autosave = saveList;
             options.journalFolder = paths.workingFolder;

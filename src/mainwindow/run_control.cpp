@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "dialogs/window_texts.h"
+#include "engine/http/cookie_jar.h"
 #include "engine/run/worker_stop_list.h"
 #include "engine/window/run_event_post.h"
 #include "mainwindow/main_prompts.h"
@@ -28,12 +29,19 @@ bool CRunControl::EnterBusy() {
     if (!furtherPassQueued_) {
         passesLeft_ = window_.Context().settings.konjouCount;
         tally_ = {};
+        // Once per run, not per pass: cookies the answers set stay for the further passes.
+        cookies_ = std::make_shared<CCookieJar>();
+        const std::string& cookieFile = window_.Context().settings.cookieFile;
+        if (!cookieFile.empty()) {
+            cookies_->LoadFile(cookieFile);
+        }
     }
     furtherPassQueued_ = false;
     RunTexts texts;
     texts.setTitle = [this](const std::string& title) { window_.SetTitle(title); };
     texts.setStatus = [this](const std::string& text) { window_.SetStatusText(text); };
     texts.passesLeft = [this] { return passesLeft_; };
+    texts.cookies = cookies_;
     const RunManagerFactory& factory = window_.Context().makeManager;
     manager_ = factory(window_.Widget(), &messages_, std::move(texts));
     ++runsStarted_;

@@ -9,6 +9,7 @@
 
 namespace kuren {
 
+class CCookieJar;
 class IMainWindow;
 
 inline constexpr const char* kAskStopText = "ダウンロード実行中です。中止しますか？";
@@ -78,6 +79,8 @@ class CRunControl {
     bool furtherPassQueued_ = false;
     // The run's rows that succeeded over its passes, and those its last pass left failed.
     RunTally tally_;
+    // Read from the cookies file as the run begins; its passes add what the answers set.
+    std::shared_ptr<CCookieJar> cookies_;
 };
 
 }  // namespace kuren

@@ -11,6 +11,7 @@ class QWidget;
 
 namespace kuren {
 
+class CCookieJar;
 class CWorkerStopList;
 
 // The rows a pass or a whole run finished well and badly.
@@ -38,12 +39,14 @@ class IRunManager {
     virtual RunTally Tally() const = 0;
 };
 
-// Texts the manager shows in the main window while a run is on.
+// Texts the manager shows in the main window while a run is on, and what the run's passes share.
 struct RunTexts {
     std::function<void(const std::string&)> setTitle;
     std::function<void(const std::string&)> setStatus;
     // The further passes the run has left, for the status bar.
     std::function<int()> passesLeft;
+    // The run's cookies, read from the cookies file as the run began.
+    std::shared_ptr<CCookieJar> cookies;
 };
 
 // Makes the manager of one run, owned by the main window until the run has ended. `messages`

@@ -39,6 +39,7 @@ void CAppSettings::Load(const std::string& settingsPath) {
     keepAlive = Clamp(ini.GetInt("KEEPALIVE", 1), 0, 1, 1) != 0;
     notifyRunEnd = ini.GetInt("NOTIFY", 1) != 0;
     cdName = ini.GetInt("CDNAME", 1) != 0;
+    cookieFile = ini.GetString("COOKIEFILE", "");
 
     // Out-of-range values fall back each on its own value; nothing is written back.
     connectionCount = Clamp(connectionCount, kMinConnections, kMaxConnections, 3);
@@ -74,6 +75,10 @@ FileWriteResult CAppSettings::Save(const std::string& settingsPath) const {
     later("KEEPALIVE", keepAlive ? 1 : 0, 1);
     later("NOTIFY", notifyRunEnd ? 1 : 0, 1);
     later("CDNAME", cdName ? 1 : 0, 1);
+    if (!cookieFile.empty() ||
+        CIniDocument::LoadFile(settingsPath).Get("ENV", "COOKIEFILE").has_value()) {
+        values.emplace_back("COOKIEFILE", cookieFile);
+    }
     return IniWriteStrings(settingsPath, "ENV", values);
 }
 

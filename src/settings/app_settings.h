@@ -55,6 +55,8 @@ struct CAppSettings {
     // gives, when there is one and it is free; 0 keeps the generated names.
     bool cdName = true;
     bool managerShown = true;  // DLMANAGER / SHOW
+    std::string cookieFile;    // COOKIEFILE: a Netscape cookies file read as a run starts
+    bool managerShown = true;  // DLMANAGER / SHOW
 
     bool Has(EnvFlag flag) const { return (envFlags & flag) != 0; }
     bool Has(EnvFlag2 flag) const { return (envFlags2 & flag) != 0; }
@@ -62,9 +64,9 @@ struct CAppSettings {
     // Reads APPLICATION/VERSION (writing "1.7" when missing) and section ENV, then clamps.
     void Load(const std::string& settingsPath);
     // Writes the fourteen ENV keys in their fixed order, then CAFILE when it is set, then the
-    // later keys (KEEPALIVE, NOTIFY, CDNAME) when they differ from their default or the file
-    // already has them, so that turning one back on sticks. A failed write leaves the file as it
-    // was and says why.
+    // later keys (KEEPALIVE, NOTIFY, CDNAME, COOKIEFILE) when they differ from their default or
+    // the file already has them, so that turning one back on (or emptying it) sticks. A failed
+    // write leaves the file as it was and says why.
     FileWriteResult Save(const std::string& settingsPath) const;
 };
 

@@ -158,6 +158,42 @@ TEST_F(SettingsDialogsTest, BrowseReplacesTheFolderOnlyWhenOneIsChosen) {
     EXPECT_TRUE(environment.isVisible());
 }
 
+TEST_F(SettingsDialogsTest, CookieFileIsTypedOrChosenAndStoredAsGiven) {
+    std::vector<std::string> starts;
+    std::optional<std::string> answer = "/home/u/cookies.txt";
+    CAppSettings settings;
+    settings.storageFolder = folder_.path();
+    settings.cookieFile = "/old/cookies.txt";
+    CEnvironmentDialog dialog(settings);
+    dialog.SetMessageSink(recorder_.Sink());
+    dialog.SetFilePicker([&](QWidget*, const std::string& title, const std::string& start) {
+        EXPECT_EQ(title, "ｸｯｷｰﾌｧｲﾙを選択してください");
+        starts.push_back(start);
+        return answer;
+    });
+    dialog.show();
+    EXPECT_EQ(dialog.cookieFileEdit()->text(), "/old/cookies.txt");
+    Click(dialog.cookieBrowseButton());
+    EXPECT_EQ(dialog.cookieFileEdit()->text(), "/home/u/cookies.txt");
+    answer.reset();  // cancelled: the text stays
+    Click(dialog.cookieBrowseButton());
+    EXPECT_EQ(dialog.cookieFileEdit()->text(), "/home/u/cookies.txt");
+    EXPECT_EQ(starts, (std::vector<std::string>{"/old/cookies.txt", "/home/u/cookies.txt"}));
+    Click(dialog.okButton());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.Settings().cookieFile, "/home/u/cookies.txt");
+
+    // A file that is not there is no reason to refuse: the run says so when it starts.
+    CEnvironmentDialog typed(settings);
+    typed.SetMessageSink(recorder_.Sink());
+    typed.show();
+    TypeOver(typed.cookieFileEdit(), " /not/there.txt ");
+    Click(typed.okButton());
+    EXPECT_EQ(typed.result(), QDialog::Accepted);
+    EXPECT_EQ(typed.Settings().cookieFile, "/not/there.txt");
+    EXPECT_TRUE(recorder_.messages.empty());
+}
+
 TEST_F(SettingsDialogsTest, EnvironmentMissingFolderIsReported) {
     CAppSettings settings;
     CEnvironmentDialog dialog(settings);
@@ -368,15 +404,16 @@ TEST_F(SettingsDialogsTest, FileMoveSwitchedOffKeepsFolderAndPrefix) {
 TEST_F(SettingsDialogsTest, TabOrderFollowsTheLayout) {
     CAppSettings settings;
     CEnvironmentDialog environment(settings);
-    EXPECT_EQ(test::TabOrder(&environment),
-              (std::vector<QWidget*>{environment.timeoutEdit(), environment.waitEdit(),
-                                     environment.folderEdit(), environment.browseButton(),
-                                     environment.dropDialogList(), environment.noCompletionCheck(),
-                                     environment.noShuffleCheck(), environment.noLocationCheck(),
-                                     environment.noDecodeCheck(), environment.userAgentList(),
-                                     environment.acceptLanguageEdit(), environment.keepAliveCheck(),
-                                     environment.notifyCheck(), environment.cdNameCheck(),
-                                     environment.okButton(), environment.cancelButton()}));
+    EXPECT_EQ(
+        test::TabOrder(&environment),
+        (std::vector<QWidget*>{
+            environment.timeoutEdit(), environment.waitEdit(), environment.folderEdit(),
+            environment.browseButton(), environment.dropDialogList(),
+            environment.noCompletionCheck(), environment.noShuffleCheck(),
+            environment.noLocationCheck(), environment.noDecodeCheck(), environment.userAgentList(),
+            environment.acceptLanguageEdit(), environment.keepAliveCheck(),
+            environment.notifyCheck(), environment.cdNameCheck(), environment.cookieFileEdit(),
+            environment.cookieBrowseButton(), environment.okButton(), environment.cancelButton()}));
     CProxyDialog proxy(settings);
     EXPECT_EQ(
         test::TabOrder(&proxy),

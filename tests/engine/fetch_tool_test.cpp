@@ -60,6 +60,20 @@ TEST_F(FetchToolTest, PrintsOneLinePerUrlInInputOrder) {
     EXPECT_EQ(ReadFile(folder + "/a.txt"), "aaa");
 }
 
+TEST_F(FetchToolTest, CookiesFileIsSentWhereItMatches) {
+    test::TestServer server;
+    server.Route("/a.txt", Reply::Status(200, "aaa"));
+    const std::string cookies = root + "/cookies.txt";
+    WriteFile(cookies,
+              "127.0.0.1\tFALSE\t/\tFALSE\t0\tsid\tabc\n"
+              "other.example\tFALSE\t/\tFALSE\t0\tsid\tnot-here\n");
+    ToolRun run =
+        RunTool("-d " + store + " -t 5 -w 0 --cookies " + cookies + " " + server.Url("/a.txt"));
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_EQ(server.RequestCount(), 1u);
+    EXPECT_EQ(server.Request(0).Header("Cookie"), "sid=abc");
+}
+
 // The storage folder is the working folder here, as it is by default: a URL whose folder
 // cannot be made falls back into it and must not overwrite the settings file; and of two URLs
 // that clean to the same path only the first writes it.

@@ -276,6 +276,42 @@ TEST_F(RunControlTest, FailingRowsGetFurtherPassesButNotFor404) {
     EXPECT_EQ(settings.konjouCount, 2);
 }
 
+// The cookies file is read as a run begins: its passes share the cookies, answers' cookies
+// included, and a line it cannot read is named once; the next run starts from the file again.
+TEST_F(RunControlTest, CookiesLastForTheRunAndTheFileIsReadAsItBegins) {
+    settings.konjouCount = 2;
+    settings.cookieFile = work.Write("cookies.txt",
+                                     "127.0.0.1\tFALSE\t/\tFALSE\t0\tsid\tabc\n"
+                                     "not a cookie line\n");
+    CMainDialog& w = Open();
+    Strings statusTexts;
+    RecordStatusTexts(w, statusTexts);
+    server.Route("/broken.bin", Reply::Status(500, "no", "Set-Cookie: seen=1; Path=/\r\n"));
+    AddRows({server.Url("/broken.bin")});
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        statusTexts.clear();
+        w.ExecuteCommand(Command::DownloadStart);
+        ASSERT_TRUE(test::WaitFor([&] { return prompts.reports.size() == size_t(run); }));
+        ASSERT_EQ(server.RequestCount(), size_t(3 * run));
+        const size_t first = size_t(3 * (run - 1));
+        EXPECT_EQ(server.Request(first).Header("Cookie"), "sid=abc");
+        EXPECT_EQ(server.Request(first + 1).Header("Cookie"), "sid=abc; seen=1");
+        EXPECT_EQ(server.Request(first + 2).Header("Cookie"), "sid=abc; seen=1");
+        const std::string note =
+            " - ｸｯｷｰﾌｧｲﾙ「" + settings.cookieFile + "」の 2 行目を読み飛ばしました";
+        int noted = 0;
+        for (const std::string& text : statusTexts) {
+            if (text.find(note) != std::string::npos) {
+                ++noted;
+                EXPECT_NE(text.find("根性ﾙｰﾌﾟあと 2 回"), std::string::npos) << text;
+            }
+        }
+        EXPECT_GT(noted, 0);
+        ASSERT_TRUE(WaitIdle());
+    }
+}
+
 // A run that ends by itself tells the desktop what its passes achieved, once; a stopped run and
 // NOTIFY off tell nothing.
 TEST_F(RunControlTest, TheEndOfARunIsNoticedWithItsCounts) {

@@ -238,6 +238,30 @@ TEST_F(SettingsTest, NotifyIsWrittenOnlyWhenOffOrAlreadyThere) {
     EXPECT_TRUE(again.notifyRunEnd);
 }
 
+TEST_F(SettingsTest, CookieFileIsWrittenAfterTheOtherKeysOnlyOnceSet) {
+    CAppSettings s;
+    s.Save(path_);
+    EXPECT_EQ(Read().find("COOKIEFILE"), std::string::npos);
+
+    s.cookieFile = "/home/u/cookies.txt";
+    s.notifyRunEnd = false;
+    s.Save(path_);
+    EXPECT_NE(Read().find("WAITSEC=1\nNOTIFY=0\nCOOKIEFILE=/home/u/cookies.txt\n"),
+              std::string::npos)
+        << Read();
+    CAppSettings back;
+    back.Load(path_);
+    EXPECT_EQ(back.cookieFile, "/home/u/cookies.txt");
+
+    // Emptied, the key says so instead of keeping the old file.
+    back.cookieFile.clear();
+    back.Save(path_);
+    EXPECT_NE(Read().find("COOKIEFILE=\n"), std::string::npos) << Read();
+    CAppSettings emptied;
+    emptied.Load(path_);
+    EXPECT_EQ(emptied.cookieFile, "");
+}
+
 TEST_F(SettingsTest, KeepAliveIsWrittenLastAndOnlyOnceItWasTurnedOff) {
     CAppSettings s;
     s.Load(path_);

@@ -1,9 +1,11 @@
 #include "engine/http/http_exchange.h"
 
 #include <algorithm>
+#include <ctime>
 #include <optional>
 
 #include "engine/http/chunked_decoder.h"
+#include "engine/http/cookie_jar.h"
 #include "engine/transfer_error.h"
 #include "platform/clock.h"
 
@@ -139,7 +141,14 @@ void DrainRefusedBody(RequestKind kind, const CAppSettings& settings, CConnectio
 ExchangeResult Exchange(RequestKind kind, const CRequestJob& job, int64_t existingSize,
                         const CAppSettings& settings, CConnection& connection,
                         HttpResponseInfo& response, IBodySink& sink) {
-    std::string request = BuildRequest(kind, job, response, existingSize, settings);
+    const bool withCookies = job.cookies != nullptr && job.cookieOrigin != nullptr;
+    std::string cookieLine;
+    CRequestJob withLine = job;
+    if (withCookies) {
+        cookieLine = job.cookies->CookieLine(*job.cookieOrigin, std::time(nullptr));
+        withLine.cookieLine = cookieLine;
+    }
+    std::string request = BuildRequest(kind, withLine, response, existingSize, settings);
     std::optional<CResponseHeadReader> reader(std::in_place, response);
     std::optional<BodyPath> body;
     connection.StartReceiveWait(settings.timeoutSeconds);
@@ -197,6 +206,10 @@ ExchangeResult Exchange(RequestKind kind, const CRequestJob& job, int64_t existi
         const char* leftover = reader->leftoverStart();
         size_t leftoverCount = reader->leftoverCount();
         reader.reset();
+        // Whatever the answer, its cookies count from now on: a login redirect's for the next hop.
+        if (withCookies) {
+            job.cookies->StoreAnswer(response.setCookies, *job.cookieOrigin, std::time(nullptr));
+        }
         if (!IsAcceptableResponse(kind, response, existingSize)) {
             DrainRefusedBody(kind, settings, connection, response, leftover, leftoverCount);
             throw TransferError(TransferOutcome::HttpError);

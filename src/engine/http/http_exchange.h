@@ -46,9 +46,11 @@ inline constexpr int64_t kMaxDrainedErrorBody = 64 * 1024;
 // chunked body is malformed or the server closes before its last chunk. On a HEAD
 // answer with an ETag, response.rangeEnd becomes its Content-Length. settings is read for
 // userAgentId, acceptLanguage and timeoutSeconds (pass a snapshot when another thread may
-// change it). With settings.keepAlive, an answer whose end is known, that allows it and that
-// leaves no byte after its end marks the connection idle (CConnection::MarkIdle), an error
-// answer after its body of at most kMaxDrainedErrorBody bytes has been read.
+// change it). With job.cookies, the request carries the cookies that match and the answer's
+// Set-Cookie values go into the jar, also for an answer that is refused. With settings.keepAlive,
+// an answer whose end is known, that allows it and that leaves no byte after its end marks the
+// connection idle (CConnection::MarkIdle), an error answer after its body of at most
+// kMaxDrainedErrorBody bytes has been read.
 ExchangeResult Exchange(RequestKind kind, const CRequestJob& job, int64_t existingSize,
                         const CAppSettings& settings, CConnection& connection,
                         HttpResponseInfo& response, IBodySink& sink);

@@ -56,7 +56,7 @@ std::string BuildRequest(RequestKind kind, const CRequestJob& job, const HttpRes
                          int64_t existingSize, const CAppSettings& settings) {
     std::string target = EncodeRequestTarget(job.requestTarget);
     std::string out;
-    out.reserve(256 + target.size() + job.referer.size());
+    out.reserve(256 + target.size() + job.referer.size() + job.cookieLine.size());
     switch (kind) {
         case RequestKind::PlainGet:
             // Kept alive, every form is HTTP/1.1 (the Host line is sent anyway).
@@ -88,6 +88,9 @@ std::string BuildRequest(RequestKind kind, const CRequestJob& job, const HttpRes
     AppendHeader(out, "User-Agent", UserAgentText(settings.userAgentId));
     if (!settings.acceptLanguage.empty() && SafeHeaderValue(settings.acceptLanguage)) {
         AppendHeader(out, "Accept-Language", settings.acceptLanguage);
+    }
+    if (!job.cookieLine.empty() && SafeHeaderValue(job.cookieLine)) {
+        AppendHeader(out, "Cookie", job.cookieLine);
     }
     // The host comes from the URL as written; blanks and controls in it are escaped like the
     // target so the line stays one line.

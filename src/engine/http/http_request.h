@@ -9,6 +9,8 @@
 
 namespace kuren {
 
+class CCookieJar;
+struct CookieOrigin;
 struct HttpResponseInfo;
 
 // The job values a request is made of (views into the caller's job; used at once).
@@ -16,12 +18,18 @@ struct CRequestJob {
     std::string_view host;           // CUrlParts::host, port included: the Host line
     std::string_view requestTarget;  // CRoute::requestTarget
     std::string_view referer;        // empty: no Referer line
+    std::string_view cookieLine{};   // empty: no Cookie line
+    // The run's cookies and the URL as they see it (none: no cookies): Exchange makes
+    // cookieLine from them and gives them the answer's Set-Cookie values.
+    CCookieJar* cookies = nullptr;
+    const CookieOrigin* cookieOrigin = nullptr;
 };
 
 // The exact bytes of one request head. A ranged GET uses response.etag (If-Range),
 // existingSize and response.rangeEnd (Range); the User-Agent and Accept-Language lines come
-// from settings.userAgentId and settings.acceptLanguage. With settings.keepAlive the plain GET is
-// HTTP/1.1 and the ranged GET asks for no close; without it the bytes are the classic ones.
+// from settings.userAgentId and settings.acceptLanguage, the Cookie line from job.cookieLine. With
+// settings.keepAlive the plain GET is HTTP/1.1 and the ranged GET asks for no close; without it the
+// bytes are the classic ones.
 std::string BuildRequest(RequestKind kind, const CRequestJob& job, const HttpResponseInfo& response,
                          int64_t existingSize, const CAppSettings& settings);
 

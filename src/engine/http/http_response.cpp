@@ -223,6 +223,8 @@ void ParseResponseHead(std::string_view head, HttpResponseInfo& info) {
             info.keepAliveTimeoutSeconds = KeepAliveTimeout(value);
         } else if (EqualsNoCase(name, "Retry-After")) {
             info.retryAfter = std::string(value);
+        } else if (EqualsNoCase(name, "Set-Cookie")) {
+            info.setCookies.emplace_back(value);
         }
     }
     info.lengthWithChunked = sawContentLength && sawTransferEncoding;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/http/request_kind.h"
 
@@ -27,12 +28,13 @@ struct HttpResponseInfo {
     // overflow), or disagreed with Content-Range: the body's end cannot be trusted.
     bool badContentLength = false;
     // What the head says about the connection after it.
-    bool http10 = false;               // the status line is "HTTP/1.0"
-    bool connectionClose = false;      // Connection: close
-    bool connectionKeepAlive = false;  // Connection: keep-alive
-    bool lengthWithChunked = false;    // Transfer-Encoding and Content-Length both there
-    int keepAliveTimeoutSeconds = -1;  // Keep-Alive: timeout=N; -1 when not given
-    std::string retryAfter;            // Retry-After, as received
+    bool http10 = false;                  // the status line is "HTTP/1.0"
+    bool connectionClose = false;         // Connection: close
+    bool connectionKeepAlive = false;     // Connection: keep-alive
+    bool lengthWithChunked = false;       // Transfer-Encoding and Content-Length both there
+    int keepAliveTimeoutSeconds = -1;     // Keep-Alive: timeout=N; -1 when not given
+    std::string retryAfter;               // Retry-After, as received
+    std::vector<std::string> setCookies;  // Set-Cookie values, in the order received
 
     void Reset() { *this = HttpResponseInfo{}; }
     // The server lets the connection carry another request once this answer has ended.

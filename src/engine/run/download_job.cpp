@@ -28,6 +28,7 @@ std::unique_ptr<CDownloadJob> CDownloadJob::Build(std::string_view url, int row,
         job->tls = route.tls;
         job->serverName = std::move(route.serverName);
         job->tunnelTarget = std::move(route.tunnelTarget);
+        job->cookieOrigin = CookieOrigin::Of(job->urlParts);
     }
     return job;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/http/cookie_jar.h"
 #include "engine/transfer_outcome.h"
 #include "urllist/url_parts.h"
 
@@ -26,6 +27,7 @@ struct CDownloadJob {
     int row = -1;              // -1 for the page of an HTML fetch run
     std::shared_ptr<HtmlFetchContext> htmlContext;
     std::string referer;  // empty when the row has none
+    CookieOrigin cookieOrigin;
 
     // Splits the URL, copies the Referer (none when it names an https page and the URL is
     // http), sets the display name and chooses the route with the settings current now.

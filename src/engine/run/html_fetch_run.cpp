@@ -14,13 +14,18 @@ CHtmlFetchRun::CHtmlFetchRun(CUrlList& list, const CAppSettings& settings,
                  runOptions.passesLeft),
       extractOptions_(options),
       options_(std::move(runOptions)),
-      messages_(options_.messages != nullptr ? options_.messages : &ownMessages_) {}
+      messages_(options_.messages != nullptr ? options_.messages : &ownMessages_) {
+    cookies_ = options_.cookies;
+}
 
 void CHtmlFetchRun::StartHtmlFetch(std::string_view pageUrl) {
     if (WorkerCount() > 0) {
         return;
     }
     run_.statusOverride = kHtmlFetchStatus;
+    if (cookies_) {
+        *run_.statusOverride += StatusNoteOf(cookies_->TakeNotice());
+    }
     RefreshStatusBar();
 
     // One job that belongs to no row; handing it out leaves nothing for a second one.

@@ -32,6 +32,8 @@ class CHtmlFetchRun final : public CRunDriver {
         std::vector<RunMessage>* messages = nullptr;
         std::function<void(const std::string&)> onStatusBar;
         std::function<int()> passesLeft;  // the run's further passes; default KONJOU
+        // The run's cookies; its notice follows the status text.
+        std::shared_ptr<CCookieJar> cookies;
     };
 
     // `options` are the extraction options the run searches with; they are copied at the start.

@@ -15,6 +15,7 @@ namespace kuren {
 CPassDriver::CPassDriver(CUrlList& list, const CAppSettings& settings, Options options)
     : CRunDriver(list, settings, options.managerPoster, options.onStatusBar, options.passesLeft),
       options_(std::move(options)) {
+    cookies_ = options_.cookies;
     if (!options_.mover) {
         options_.mover = [this](const std::string& path) {
             return MoveFinishedFile(settings_, path);
@@ -77,6 +78,9 @@ CPassDriver::StartOutcome CPassDriver::StartRun() {
     // The connections start one delay unit apart.
     const int stagger = DelayUnitMilliseconds(forPass);
     run_.statusOverride.reset();
+    if (cookies_) {
+        run_.statusNote = StatusNoteOf(cookies_->TakeNotice());
+    }
     RefreshStatusBar();
 
     const int connections = std::clamp(settings_.connectionCount, kMinConnections, kMaxConnections);
@@ -102,8 +106,9 @@ void CPassDriver::HandleManagerEvent(RunEvent event) {
         }
     } else if (event == RunEvent::WorkerDone) {
         auto done = run_.ApplyDone(list_, options_.mover, options_.clockText());
-        if (journal_ != nullptr && run_.statusNote.empty() && journal_->Failed()) {
-            run_.statusNote = kJournalFailedNote;
+        if (journal_ != nullptr && !journalNoted_ && journal_->Failed()) {
+            journalNoted_ = true;
+            run_.statusNote += kJournalFailedNote;
         }
         if (!done.htmlResult) {
             RefreshStatusBar();

@@ -47,6 +47,8 @@ class CPassDriver final : public CRunDriver {
         std::function<void(const std::string&)> onTitle;
         std::function<void(const std::string&)> onStatusBar;
         std::function<int()> passesLeft;  // the run's further passes; default KONJOU
+        // The run's cookies, made as the run began; its notice goes into the status bar.
+        std::shared_ptr<CCookieJar> cookies;
     };
 
     struct StartOutcome {
@@ -80,6 +82,7 @@ class CPassDriver final : public CRunDriver {
 
     Options options_;
     std::unique_ptr<CRunJournal> journal_;
+    bool journalNoted_ = false;
     bool stoppedForDiskFull_ = false;
 };
 

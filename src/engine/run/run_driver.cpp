@@ -68,6 +68,7 @@ void CRunDriver::AddWorker(WorkerSetup setup, Poster* panel,
     }
     setup.run = &run_;
     setup.settings = &shared_;
+    setup.cookies = cookies_;
     setup.manager =
         windowManagerPoster_ != nullptr ? windowManagerPoster_ : ownManagerPoster_.get();
     setup.panel = panel;

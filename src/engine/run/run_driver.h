@@ -91,6 +91,8 @@ class CRunDriver {
     const CAppSettings& settings_;
     CRunState run_;
     CTransferSettings shared_;
+    // Given to every worker the driver adds.
+    std::shared_ptr<CCookieJar> cookies_;
 
   private:
     class QueuePoster;

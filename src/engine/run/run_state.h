@@ -145,6 +145,11 @@ class CRunState final : public IFileClaims {
 // scheme's port when the URL names none.
 std::string HostKeyOf(std::string_view url);
 
+// A notice the status bar adds after its counts (" - " and the notice); empty for none.
+inline std::string StatusNoteOf(const std::string& notice) {
+    return notice.empty() ? std::string() : " - " + notice;
+}
+
 // The local time as "%H:%M", for the time column.
 std::string LocalTimeText();
 

@@ -261,8 +261,12 @@ void CTransferWorker::WaitUntil(int64_t deadline) {
 }
 
 void CTransferWorker::RunExchanges(const CAppSettings& settings) {
-    const CRequestJob request{HostWithoutUserInfo(job_->urlParts.host), job_->requestTarget,
-                              job_->referer};
+    const CRequestJob request{HostWithoutUserInfo(job_->urlParts.host),
+                              job_->requestTarget,
+                              job_->referer,
+                              {},
+                              setup_.cookies.get(),
+                              &job_->cookieOrigin};
     if (resumeCandidate_) {
         PostStatusLine("ﾚｼﾞｭｰﾑﾁｪｯｸ)");
         OpenConnection(settings);

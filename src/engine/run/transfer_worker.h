@@ -23,6 +23,7 @@
 
 namespace kuren {
 
+class CCookieJar;
 class CRunState;
 class CTransferSettings;
 class CTransferWorker;
@@ -48,6 +49,8 @@ struct WorkerSetup {
     PageStep pageStep;
     // A success is reported only once its file is durable (the pass keeps a journal).
     bool durableFinish = false;
+    // The run's cookies, shared by its workers and passes; none: requests carry no cookies.
+    std::shared_ptr<CCookieJar> cookies;
 };
 
 // One connection of a pass: a worker thread that takes URL after URL from the run state,

@@ -95,6 +95,7 @@ CDownloadManager::StartOutcome CDownloadManager::StartRun() {
     pass.onTitle = [this](const std::string& text) { emit titleChanged(ToQString(text)); };
     pass.onStatusBar = [this](const std::string& text) { emit statusBarChanged(ToQString(text)); };
     pass.passesLeft = options_.passesLeft;
+    pass.cookies = options_.cookies;
     auto driver = std::make_unique<CPassDriver>(list_, settings_, std::move(pass));
     pass_ = driver.get();
     driver_ = std::move(driver);
@@ -128,6 +129,7 @@ void CDownloadManager::StartHtmlFetch(std::string_view pageUrl,
     fetch.messages = options_.messages;
     fetch.onStatusBar = [this](const std::string& text) { emit statusBarChanged(ToQString(text)); };
     fetch.passesLeft = options_.passesLeft;
+    fetch.cookies = options_.cookies;
     auto run = std::make_unique<CHtmlFetchRun>(list_, settings_, extractOptions, std::move(fetch));
     CHtmlFetchRun& started = *run;
     driver_ = std::move(run);

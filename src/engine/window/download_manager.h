@@ -64,6 +64,8 @@ class CDownloadManager final : public QWidget {
         std::function<std::string()> clockText;  // "%H:%M" for the time column; local time
         // The further passes the run has left, shown in the status bar; default KONJOU.
         std::function<int()> passesLeft;
+        // The run's cookies, shared by its passes.
+        std::shared_ptr<CCookieJar> cookies;
     };
 
     using StartOutcome = CPassDriver::StartOutcome;

@@ -43,6 +43,23 @@ TEST(HttpRequestTest, ThreeKindsWithDefaults) {
               "Host: www.example.jp\r\n\r\n");
 }
 
+TEST(HttpRequestTest, CookieLineGoesBeforeHostAndNeverBreaksTheHead) {
+    CAppSettings settings = Classic();
+    settings.acceptLanguage = "ja";
+    CRequestJob job = Job("/a.jpg");
+    job.cookieLine = "sid=abc; lang=ja";
+    EXPECT_EQ(BuildRequest(RequestKind::PlainGet, job, HttpResponseInfo{}, 0, settings),
+              "GET /a.jpg HTTP/1.0\r\n"
+              "User-Agent: KUREN/1.7 (Kuren)\r\n"
+              "Accept-Language: ja\r\n"
+              "Cookie: sid=abc; lang=ja\r\n"
+              "Host: www.example.jp\r\n\r\n");
+    job.cookieLine = "sid=abc\r\nX-Injected: 1";
+    EXPECT_EQ(
+        BuildRequest(RequestKind::PlainGet, job, HttpResponseInfo{}, 0, settings).find("Cookie"),
+        std::string::npos);
+}
+
 TEST(HttpRequestTest, KeptAliveEveryFormIsHttp11WithoutClose) {
     CAppSettings settings;
     ASSERT_TRUE(settings.keepAlive);

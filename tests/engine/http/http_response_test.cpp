@@ -61,6 +61,17 @@ TEST(HttpResponseTest, ParsesHeadFields) {
     }
 }
 
+TEST(HttpResponseTest, EverySetCookieIsKeptInOrderAndOnlyForItsHead) {
+    HttpResponseInfo info;
+    ParseResponseHead(
+        "HTTP/1.1 302 Found\r\nSet-Cookie: a=1; Path=/\r\nLocation: /x\r\n"
+        "set-cookie:b=2 \r\n\r\n",
+        info);
+    EXPECT_EQ(info.setCookies, (std::vector<std::string>{"a=1; Path=/", "b=2"}));
+    ParseResponseHead("HTTP/1.1 200 OK\r\n\r\n", info);
+    EXPECT_TRUE(info.setCookies.empty());
+}
+
 TEST(HttpResponseTest, ContentRangeStartAndChunkedFlag) {
     struct Case {
         const char* value;
