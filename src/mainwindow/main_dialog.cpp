@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "dialogs/core_texts.h"
 #include "dialogs/window_texts.h"
 #include "engine/run/run_journal.h"
 #include "engine/transfer_text.h"
@@ -116,7 +117,7 @@ void CMainDialog::Open() {
     // open.
     CIniSection(context_.settingsPath, "APPLICATION").WriteInt("WND", static_cast<int>(::getpid()));
     setWindowIcon(QIcon(QStringLiteral(":/icons/icon128.png")));
-    setWindowTitle(QString::fromUtf8(kAppTitle));
+    setWindowTitle(CoreText(kAppTitle));
     commands_->ShowMenus(menuBar(), false);
     SetMarks();
     if (context_.settings.Has(EnvTopMost)) {
@@ -146,7 +147,8 @@ void CMainDialog::Open() {
         const JournalRecovery recovery =
             RecoverRunJournal(list_, context_.workingFolder, [this] { return bool(SaveList()); });
         if (recovery.applied) {
-            SetStatusText(FormatText(kJournalRecoveredFormat, recovery.replay.recovered));
+            SetStatusText(
+                FormatText(TrUtf8(kJournalRecoveredFormat).c_str(), recovery.replay.recovered));
         }
     }
     templateSize_ = QSize(client.width(), client.height() + menuBar()->sizeHint().height());
@@ -231,8 +233,9 @@ void CMainDialog::SetStatusText(const std::string& text) {
 
 void CMainDialog::ShowStatus() {
     const std::string notes = saveNotes_.Text();
-    status_->setText(
-        QString::fromStdString(notes.empty() ? statusText_ : statusText_ + "  " + notes));
+    const QString status = CoreText(statusText_);
+    status_->setText(notes.empty() ? status
+                                   : status + QStringLiteral("  ") + QString::fromStdString(notes));
     status_->setToolTip(QString::fromStdString(notes));
 }
 
@@ -249,7 +252,7 @@ void CMainDialog::NoteSave(SavedFile file, const FileWriteResult& result, std::s
 }
 
 void CMainDialog::SetTitle(const std::string& title) {
-    setWindowTitle(QString::fromStdString(title));
+    setWindowTitle(CoreText(title));
 }
 
 void CMainDialog::ShowReadyForDrops() {
@@ -306,7 +309,7 @@ void CMainDialog::SetBusyLook(bool busy) {
     exitButton_->setIcon(QIcon(busy ? QStringLiteral(":/icons/icon145.png")
                                     : QStringLiteral(":/icons/icon148.png")));
     if (!busy) {
-        setWindowTitle(QString::fromUtf8(kAppTitle));
+        setWindowTitle(CoreText(kAppTitle));
         view_->setFocus();
     }
 }
