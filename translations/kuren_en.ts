@@ -663,6 +663,10 @@ Continue?</translation>
         <source>ｸﾚﾝ情報(&amp;A)</source>
         <translation>&amp;About Kuren</translation>
     </message>
+    <message>
+        <source>URL(&amp;U)</source>
+        <translation>&amp;URL</translation>
+    </message>
 </context>
 <context>
     <name>kuren::CCompletionDialog</name>
