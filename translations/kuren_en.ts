@@ -585,7 +585,7 @@ Continue?</translation>
     </message>
     <message>
         <source>抽出手動実行・履歴...(&amp;H)</source>
-        <translation>Extract Links from Page...(&amp;H)</translation>
+        <translation>Extract Lin&amp;ks from Page...</translation>
     </message>
     <message>
         <source>ｸﾘｯﾌﾟﾎﾞｰﾄﾞから追加(&amp;P)	Ctrl+V </source>
@@ -609,7 +609,7 @@ Continue?</translation>
     </message>
     <message>
         <source>無効にする(&amp;O)</source>
-        <translation>Disable(&amp;O)</translation>
+        <translation>Disa&amp;ble</translation>
     </message>
     <message>
         <source>何もしない(&amp;N)</source>
@@ -617,7 +617,7 @@ Continue?</translation>
     </message>
     <message>
         <source>切断のみ(&amp;D)</source>
-        <translation>Hang Up Only(&amp;D)</translation>
+        <translation>Hang &amp;Up Only</translation>
     </message>
     <message>
         <source>切断とｼｬｯﾄﾀﾞｳﾝ(&amp;S)</source>
@@ -629,7 +629,7 @@ Continue?</translation>
     </message>
     <message>
         <source>自動保存しない(&amp;F)</source>
-        <translation>Do Not Autosave(&amp;F)</translation>
+        <translation>Do &amp;Not Autosave</translation>
     </message>
     <message>
         <source>常に手前に表示(&amp;A)</source>
@@ -641,7 +641,7 @@ Continue?</translation>
     </message>
     <message>
         <source>動作環境...(&amp;C)</source>
-        <translation>Environment(&amp;C)...</translation>
+        <translation>E&amp;nvironment...</translation>
     </message>
     <message>
         <source>ﾌｧｲﾙ移動設定...(&amp;M)</source>
@@ -653,7 +653,7 @@ Continue?</translation>
     </message>
     <message>
         <source>ﾀﾞｳﾝﾛｰﾄﾞｳｨﾝﾄﾞｳ表示(&amp;V)</source>
-        <translation>Show Download Window(&amp;V)</translation>
+        <translation>Show Download &amp;Window</translation>
     </message>
     <message>
         <source>目次(&amp;C)</source>
@@ -780,7 +780,7 @@ Continue?</translation>
     </message>
     <message>
         <source>参照(&amp;D)...</source>
-        <translation>Browse(&amp;D)...</translation>
+        <translation>&amp;Browse...</translation>
     </message>
     <message>
         <source>常に表示しない</source>
@@ -840,7 +840,7 @@ Continue?</translation>
     </message>
     <message>
         <source>保存(&amp;O)</source>
-        <translation>Save(&amp;O)</translation>
+        <translation>&amp;Save</translation>
     </message>
     <message>
         <source>ｷｬﾝｾﾙ(&amp;C)</source>
@@ -978,7 +978,7 @@ Continue?</translation>
     </message>
     <message>
         <source>参照(&amp;D)...</source>
-        <translation>Browse(&amp;D)...</translation>
+        <translation>&amp;Browse...</translation>
     </message>
     <message>
         <source>一階層上のﾃﾞｨﾚｸﾄﾘ名をﾌｧｲﾙの先頭に付加</source>
@@ -998,7 +998,7 @@ Continue?</translation>
     </message>
     <message>
         <source>保存(&amp;O)</source>
-        <translation>Save(&amp;O)</translation>
+        <translation>&amp;Save</translation>
     </message>
     <message>
         <source>ｷｬﾝｾﾙ(&amp;C)</source>
@@ -1025,7 +1025,7 @@ Continue?</translation>
     </message>
     <message>
         <source>保存(&amp;O)</source>
-        <translation>Save(&amp;O)</translation>
+        <translation>&amp;Save</translation>
     </message>
     <message>
         <source>ｷｬﾝｾﾙ(&amp;C)</source>
@@ -1075,7 +1075,7 @@ Continue?</translation>
     </message>
     <message>
         <source>作成(&amp;O)</source>
-        <translation>Make(&amp;O)</translation>
+        <translation>&amp;Make</translation>
     </message>
     <message>
         <source>ｷｬﾝｾﾙ(&amp;C)</source>

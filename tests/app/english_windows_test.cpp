@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -192,12 +193,17 @@ TEST_F(EnglishTest, EveryDialogSpeaksEnglishAndGrowsToFitIt) {
         {"completion", [&] { return new CCompletionDialog(kRunCompletedText, someFailed); }},
         {"download-panel", [] { return new CDownloadPanel; }},
     };
+    // With KUREN_SHOTS_DIR set, each is also saved there as a picture.
+    const char* shots = std::getenv("KUREN_SHOTS_DIR");
     for (const auto& [name, make] : windows) {
         SCOPED_TRACE(name);
         std::unique_ptr<QWidget> window(make());
         window->show();
         QApplication::processEvents();
         ExpectEnglishThatFits(*window, std::string_view(name) != "download-panel");
+        if (shots != nullptr) {
+            EXPECT_TRUE(window->grab().save(QString::fromUtf8(shots) + "/en-" + name + ".png"));
+        }
     }
 }
 
