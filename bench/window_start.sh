@@ -29,7 +29,7 @@ cat >"$work/measure.sh" <<EOS
 #!/usr/bin/env bash
 for round in 1 2 3; do
     start=\$(date +%s%N)
-    "$kuren" -CD:"$work" &
+    "$kuren" --lang ja -CD:"$work" &
     pid=\$!
     until xdotool search --onlyvisible --name "^ｸﾚﾝ\$" >/dev/null 2>&1; do sleep 0.01; done
     end=\$(date +%s%N)

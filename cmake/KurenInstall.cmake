@@ -67,8 +67,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Dependencies follow the libraries the program links (Qt 6, OpenSSL, ...); nothing is bundled.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The help page and saved files open through xdg-open; Qt's own dialogs speak Japanese with
-# its translations.
+# The help page and saved files open through xdg-open; Qt's own dialogs follow the windows'
+# language with its translations (kuren's own English is compiled into the program).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
     "fonts-noto-cjk | fonts-ipafont-gothic, xdg-utils, qt6-translations-l10n")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

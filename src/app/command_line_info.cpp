@@ -29,6 +29,7 @@ constexpr const char* kUsageText =
     "  -TEXT:TEXT     take the URLs found in TEXT into the list\n"
     "  -CD:FOLDER     work in FOLDER (settings, list and hand-over files)\n"
     "  URL            an argument beginning with http:// or https:// is taken like -URL:\n"
+    "      --lang ja|en  speak Japanese or English (default: the desktop's language)\n"
     "      --help     show this help and exit\n"
     "      --version  show the version and exit\n"
     "\n"
@@ -52,6 +53,31 @@ StartRequest FindStartRequest(const std::vector<std::string>& args) {
         }
     }
     return StartRequest::Run;
+}
+
+std::optional<UiLanguage> FindLanguageOption(const std::vector<std::string>& args) {
+    constexpr std::string_view kOption = "--lang";
+    std::optional<UiLanguage> found;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string_view arg = args[i];
+        std::string_view value;
+        if (arg == kOption) {
+            if (i + 1 == args.size()) {
+                break;
+            }
+            value = args[++i];
+        } else if (arg.substr(0, kOption.size() + 1) == "--lang=") {
+            value = arg.substr(kOption.size() + 1);
+        } else {
+            continue;
+        }
+        if (value == "ja") {
+            found = UiLanguage::Japanese;
+        } else if (value == "en") {
+            found = UiLanguage::English;
+        }
+    }
+    return found;
 }
 
 std::string StartRequestText(StartRequest request) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,14 @@ StartRequest FindStartRequest(const std::vector<std::string>& args);
 
 // The text printed for `request` (empty for Run).
 std::string StartRequestText(StartRequest request);
+
+// The language the windows speak.
+enum class UiLanguage { Japanese, English };
+
+// "--lang ja|en" or "--lang=ja|en" anywhere on the line, the last one counting; none when it is
+// absent or names another language. The other options pass over it: "-lang" is no option of
+// theirs and "ja"/"en" no link.
+std::optional<UiLanguage> FindLanguageOption(const std::vector<std::string>& args);
 
 // True for an argument that is a link itself: "http://" or "https://", letters in any case.
 bool IsBareUrl(std::string_view arg);

@@ -32,11 +32,11 @@ CDesktopNotifier::CDesktopNotifier(std::function<void()> raise, QDBusConnection 
 }
 
 QString CDesktopNotifier::Summary() {
-    return QStringLiteral("ﾀﾞｳﾝﾛｰﾄﾞが終わりました - ｸﾚﾝ");
+    return tr("ﾀﾞｳﾝﾛｰﾄﾞが終わりました - ｸﾚﾝ");
 }
 
 QString CDesktopNotifier::Body(int succeeded, int failed) {
-    return QStringLiteral("成功: %1 件  失敗: %2 件").arg(succeeded).arg(failed);
+    return tr("成功: %1 件  失敗: %2 件").arg(succeeded).arg(failed);
 }
 
 void CDesktopNotifier::NotifyRunEnded(int succeeded, int failed) {
@@ -49,7 +49,7 @@ void CDesktopNotifier::NotifyRunEnded(int succeeded, int failed) {
     // Lets the server show the program's name and icon and group its notices.
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("kuren"));
     call << QStringLiteral("kuren") << 0u << QStringLiteral("kuren") << Summary()
-         << Body(succeeded, failed) << QStringList{kDefaultAction, QStringLiteral("表示")} << hints
+         << Body(succeeded, failed) << QStringList{kDefaultAction, tr("表示")} << hints
          << kServerTimeout;
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,

@@ -30,16 +30,28 @@ std::vector<std::string> HelpPageFolders(const std::string& workingFolder,
 }
 
 std::string FindHelpPage(const std::string& workingFolder, const std::string& programFolder,
-                         const std::string& builtFromFolder) {
+                         const std::string& builtFromFolder, const char* pageName) {
     for (const std::string& folder :
          HelpPageFolders(workingFolder, programFolder, builtFromFolder)) {
-        std::filesystem::path page = std::filesystem::path(folder) / kHelpPageName;
+        std::filesystem::path page = std::filesystem::path(folder) / pageName;
         std::error_code error;
         if (std::filesystem::is_regular_file(page, error)) {
             return page.string();
         }
     }
     return {};
+}
+
+std::string FindHelpPageFor(bool english, const std::string& workingFolder,
+                            const std::string& programFolder, const std::string& builtFromFolder) {
+    if (english) {
+        std::string page =
+            FindHelpPage(workingFolder, programFolder, builtFromFolder, kEnglishHelpPageName);
+        if (!page.empty()) {
+            return page;
+        }
+    }
+    return FindHelpPage(workingFolder, programFolder, builtFromFolder);
 }
 
 }  // namespace kuren

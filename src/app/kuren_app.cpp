@@ -18,6 +18,7 @@
 #include "app/instance_lock.h"
 #include "app/qt_services.h"
 #include "app/termination_watcher.h"
+#include "app/ui_language.h"
 #include "engine/window/run_event_post.h"
 #include "mainwindow/main_dialog.h"
 
@@ -97,7 +98,8 @@ bool CKurenApp::InitInstance() {
         context.finishRun = [](const CSessionState& s) { return FinishRun(s); };
         context.removeEmptyFolders = [](const std::string& folder) { RemoveEmptyFolders(folder); };
         context.findHelpPage = [folder = workingFolder] {
-            return FindHelpPage(folder, QCoreApplication::applicationDirPath().toStdString());
+            return FindHelpPageFor(CurrentUiLanguage() == UiLanguage::English, folder,
+                                   QCoreApplication::applicationDirPath().toStdString());
         };
         CMainDialog* shown = nullptr;
         CDesktopNotifier notifier(

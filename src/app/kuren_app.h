@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/app_services.h"
+#include "platform/translatable.h"
 #include "settings/app_settings.h"
 #include "settings/extract_options.h"
 #include "settings/session_state.h"
@@ -17,11 +18,12 @@ class CInstanceLock;
 class CMainDialog;
 class IMainPrompts;
 
-inline constexpr const char* kSocketInitFailedText = "Windows ｿｹｯﾄの初期化に失敗しました。";
+inline constexpr const char* kSocketInitFailedText =
+    KUREN_TRANSLATE_NOOP("kuren", "Windows ｿｹｯﾄの初期化に失敗しました。");
 inline constexpr const char* kBadWorkingFolderText =
-    "実行オプション /CD に指定されたフォルダは無効です。";
-inline constexpr const char* kHandoverFailedText =
-    "起動中のｸﾚﾝにURLを渡せませんでした。作業フォルダに書き込めません。";
+    KUREN_TRANSLATE_NOOP("kuren", "実行オプション /CD に指定されたフォルダは無効です。");
+inline constexpr const char* kHandoverFailedText = KUREN_TRANSLATE_NOOP(
+    "kuren", "起動中のｸﾚﾝにURLを渡せませんでした。作業フォルダに書き込めません。");
 
 // The application object: command line, working folder, instance lock, settings, main window,
 // shut-down at the end. One per process.

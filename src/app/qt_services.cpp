@@ -5,13 +5,13 @@
 #include <QDBusReply>
 #include <QMessageBox>
 
+#include "dialogs/core_texts.h"
 #include "dialogs/window_texts.h"
 
 namespace kuren {
 
 void CMessageBoxSink::ShowMessage(const std::string& text) {
-    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kAppTitle),
-                    QString::fromStdString(text), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Warning, CoreText(kAppTitle), CoreText(text), QMessageBox::Ok);
     box.exec();
 }
 

@@ -5,9 +5,6 @@
 
 namespace kuren {
 
-// The language the windows speak; Qt's own buttons and dialogs follow it.
-inline constexpr const char* kUiLanguage = "ja";
-
 // Loads Qt's own translations for `language` (Debian: qt6-translations-l10n) into the
 // application; false when they are not installed, and Qt's texts then stay English.
 bool InstallQtTranslations(const QString& language);

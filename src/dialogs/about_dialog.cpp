@@ -12,13 +12,12 @@ namespace kuren {
 namespace {
 
 // The version comes from the build, which takes it from the changelog.
-constexpr const char* kAboutLine = "ｸﾚﾝ " KUREN_VERSION;
 constexpr int kIconSize = 32;
 
 }  // namespace
 
 CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("ｸﾚﾝ情報"));
+    setWindowTitle(tr("ｸﾚﾝ情報"));
     auto* icon = new QLabel(this);
     // The main window's icon when it is the parent, else the application's.
     QIcon programIcon = windowIcon();
@@ -26,7 +25,7 @@ CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent) {
         programIcon = style()->standardIcon(QStyle::SP_ComputerIcon);
     }
     icon->setPixmap(programIcon.pixmap(kIconSize, kIconSize));
-    auto* line = new QLabel(QString::fromUtf8(kAboutLine), this);
+    auto* line = new QLabel(tr("ｸﾚﾝ") + QStringLiteral(" " KUREN_VERSION), this);
     ok_ = new QPushButton(QStringLiteral("OK"), this);
     ok_->setDefault(true);
 

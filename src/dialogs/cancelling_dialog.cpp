@@ -18,7 +18,7 @@ QEvent::Type CloseRequestType() {
 CCancellingDialog::CCancellingDialog(CWorkerStopList workers, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), workers_(std::move(workers)) {
     setModal(true);
-    auto* frame = new QLabel(QStringLiteral("ｷｬﾝｾﾙ処理中…"), this);
+    auto* frame = new QLabel(tr("ｷｬﾝｾﾙ処理中…"), this);
     frame->setAlignment(Qt::AlignCenter);
     frame->setFrameStyle(QFrame::Box | QFrame::Plain);
     frame->setMinimumSize(160, 48);

@@ -10,20 +10,19 @@
 namespace kuren {
 
 CConditionEditDialog::CConditionEditDialog(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("条件編集"));
+    setWindowTitle(tr("条件編集"));
     condition_ = new QComboBox(this);
-    condition_->addItems(
-        {QStringLiteral("以下の文字列を含む"), QStringLiteral("以下の文字列を含まない")});
+    condition_->addItems({tr("以下の文字列を含む"), tr("以下の文字列を含まない")});
     text_ = new QLineEdit(this);
     text_->setMinimumWidth(280);
     action_ = new QComboBox(this);
-    action_->addItems({QStringLiteral("削除する"), QStringLiteral("選択する")});
-    ok_ = new QPushButton(QStringLiteral("実行(&O)"), this);
-    cancel_ = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ(&C)"), this);
+    action_->addItems({tr("削除する"), tr("選択する")});
+    ok_ = new QPushButton(tr("実行(&O)"), this);
+    cancel_ = new QPushButton(tr("ｷｬﾝｾﾙ(&C)"), this);
 
     auto* grid = new QGridLayout;
-    const std::pair<const char*, QWidget*> rows[] = {
-        {"URLの条件:", condition_}, {"文字列:", text_}, {"編集方法:", action_}};
+    const std::pair<QString, QWidget*> rows[] = {
+        {tr("URLの条件:"), condition_}, {tr("文字列:"), text_}, {tr("編集方法:"), action_}};
     int row = 0;
     for (const auto& [caption, field] : rows) {
         grid->addWidget(MakeBuddyLabel(caption, field, this), row, 0);

@@ -9,18 +9,19 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
+#include "dialogs/core_texts.h"
 #include "dialogs/window_texts.h"
 
 namespace kuren {
 
 QString ShownText(const std::string& text) {
-    QString shown = QString::fromStdString(text);
+    QString shown = CoreText(text);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return shown;
 }
 
 void ShowMessageBox(QWidget* parent, const std::string& text) {
-    QMessageBox::warning(parent, QString::fromUtf8(kAppTitle), ShownText(text));
+    QMessageBox::warning(parent, CoreText(kAppTitle), ShownText(text));
 }
 
 std::optional<std::string> PickFolder(QWidget* parent, const std::string& title,
@@ -52,8 +53,8 @@ QLineEdit* MakeDigitsEdit(QWidget* parent, int width) {
     return edit;
 }
 
-QLabel* MakeBuddyLabel(const char* text, QWidget* buddy, QWidget* parent) {
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
+QLabel* MakeBuddyLabel(const QString& text, QWidget* buddy, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
     label->setBuddy(buddy);
     return label;
 }

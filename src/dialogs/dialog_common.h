@@ -39,14 +39,15 @@ inline QString Q(const std::string& text) {
 inline std::string S(const QString& text) {
     return text.toStdString();
 }
-// The program's texts keep the Windows-era CR LF line breaks; Qt's widgets want plain ones.
+// A message in the user's language (see CoreText). The program's texts keep the Windows-era
+// CR LF line breaks; Qt's widgets want plain ones.
 QString ShownText(const std::string& text);
 
 // An edit that takes decimal digits only, `width` pixels wide.
 QLineEdit* MakeDigitsEdit(QWidget* parent, int width);
 
 // A caption whose mnemonic moves the focus to `buddy`; "&&" shows one "&".
-QLabel* MakeBuddyLabel(const char* text, QWidget* buddy, QWidget* parent);
+QLabel* MakeBuddyLabel(const QString& text, QWidget* buddy, QWidget* parent);
 
 // The OK and cancel buttons along the bottom of a dialog, right-aligned, OK the default.
 // Cancel rejects the dialog; OK is connected by the caller.

@@ -20,30 +20,28 @@ constexpr int kNumberEditWidth = 60;
 
 CEnvironmentDialog::CEnvironmentDialog(const CAppSettings& settings, QWidget* parent)
     : QDialog(parent), settings_(settings) {
-    setWindowTitle(QStringLiteral("動作環境設定"));
+    setWindowTitle(tr("動作環境設定"));
     // Created in the order of the layout, which is also the tab order.
     timeout_ = MakeDigitsEdit(this, kNumberEditWidth);
     wait_ = MakeDigitsEdit(this, kNumberEditWidth);
     folder_ = new QLineEdit(this);
     folder_->setMinimumWidth(320);
-    browse_ = new QPushButton(QStringLiteral("参照(&D)..."), this);
+    browse_ = new QPushButton(tr("参照(&D)..."), this);
     browse_->setAutoDefault(false);
     dropDialog_ = new QComboBox(this);
-    dropDialog_->addItems({QStringLiteral("常に表示しない"), QStringLiteral("抽出先ｻｰﾊﾞ変更時表示"),
-                           QStringLiteral("常に表示")});
-    noCompletion_ = new QCheckBox(QStringLiteral("完了時にﾀﾞｲｱﾛｸﾞを表示しない"), this);
-    noShuffle_ = new QCheckBox(QStringLiteral("自動ｼｬｯﾌﾙｿｰﾄを行わない"), this);
-    auto* site = new QGroupBox(QStringLiteral("ﾀﾞｳﾝﾛｰﾄﾞするｻｲﾄによって必要な設定"), this);
-    noLocation_ = new QCheckBox(QStringLiteral("ﾛｹｰｼｮﾝを禁止する"), site);
-    noDecode_ = new QCheckBox(QStringLiteral("URLﾃﾞｺｰﾄﾞしない"), site);
+    dropDialog_->addItems({tr("常に表示しない"), tr("抽出先ｻｰﾊﾞ変更時表示"), tr("常に表示")});
+    noCompletion_ = new QCheckBox(tr("完了時にﾀﾞｲｱﾛｸﾞを表示しない"), this);
+    noShuffle_ = new QCheckBox(tr("自動ｼｬｯﾌﾙｿｰﾄを行わない"), this);
+    auto* site = new QGroupBox(tr("ﾀﾞｳﾝﾛｰﾄﾞするｻｲﾄによって必要な設定"), this);
+    noLocation_ = new QCheckBox(tr("ﾛｹｰｼｮﾝを禁止する"), site);
+    noDecode_ = new QCheckBox(tr("URLﾃﾞｺｰﾄﾞしない"), site);
     userAgent_ = new QComboBox(site);
-    userAgent_->addItems({QStringLiteral("ｸﾚﾝ標準"), QStringLiteral("IE6.0ﾀｲﾌﾟ"),
-                          QStringLiteral("Netscape7.1ﾀｲﾌﾟ")});
+    userAgent_->addItems({tr("ｸﾚﾝ標準"), tr("IE6.0ﾀｲﾌﾟ"), tr("Netscape7.1ﾀｲﾌﾟ")});
     acceptLanguage_ = new QLineEdit(site);
     // Settings added after the original dialog share one group of their own.
-    auto* more = new QGroupBox(QStringLiteral("追加の設定"), this);
-    keepAlive_ = new QCheckBox(QStringLiteral("接続を維持して次のURLに使う(Keep-Alive)"), more);
-    notify_ = new QCheckBox(QStringLiteral("見ていない間にﾀﾞｳﾝﾛｰﾄﾞが終わったら通知する"), more);
+    auto* more = new QGroupBox(tr("追加の設定"), this);
+    keepAlive_ = new QCheckBox(tr("接続を維持して次のURLに使う(Keep-Alive)"), more);
+    notify_ = new QCheckBox(tr("見ていない間にﾀﾞｳﾝﾛｰﾄﾞが終わったら通知する"), more);
     cdName_ = new QCheckBox(tr("ﾌｧｲﾙ名のないURLはｻｰﾊﾞが示すﾌｧｲﾙ名で保存する"), more);
     auto* cookieLabel = new QLabel(tr("ｸｯｷｰﾌｧｲﾙ(&K):"), more);
     cookieFile_ = new QLineEdit(more);
@@ -53,16 +51,16 @@ CEnvironmentDialog::CEnvironmentDialog(const CAppSettings& settings, QWidget* pa
     cookieLabel->setBuddy(cookieFile_);
     cookieBrowse_ = new QPushButton(tr("参照(&R)..."), more);
     cookieBrowse_->setAutoDefault(false);
-    ok_ = new QPushButton(QStringLiteral("保存(&O)"), this);
-    cancel_ = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ(&C)"), this);
+    ok_ = new QPushButton(tr("保存(&O)"), this);
+    cancel_ = new QPushButton(tr("ｷｬﾝｾﾙ(&C)"), this);
 
     auto* numbers = new QGridLayout;
-    numbers->addWidget(MakeBuddyLabel("ﾀｲﾑｱｳﾄ秒数:", timeout_, this), 0, 0);
+    numbers->addWidget(MakeBuddyLabel(tr("ﾀｲﾑｱｳﾄ秒数:"), timeout_, this), 0, 0);
     numbers->addWidget(timeout_, 0, 1);
-    numbers->addWidget(new QLabel(QStringLiteral("(1から300まで)"), this), 0, 2);
-    numbers->addWidget(MakeBuddyLabel("URL間の待ち時間(秒):", wait_, this), 1, 0);
+    numbers->addWidget(new QLabel(tr("(1から300まで)"), this), 0, 2);
+    numbers->addWidget(MakeBuddyLabel(tr("URL間の待ち時間(秒):"), wait_, this), 1, 0);
     numbers->addWidget(wait_, 1, 1);
-    numbers->addWidget(new QLabel(QStringLiteral("(0から60まで)"), this), 1, 2);
+    numbers->addWidget(new QLabel(tr("(0から60まで)"), this), 1, 2);
     numbers->setColumnStretch(3, 1);
 
     auto* folderRow = new QHBoxLayout;
@@ -70,16 +68,16 @@ CEnvironmentDialog::CEnvironmentDialog(const CAppSettings& settings, QWidget* pa
     folderRow->addWidget(browse_);
 
     auto* dropRow = new QHBoxLayout;
-    dropRow->addWidget(MakeBuddyLabel("D&&D時の抽出ﾀﾞｲｱﾛｸﾞ", dropDialog_, this));
+    dropRow->addWidget(MakeBuddyLabel(tr("D&&D時の抽出ﾀﾞｲｱﾛｸﾞ"), dropDialog_, this));
     dropRow->addWidget(dropDialog_);
     dropRow->addStretch();
 
     auto* siteGrid = new QGridLayout(site);
     siteGrid->addWidget(noLocation_, 0, 0, 1, 2);
     siteGrid->addWidget(noDecode_, 1, 0, 1, 2);
-    siteGrid->addWidget(MakeBuddyLabel("User-Agent:", userAgent_, site), 2, 0);
+    siteGrid->addWidget(MakeBuddyLabel(tr("User-Agent:"), userAgent_, site), 2, 0);
     siteGrid->addWidget(userAgent_, 2, 1);
-    siteGrid->addWidget(MakeBuddyLabel("Accept-Language:", acceptLanguage_, site), 3, 0);
+    siteGrid->addWidget(MakeBuddyLabel(tr("Accept-Language:"), acceptLanguage_, site), 3, 0);
     siteGrid->addWidget(acceptLanguage_, 3, 1);
     siteGrid->setColumnStretch(1, 1);
 
@@ -95,7 +93,7 @@ CEnvironmentDialog::CEnvironmentDialog(const CAppSettings& settings, QWidget* pa
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(numbers);
-    layout->addWidget(MakeBuddyLabel("ﾀﾞｳﾝﾛｰﾄﾞﾌｧｲﾙ格納ﾌｫﾙﾀﾞ:", folder_, this));
+    layout->addWidget(MakeBuddyLabel(tr("ﾀﾞｳﾝﾛｰﾄﾞﾌｧｲﾙ格納ﾌｫﾙﾀﾞ:"), folder_, this));
     layout->addLayout(folderRow);
     layout->addLayout(dropRow);
     layout->addWidget(noCompletion_);
@@ -149,7 +147,7 @@ void CEnvironmentDialog::WriteValues(const EnvironmentValues& values) {
 
 void CEnvironmentDialog::Browse() {
     std::optional<std::string> folder =
-        picker_(this, "格納ﾌｫﾙﾀﾞを選択してください", TrimFolderText(S(folder_->text())));
+        picker_(this, S(tr("格納ﾌｫﾙﾀﾞを選択してください")), TrimFolderText(S(folder_->text())));
     if (folder) {
         folder_->setText(Q(*folder));
     }

@@ -18,7 +18,11 @@
 namespace kuren {
 namespace {
 
-constexpr const char* kGroupNames[5] = {"ｲﾒｰｼﾞ", "HTML", "音声/動画", "圧縮", "その他"};
+constexpr const char* kGroupNames[5] = {
+    QT_TRANSLATE_NOOP("kuren::CExtractOptionsDialog", "ｲﾒｰｼﾞ"), "HTML",
+    QT_TRANSLATE_NOOP("kuren::CExtractOptionsDialog", "音声/動画"),
+    QT_TRANSLATE_NOOP("kuren::CExtractOptionsDialog", "圧縮"),
+    QT_TRANSLATE_NOOP("kuren::CExtractOptionsDialog", "その他")};
 
 // The group texts in dialog order: image, HTML, audio/video, archive, other.
 std::string* GroupTexts(ExtractDialogValues& values, int group) {
@@ -46,24 +50,23 @@ CExtractOptionsDialog::CExtractOptionsDialog(ExtractDialogMode mode, const CExtr
       url_(new QComboBox(this)),
       fileKind_(new QComboBox(this)),
       follow_(new QComboBox(this)),
-      anyExtension_(new QCheckBox(QStringLiteral("限定しない"), this)),
-      digit_(new QCheckBox(QStringLiteral("ﾌｧｲﾙ名に数値が含まれるﾌｧｲﾙのみ抽出"), this)),
-      execute_(new QPushButton(QStringLiteral("実行(&E)"), this)),
-      saveOnly_(new QPushButton(QStringLiteral("設定保存のみ(&S)"), this)),
-      cancel_(new QPushButton(QStringLiteral("ｷｬﾝｾﾙ(&C)"), this)) {
-    setWindowTitle(QStringLiteral("抽出ｵﾌﾟｼｮﾝ"));
+      anyExtension_(new QCheckBox(tr("限定しない"), this)),
+      digit_(new QCheckBox(tr("ﾌｧｲﾙ名に数値が含まれるﾌｧｲﾙのみ抽出"), this)),
+      execute_(new QPushButton(tr("実行(&E)"), this)),
+      saveOnly_(new QPushButton(tr("設定保存のみ(&S)"), this)),
+      cancel_(new QPushButton(tr("ｷｬﾝｾﾙ(&C)"), this)) {
+    setWindowTitle(tr("抽出ｵﾌﾟｼｮﾝ"));
     url_->setEditable(true);
     url_->setInsertPolicy(QComboBox::NoInsert);
     url_->setMinimumWidth(360);
-    fileKind_->addItems({QStringLiteral("ﾘﾝｸされているﾌｧｲﾙ"), QStringLiteral("ｲﾒｰｼﾞ表示されるﾌｧｲﾙ"),
-                         QStringLiteral("ﾘﾝｸ/ｲﾒｰｼﾞ両方"),
-                         QStringLiteral("埋め込みFLASH/動画/音楽")});
-    follow_->addItems({QStringLiteral("解析しない"), QStringLiteral("ﾘﾝｸ先ﾍﾟｰｼﾞのみ解析")});
+    fileKind_->addItems({tr("ﾘﾝｸされているﾌｧｲﾙ"), tr("ｲﾒｰｼﾞ表示されるﾌｧｲﾙ"), tr("ﾘﾝｸ/ｲﾒｰｼﾞ両方"),
+                         tr("埋め込みFLASH/動画/音楽")});
+    follow_->addItems({tr("解析しない"), tr("ﾘﾝｸ先ﾍﾟｰｼﾞのみ解析")});
 
-    auto* extensions = new QGroupBox(QStringLiteral("拡張子"), this);
+    auto* extensions = new QGroupBox(tr("拡張子"), this);
     auto* grid = new QGridLayout(extensions);
     for (int group = 0; group < 5; ++group) {
-        groupChecks_[group] = new QCheckBox(QString::fromUtf8(kGroupNames[group]), extensions);
+        groupChecks_[group] = new QCheckBox(tr(kGroupNames[group]), extensions);
         groupEdits_[group] = new QLineEdit(extensions);
         grid->addWidget(groupChecks_[group], group, 0);
         grid->addWidget(groupEdits_[group], group, 1);
@@ -76,9 +79,9 @@ CExtractOptionsDialog::CExtractOptionsDialog(ExtractDialogMode mode, const CExtr
     auto* form = new QGridLayout;
     form->addWidget(new QLabel(QStringLiteral("URL:"), this), 0, 0);
     form->addWidget(url_, 0, 1);
-    form->addWidget(new QLabel(QStringLiteral("抽出ﾌｧｲﾙ:"), this), 1, 0);
+    form->addWidget(new QLabel(tr("抽出ﾌｧｲﾙ:"), this), 1, 0);
     form->addWidget(fileKind_, 1, 1);
-    form->addWidget(new QLabel(QStringLiteral("ﾘﾝｸ先:"), this), 2, 0);
+    form->addWidget(new QLabel(tr("ﾘﾝｸ先:"), this), 2, 0);
     form->addWidget(follow_, 2, 1);
 
     execute_->setDefault(true);

@@ -11,24 +11,24 @@ namespace kuren {
 
 CFileMoveDialog::CFileMoveDialog(const CAppSettings& settings, QWidget* parent)
     : QDialog(parent), settings_(settings) {
-    setWindowTitle(QStringLiteral("ﾌｧｲﾙの移動設定"));
-    move_ = new QCheckBox(QStringLiteral("ﾀﾞｳﾝﾛｰﾄﾞ済みﾌｧｲﾙを移動する"), this);
-    folderLabel_ = new QLabel(QStringLiteral("ﾌｧｲﾙ移動先ﾌｫﾙﾀﾞ:"), this);
+    setWindowTitle(tr("ﾌｧｲﾙの移動設定"));
+    move_ = new QCheckBox(tr("ﾀﾞｳﾝﾛｰﾄﾞ済みﾌｧｲﾙを移動する"), this);
+    folderLabel_ = new QLabel(tr("ﾌｧｲﾙ移動先ﾌｫﾙﾀﾞ:"), this);
     folder_ = new QLineEdit(this);
     folder_->setMinimumWidth(320);
     folderLabel_->setBuddy(folder_);
-    browse_ = new QPushButton(QStringLiteral("参照(&D)..."), this);
+    browse_ = new QPushButton(tr("参照(&D)..."), this);
     browse_->setAutoDefault(false);
-    prefix_ = new QCheckBox(QStringLiteral("一階層上のﾃﾞｨﾚｸﾄﾘ名をﾌｧｲﾙの先頭に付加"), this);
-    dropRemovesDone_ = new QCheckBox(QStringLiteral("D&&D時にﾀﾞｳﾝﾛｰﾄﾞが終了したURLを削除"), this);
-    removeEmpty_ = new QCheckBox(QStringLiteral("空ﾌｫﾙﾀﾞ自動削除"), this);
-    auto* note = new QLabel(
-        QStringLiteral("↑このｵﾌﾟｼｮﾝを使用する場合は、ﾀﾞｳﾝﾛｰﾄﾞﾌｧｲﾙ格納ﾌｫﾙﾀﾞがｸﾚﾝ専用かどうかを"
-                       "確認してください"),
-        this);
+    prefix_ = new QCheckBox(tr("一階層上のﾃﾞｨﾚｸﾄﾘ名をﾌｧｲﾙの先頭に付加"), this);
+    dropRemovesDone_ = new QCheckBox(tr("D&&D時にﾀﾞｳﾝﾛｰﾄﾞが終了したURLを削除"), this);
+    removeEmpty_ = new QCheckBox(tr("空ﾌｫﾙﾀﾞ自動削除"), this);
+    auto* note =
+        new QLabel(tr("↑このｵﾌﾟｼｮﾝを使用する場合は、ﾀﾞｳﾝﾛｰﾄﾞﾌｧｲﾙ格納ﾌｫﾙﾀﾞがｸﾚﾝ専用かどうかを"
+                      "確認してください"),
+                   this);
     note->setWordWrap(true);
-    ok_ = new QPushButton(QStringLiteral("保存(&O)"), this);
-    cancel_ = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ(&C)"), this);
+    ok_ = new QPushButton(tr("保存(&O)"), this);
+    cancel_ = new QPushButton(tr("ｷｬﾝｾﾙ(&C)"), this);
 
     auto* folderRow = new QHBoxLayout;
     folderRow->addWidget(folder_, 1);
@@ -73,7 +73,7 @@ void CFileMoveDialog::ApplyEnabling() {
 
 void CFileMoveDialog::Browse() {
     std::optional<std::string> folder =
-        picker_(this, "移動先ﾌｫﾙﾀﾞを選択してください", TrimFolderText(S(folder_->text())));
+        picker_(this, S(tr("移動先ﾌｫﾙﾀﾞを選択してください")), TrimFolderText(S(folder_->text())));
     if (folder) {
         folder_->setText(Q(*folder));
     }

@@ -1,5 +1,8 @@
 #include "dialogs/file_notices.h"
 
+#include "dialogs/core_texts.h"
+#include "platform/translatable.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -13,11 +16,13 @@ std::string BaseName(const std::string& path) {
 }
 
 std::string FileAndReason(const FileWriteResult& result) {
-    return "\r\nファイル: " + result.path + "\r\n理由: " + FileErrorText(result.error);
+    return TrArgs(KUREN_TRANSLATE_NOOP("kuren", "\r\nファイル: %1\r\n理由: %2"),
+                  {result.path, FileErrorText(result.error)});
 }
 
 std::string NoteOf(const char* what, const FileWriteResult& result) {
-    return std::string(what) + "(" + FileErrorText(result.error) + "): " + result.path;
+    return TrArgs(KUREN_TRANSLATE_NOOP("kuren", "%1(%2): %3"),
+                  {TrUtf8(what), FileErrorText(result.error), result.path});
 }
 
 // What reading one list file missed; empty when it read completely.
@@ -26,9 +31,10 @@ std::string ReadNote(const std::string& name, const ListReadResult& read) {
         return {};
     }
     if (read.Unread() > 0) {
-        return name + " の " + std::to_string(read.Unread()) + " 件のURLを読み込めませんでした。";
+        return TrArgs(KUREN_TRANSLATE_NOOP("kuren", "%1 の %2 件のURLを読み込めませんでした。"),
+                      {name, std::to_string(read.Unread())});
     }
-    return name + " のURLNUMがURLの数と合いません。";
+    return TrArgs(KUREN_TRANSLATE_NOOP("kuren", "%1 のURLNUMがURLの数と合いません。"), {name});
 }
 
 }  // namespace
@@ -37,64 +43,70 @@ std::string FileErrorText(int error) {
     switch (error) {
         case EACCES:
         case EPERM:
-            return "アクセスが許可されていません";
+            return TrUtf8(KUREN_TRANSLATE_NOOP("kuren", "アクセスが許可されていません"));
         case EROFS:
-            return "読み取り専用のファイルシステムです";
+            return TrUtf8(KUREN_TRANSLATE_NOOP("kuren", "読み取り専用のファイルシステムです"));
         case ENOSPC:
         case EDQUOT:
-            return "ディスクの空きが足りません";
+            return TrUtf8(KUREN_TRANSLATE_NOOP("kuren", "ディスクの空きが足りません"));
         case EISDIR:
-            return "同じ名前のフォルダがあります";
+            return TrUtf8(KUREN_TRANSLATE_NOOP("kuren", "同じ名前のフォルダがあります"));
         case ENOENT:
         case ENOTDIR:
-            return "フォルダまたはファイルが見つかりません";
+            return TrUtf8(KUREN_TRANSLATE_NOOP("kuren", "フォルダまたはファイルが見つかりません"));
         case EFBIG:
-            return "ファイルが大きすぎます";
+            return TrUtf8(KUREN_TRANSLATE_NOOP("kuren", "ファイルが大きすぎます"));
         case EEXIST:
-            return "同じ名前のファイルがあります";
+            return TrUtf8(KUREN_TRANSLATE_NOOP("kuren", "同じ名前のファイルがあります"));
         default:
             return std::strerror(error);
     }
 }
 
 std::string SettingsSaveFailedText(const FileWriteResult& result) {
-    return "設定を保存できませんでした。" + FileAndReason(result);
+    return TrUtf8(KUREN_TRANSLATE_NOOP("kuren", "設定を保存できませんでした。")) +
+           FileAndReason(result);
 }
 
 std::string ListFileSaveFailedText(const FileWriteResult& result) {
-    return kListSaveFailed + FileAndReason(result);
+    return TrUtf8(kListSaveFailed) + FileAndReason(result);
 }
 
 std::string SettingsSaveFailedNote(const FileWriteResult& result) {
-    return NoteOf("設定を保存できません", result);
+    return NoteOf(KUREN_TRANSLATE_NOOP("kuren", "設定を保存できません"), result);
 }
 
 std::string ListSaveFailedNote(const FileWriteResult& result) {
-    return NoteOf("URLﾘｽﾄを保存できません", result);
+    return NoteOf(KUREN_TRANSLATE_NOOP("kuren", "URLﾘｽﾄを保存できません"), result);
 }
 
 std::string ListLostAtCloseText(const FileWriteResult& result) {
-    return "URLﾘｽﾄを保存できませんでした。今回の変更は次の起動に残りません。" +
+    return TrUtf8(KUREN_TRANSLATE_NOOP(
+               "kuren", "URLﾘｽﾄを保存できませんでした。今回の変更は次の起動に残りません。")) +
            FileAndReason(result);
 }
 
 std::string AutosaveLoadNote(const AutosaveLoadResult& loaded) {
-    std::string note = loaded.readError != 0
-                           ? std::string(kAutosaveName) + " を読み込めませんでした(" +
-                                 FileErrorText(loaded.readError) + ")。"
-                           : ReadNote(kAutosaveName, loaded.read);
+    std::string note =
+        loaded.readError != 0
+            ? TrArgs(KUREN_TRANSLATE_NOOP("kuren", "%1 を読み込めませんでした(%2)。"),
+                     {kAutosaveName, FileErrorText(loaded.readError)})
+            : ReadNote(kAutosaveName, loaded.read);
     switch (loaded.backup) {
         case ListBackup::NotNeeded:
             break;
         case ListBackup::Copied:
-            note += "元のファイルを " + BaseName(loaded.aside.path) + " に残しました。";
+            note += TrArgs(KUREN_TRANSLATE_NOOP("kuren", "元のファイルを %1 に残しました。"),
+                           {BaseName(loaded.aside.path)});
             break;
         case ListBackup::Moved:
-            note += "元のファイルを " + BaseName(loaded.aside.path) + " に移しました。";
+            note += TrArgs(KUREN_TRANSLATE_NOOP("kuren", "元のファイルを %1 に移しました。"),
+                           {BaseName(loaded.aside.path)});
             break;
         case ListBackup::Pending:
-            note += "元のファイルを残せないため、URLﾘｽﾄを保存しません(" +
-                    FileErrorText(loaded.aside.error) + ")。";
+            note += TrArgs(KUREN_TRANSLATE_NOOP(
+                               "kuren", "元のファイルを残せないため、URLﾘｽﾄを保存しません(%1)。"),
+                           {FileErrorText(loaded.aside.error)});
             break;
     }
     return note;

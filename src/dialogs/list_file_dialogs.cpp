@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 
+#include "dialogs/core_texts.h"
 #include "urllist/list_files.h"
 
 namespace kuren {
@@ -23,7 +24,7 @@ QString QtFileFilter(std::string_view filter) {
 }
 
 QString ListFileDialogFilter() {
-    return QtFileFilter(kListFileFilter);
+    return QtFileFilter(TrUtf8(kListFileFilter));
 }
 
 QString SuffixForListFilter(const QString& selectedFilter) {

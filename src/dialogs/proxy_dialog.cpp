@@ -12,22 +12,22 @@ namespace kuren {
 
 CProxyDialog::CProxyDialog(const CAppSettings& settings, QWidget* parent)
     : QDialog(parent), settings_(settings) {
-    setWindowTitle(QStringLiteral("Proxy設定"));
-    useProxy_ = new QCheckBox(QStringLiteral("Proxyを使用する"), this);
-    auto* frame = new QGroupBox(QStringLiteral("Proxy情報"), this);
+    setWindowTitle(tr("Proxy設定"));
+    useProxy_ = new QCheckBox(tr("Proxyを使用する"), this);
+    auto* frame = new QGroupBox(tr("Proxy情報"), this);
     name_ = new QLineEdit(frame);
     name_->setMinimumWidth(240);
     port_ = new QLineEdit(frame);
     port_->setMaxLength(9);
     port_->setFixedWidth(80);
     exclusion_ = new QLineEdit(this);
-    ok_ = new QPushButton(QStringLiteral("保存(&O)"), this);
-    cancel_ = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ(&C)"), this);
+    ok_ = new QPushButton(tr("保存(&O)"), this);
+    cancel_ = new QPushButton(tr("ｷｬﾝｾﾙ(&C)"), this);
 
     auto* grid = new QGridLayout(frame);
-    grid->addWidget(MakeBuddyLabel("Proxyｻｰﾊﾞ名:", name_, frame), 0, 0);
+    grid->addWidget(MakeBuddyLabel(tr("Proxyｻｰﾊﾞ名:"), name_, frame), 0, 0);
     grid->addWidget(name_, 0, 1);
-    grid->addWidget(MakeBuddyLabel("ﾎﾟｰﾄ番号:", port_, frame), 1, 0);
+    grid->addWidget(MakeBuddyLabel(tr("ﾎﾟｰﾄ番号:"), port_, frame), 1, 0);
     grid->addWidget(port_, 1, 1, Qt::AlignLeft);
     grid->setColumnStretch(1, 1);
 
@@ -35,7 +35,7 @@ CProxyDialog::CProxyDialog(const CAppSettings& settings, QWidget* parent)
     layout->addWidget(useProxy_);
     layout->addWidget(frame);
     layout->addWidget(
-        MakeBuddyLabel("次で終わるドメインには使用しない(1つのみ):", exclusion_, this));
+        MakeBuddyLabel(tr("次で終わるドメインには使用しない(1つのみ):"), exclusion_, this));
     layout->addWidget(exclusion_);
     layout->addLayout(MakeButtonRow(this, ok_, cancel_));
 

@@ -10,11 +10,11 @@ namespace kuren {
 
 CRefererDialog::CRefererDialog(const std::string& clipboardText, QWidget* parent)
     : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Referer設定"));
+    setWindowTitle(tr("Referer設定"));
     edit_ = new QLineEdit(this);
     edit_->setMinimumWidth(420);
     ok_ = new QPushButton(QStringLiteral("OK"), this);
-    cancel_ = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
+    cancel_ = new QPushButton(tr("ｷｬﾝｾﾙ"), this);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(edit_);

@@ -1,5 +1,7 @@
 #include "dialogs/settings_checks.h"
 
+#include "dialogs/core_texts.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -70,9 +72,8 @@ std::optional<int> ParseWholeNumber(std::string_view text) {
 }
 
 std::string RangeMessage(int low, int high) {
-    char text[128];
-    std::snprintf(text, sizeof text, "%d から %d までの整数を入力してください。", low, high);
-    return text;
+    return TrArgs(KUREN_TRANSLATE_NOOP("kuren", "%1 から %2 までの整数を入力してください。"),
+                  {std::to_string(low), std::to_string(high)});
 }
 
 std::string TrimFolderText(std::string_view text) {
@@ -89,10 +90,11 @@ std::string TrimFolderText(std::string_view text) {
 std::string CheckFolder(const std::string& folder) {
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error)) {
-        return "フォルダ「" + folder + "」が見つかりません。";
+        return TrArgs(KUREN_TRANSLATE_NOOP("kuren", "フォルダ「%1」が見つかりません。"), {folder});
     }
     if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-        return "フォルダ「" + folder + "」にファイルを書き込めません。";
+        return TrArgs(KUREN_TRANSLATE_NOOP("kuren", "フォルダ「%1」にファイルを書き込めません。"),
+                      {folder});
     }
     return {};
 }

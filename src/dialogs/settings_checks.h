@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/translatable.h"
 #include "settings/app_settings.h"
 
 namespace kuren {
@@ -12,11 +13,16 @@ namespace kuren {
 // the values as typed and returns the message to show, or stores them into `settings` and
 // returns an empty text. On a message nothing has been stored.
 
-inline constexpr const char* kNotWholeNumber = "整数を入力してください。";
-inline constexpr const char* kNoStorageFolder = "格納フォルダを設定してください。";
-inline constexpr const char* kNoProxyPort = "ポート番号を指定してください。";
-inline constexpr const char* kNoProxyName = "Proxyサーバ名を指定してください。";
-inline constexpr const char* kOneCharExclusion = "除外するアドレスが１文字しかありません。";
+inline constexpr const char* kNotWholeNumber =
+    KUREN_TRANSLATE_NOOP("kuren", "整数を入力してください。");
+inline constexpr const char* kNoStorageFolder =
+    KUREN_TRANSLATE_NOOP("kuren", "格納フォルダを設定してください。");
+inline constexpr const char* kNoProxyPort =
+    KUREN_TRANSLATE_NOOP("kuren", "ポート番号を指定してください。");
+inline constexpr const char* kNoProxyName =
+    KUREN_TRANSLATE_NOOP("kuren", "Proxyサーバ名を指定してください。");
+inline constexpr const char* kOneCharExclusion =
+    KUREN_TRANSLATE_NOOP("kuren", "除外するアドレスが１文字しかありません。");
 
 inline constexpr int kMinTimeoutSeconds = 1;
 inline constexpr int kMaxTimeoutSeconds = 300;

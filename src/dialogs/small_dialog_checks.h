@@ -2,11 +2,14 @@
 
 #include <string>
 #include <string_view>
+#include "platform/translatable.h"
 
 namespace kuren {
 
-inline constexpr const char* kNoConditionText = "文字列を指定してください。";
-inline constexpr const char* kBadReferer = "設定するURLに誤りがあります。";
+inline constexpr const char* kNoConditionText =
+    KUREN_TRANSLATE_NOOP("kuren", "文字列を指定してください。");
+inline constexpr const char* kBadReferer =
+    KUREN_TRANSLATE_NOOP("kuren", "設定するURLに誤りがあります。");
 
 // The values of the condition edit dialog.
 struct ConditionEditValues {

@@ -24,10 +24,10 @@ constexpr int kNumberEditWidth = 72;
 CUrlCreateDialog::CUrlCreateDialog(const UrlGeneratorMemory& remembered,
                                    const std::string& clipboardText, QWidget* parent)
     : QDialog(parent), remembered_(remembered) {
-    setWindowTitle(QStringLiteral("URL作成"));
+    setWindowTitle(tr("URL作成"));
     prefix_ = new QLineEdit(this);
     prefix_->setMinimumWidth(380);
-    auto* range = new QGroupBox(QStringLiteral("数値の範囲"), this);
+    auto* range = new QGroupBox(tr("数値の範囲"), this);
     from_ = MakeDigitsEdit(range, kNumberEditWidth);
     to_ = MakeDigitsEdit(range, kNumberEditWidth);
     digits_ = new QComboBox(range);
@@ -35,22 +35,22 @@ CUrlCreateDialog::CUrlCreateDialog(const UrlGeneratorMemory& remembered,
         digits_->addItem(QString::number(n));
     }
     suffix_ = new QLineEdit(this);
-    auto* test = new QGroupBox(QStringLiteral("ﾃｽﾄ"), this);
+    auto* test = new QGroupBox(tr("ﾃｽﾄ"), this);
     test_ = new QListWidget(test);
     test_->setMinimumHeight(120);
-    try_ = new QPushButton(QStringLiteral("試作(&T)"), test);
+    try_ = new QPushButton(tr("試作(&T)"), test);
     try_->setAutoDefault(false);
-    ok_ = new QPushButton(QStringLiteral("作成(&O)"), this);
-    cancel_ = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ(&C)"), this);
+    ok_ = new QPushButton(tr("作成(&O)"), this);
+    cancel_ = new QPushButton(tr("ｷｬﾝｾﾙ(&C)"), this);
 
     auto* rangeRow = new QHBoxLayout(range);
     rangeRow->addWidget(from_);
-    rangeRow->addWidget(MakeBuddyLabel("から", from_, range));
+    rangeRow->addWidget(MakeBuddyLabel(tr("から"), from_, range));
     rangeRow->addWidget(to_);
-    rangeRow->addWidget(MakeBuddyLabel("まで", to_, range));
+    rangeRow->addWidget(MakeBuddyLabel(tr("まで"), to_, range));
     rangeRow->addSpacing(16);
     rangeRow->addWidget(digits_);
-    rangeRow->addWidget(MakeBuddyLabel("桁", digits_, range));
+    rangeRow->addWidget(MakeBuddyLabel(tr("桁"), digits_, range));
     rangeRow->addStretch();
 
     auto* testColumn = new QVBoxLayout(test);
@@ -61,10 +61,10 @@ CUrlCreateDialog::CUrlCreateDialog(const UrlGeneratorMemory& remembered,
     testColumn->addLayout(tryRow);
 
     auto* grid = new QGridLayout;
-    grid->addWidget(MakeBuddyLabel("URL前半:", prefix_, this), 0, 0);
+    grid->addWidget(MakeBuddyLabel(tr("URL前半:"), prefix_, this), 0, 0);
     grid->addWidget(prefix_, 0, 1);
     grid->addWidget(range, 1, 0, 1, 2);
-    grid->addWidget(MakeBuddyLabel("URL後半:", suffix_, this), 2, 0);
+    grid->addWidget(MakeBuddyLabel(tr("URL後半:"), suffix_, this), 2, 0);
     grid->addWidget(suffix_, 2, 1);
 
     auto* layout = new QVBoxLayout(this);

@@ -23,6 +23,30 @@ constexpr Wording kWordings[kTransferOutcomeCount] = {
     {"証明書ｴﾗｰ", {}, {}},   {"SSLｴﾗｰ", {}, {}},
 };
 
+// Indexed by TransferOutcome; each is StatusText(outcome, "%s"), which a test holds them to.
+constexpr const char* kStatusFormats[kTransferOutcomeCount] = {
+    KUREN_TRANSLATE_NOOP("StatusWords", "終了"),
+    KUREN_TRANSLATE_NOOP("StatusWords", "終了*(既に存在)"),
+    KUREN_TRANSLATE_NOOP("StatusWords", "途中終了(%sKb)"),
+    KUREN_TRANSLATE_NOOP("StatusWords", "ｴﾗｰ(%s)"),
+    KUREN_TRANSLATE_NOOP("StatusWords", "ﾚｼﾞｭｰﾑ未ｻﾎﾟｰﾄ"),
+    KUREN_TRANSLATE_NOOP("StatusWords", "ﾛｹｰｼｮﾝ回避(URL:%s)"),
+    KUREN_TRANSLATE_NOOP("StatusWords", "ﾘﾀﾞｲﾚｸﾄ過多"),
+    KUREN_TRANSLATE_NOOP("StatusWords", "強制切断"),
+    KUREN_TRANSLATE_NOOP("StatusWords", "ﾌｧｲﾙｵｰﾌﾟﾝｴﾗｰ"),
+    KUREN_TRANSLATE_NOOP("StatusWords", "ﾃﾞｨｽｸﾗｲﾄｴﾗｰ"),
+    KUREN_TRANSLATE_NOOP("StatusWords", "ﾌｧｲﾙ名重複(%s)"),
+    KUREN_TRANSLATE_NOOP("StatusWords", "socketｴﾗｰ"),
+    KUREN_TRANSLATE_NOOP("StatusWords", "接続ｴﾗｰ"),
+    KUREN_TRANSLATE_NOOP("StatusWords", "ioctlｴﾗｰ"),
+    KUREN_TRANSLATE_NOOP("StatusWords", "ﾀｲﾑｱｳﾄ"),
+    KUREN_TRANSLATE_NOOP("StatusWords", "ｷｬﾝｾﾙ"),
+    KUREN_TRANSLATE_NOOP("StatusWords", "送信ｴﾗｰ"),
+    KUREN_TRANSLATE_NOOP("StatusWords", "受信ｴﾗｰ"),
+    KUREN_TRANSLATE_NOOP("StatusWords", "証明書ｴﾗｰ"),
+    KUREN_TRANSLATE_NOOP("StatusWords", "SSLｴﾗｰ"),
+};
+
 const Wording& WordingOf(TransferOutcome outcome) {
     return kWordings[static_cast<int>(outcome)];
 }
@@ -53,6 +77,10 @@ std::string PartialDetail(int64_t received, int64_t expected) {
     std::snprintf(text, sizeof text, "%.2f/%.2f", static_cast<double>(received) * 0.001,
                   static_cast<double>(expected) * 0.001);
     return text;
+}
+
+const char* StatusFormat(TransferOutcome outcome) {
+    return kStatusFormats[static_cast<int>(outcome)];
 }
 
 std::string_view StatusWord(TransferOutcome outcome) {

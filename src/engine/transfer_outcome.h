@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/translatable.h"
+
 namespace kuren {
 
 // What became of one URL: one value per status word a row can show. Counts, retry passes and
@@ -55,6 +57,10 @@ inline std::string StatusText(const TransferStatus& status) {
 // The detail of a partial download, in kilobytes with two decimals.
 std::string PartialDetail(int64_t received, int64_t expected);
 
+// The status text with "%s" for its detail: what the windows look up (context "StatusWords") to
+// show an outcome in the user's language. The list keeps StatusText.
+const char* StatusFormat(TransferOutcome outcome);
+
 // The parts of a status text, for readers: the word, and the brackets around its detail
 // (empty for a word without one).
 std::string_view StatusWord(TransferOutcome outcome);
@@ -62,11 +68,13 @@ std::string_view StatusDetailOpen(TransferOutcome outcome);
 std::string_view StatusDetailClose(TransferOutcome outcome);
 
 // Notes appended to a status text.
-inline constexpr const char kNoteLocationFormat[] = "*(ﾛｹｰｼｮﾝ URL:%s)";
-inline constexpr const char kNoteFileNameFormat[] = "*(ﾌｧｲﾙ名:%s)";
+inline constexpr const char kNoteLocationFormat[] =
+    KUREN_TRANSLATE_NOOP("StatusWords", "*(ﾛｹｰｼｮﾝ URL:%s)");
+inline constexpr const char kNoteFileNameFormat[] =
+    KUREN_TRANSLATE_NOOP("StatusWords", "*(ﾌｧｲﾙ名:%s)");
 
 // Row texts that are no outcome: waiting for a pass, and being transferred.
 inline constexpr const char kRowWaiting[] = "-";
-inline constexpr const char kRowRunning[] = "実行中";
+inline constexpr const char kRowRunning[] = KUREN_TRANSLATE_NOOP("StatusWords", "実行中");
 
 }  // namespace kuren

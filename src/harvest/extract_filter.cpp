@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/translatable.h"
 #include "urllist/url_parts.h"
 
 namespace kuren {
@@ -76,7 +77,7 @@ std::string CollectExtractOptions(const ExtractDialogValues& values, CExtractOpt
     static constexpr uint32_t kFileKinds[] = {TypeLinks, TypeImages, TypeLinks | TypeImages,
                                               TypeEmbeds};
     if (values.fileKindIndex < 0 || values.fileKindIndex > 3) {
-        return "内部エラーです。";
+        return KUREN_TRANSLATE_NOOP("kuren", "内部エラーです。");
     }
     uint32_t type = kFileKinds[values.fileKindIndex];
     if (values.followIndex == 1) {
@@ -100,7 +101,7 @@ std::string CollectExtractOptions(const ExtractDialogValues& values, CExtractOpt
     }
     options.typeFlags = type;
     if (!RebuildCombinedExtensions(options)) {
-        return "拡張子が指定されていません。";
+        return KUREN_TRANSLATE_NOOP("kuren", "拡張子が指定されていません。");
     }
     return {};
 }
@@ -112,7 +113,7 @@ std::string ExecuteExtractOptions(const ExtractDialogValues& values, std::string
         return message;
     }
     if (!CUrlParts::Split(urlText).ok()) {
-        return "URLに誤りがあります。";
+        return KUREN_TRANSLATE_NOOP("kuren", "URLに誤りがあります。");
     }
     UpdateExtractHistory(history, urlText);
     return {};

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "platform/translatable.h"
 #include "urllist/url_list.h"
 #include "urllist/url_parts.h"
 
@@ -81,20 +82,21 @@ std::string ValidateGenerator(const UrlGeneratorValues& values, UrlGeneratorRang
     int from = 0;
     int to = 0;
     if (!ParseNumber(values.fromText, from) || !ParseNumber(values.toText, to)) {
-        return "整数を入力してください。";
+        return KUREN_TRANSLATE_NOOP("kuren", "整数を入力してください。");
     }
     if (values.prefix.empty()) {
-        return "URL前半がありません。";
+        return KUREN_TRANSLATE_NOOP("kuren", "URL前半がありません。");
     }
     long long width = static_cast<long long>(from) - to;
     if (width > kMaxRangeWidth || -width > kMaxRangeWidth) {
-        return "数値の範囲が1000を超えています。";
+        return KUREN_TRANSLATE_NOOP("kuren", "数値の範囲が1000を超えています。");
     }
     // The list takes only http and https URLs; a prefix it would refuse would add nothing.
     const std::vector<std::string> first =
         GenerateUrls(values.prefix, from, from, values.digits, values.suffix);
     if (first.empty() || !CUrlList::ShortDisplay(first.front()).valid) {
-        return "URL前半がURLになっていません。http:// か https:// で始めてください。";
+        return KUREN_TRANSLATE_NOOP(
+            "kuren", "URL前半がURLになっていません。http:// か https:// で始めてください。");
     }
     range.from = from;
     range.to = to;

@@ -49,12 +49,12 @@ const MenuItem Sep{MenuItem::Kind::Separator};
 const MenuItem End{MenuItem::Kind::End};
 
 std::vector<MenuItem> CompletionPopups() {
-    return {Popup("完了時の処理(&E)"),
+    return {Popup(QT_TRANSLATE_NOOP("kuren::CCommandSet", "完了時の処理(&E)")),
             C::CompletionNothing,
             C::CompletionHangUp,
             C::CompletionShutDown,
             End,
-            Popup("URLﾘｽﾄの自動保存(&A)"),
+            Popup(QT_TRANSLATE_NOOP("kuren::CCommandSet", "URLﾘｽﾄの自動保存(&A)")),
             C::AutosaveOn,
             C::AutosaveOff,
             End};
@@ -62,13 +62,13 @@ std::vector<MenuItem> CompletionPopups() {
 
 // The file menu is the same in both forms; the busy form grays most of it.
 std::vector<MenuItem> FileMenu() {
-    return {Popup("ﾌｧｲﾙ(&F)"),
+    return {Popup(QT_TRANSLATE_NOOP("kuren::CCommandSet", "ﾌｧｲﾙ(&F)")),
             C::FileLoad,
             C::FileSave,
             Sep,
             C::Explore,
             C::RemoveEmptyFolders,
-            Popup("ﾀﾞｳﾝﾛｰﾄﾞﾌｧｲﾙ(&W)"),
+            Popup(QT_TRANSLATE_NOOP("kuren::CCommandSet", "ﾀﾞｳﾝﾛｰﾄﾞﾌｧｲﾙ(&W)")),
             C::DeleteSavedFiles,
             End,
             Sep,
@@ -88,7 +88,8 @@ std::vector<MenuItem> CountPopup(const char* title, const Command* first, const 
 }
 
 std::vector<MenuItem> KonjouPopup() {
-    return CountPopup("根性ﾙｰﾌﾟ回数(&K)", std::begin(kKonjouItems), std::end(kKonjouItems));
+    return CountPopup(QT_TRANSLATE_NOOP("kuren::CCommandSet", "根性ﾙｰﾌﾟ回数(&K)"),
+                      std::begin(kKonjouItems), std::end(kKonjouItems));
 }
 
 std::vector<MenuItem> Concat(std::initializer_list<std::vector<MenuItem>> parts) {
@@ -103,19 +104,23 @@ std::vector<MenuItem> Concat(std::initializer_list<std::vector<MenuItem>> parts)
 std::vector<MenuItem> IdleMenu() {
     return Concat({
         FileMenu(),
-        {Popup("編集(&E)"), C::UndoDelete, Sep, C::Copy, C::Delete, C::ClearAll,
-         C::RemoveDuplicates, Sep, C::SelectAll, Sep, C::ConditionEdit, End},
-        {Popup("URL(&U)"), C::ExtractManual, Sep, C::Paste, Sep, C::CreateUrls, C::ShuffleSort,
-         C::SetReferer, Sep, Popup("ﾀﾞｳﾝﾛｰﾄﾞの有効/無効(&F)"), C::EnableRows, C::DisableRows, End,
+        {Popup(QT_TRANSLATE_NOOP("kuren::CCommandSet", "編集(&E)")), C::UndoDelete, Sep, C::Copy,
+         C::Delete, C::ClearAll, C::RemoveDuplicates, Sep, C::SelectAll, Sep, C::ConditionEdit,
          End},
-        {Popup("一時設定(&M)")},
+        {Popup(QT_TRANSLATE_NOOP("kuren::CCommandSet", "URL(&U)")), C::ExtractManual, Sep, C::Paste,
+         Sep, C::CreateUrls, C::ShuffleSort, C::SetReferer, Sep,
+         Popup(QT_TRANSLATE_NOOP("kuren::CCommandSet", "ﾀﾞｳﾝﾛｰﾄﾞの有効/無効(&F)")), C::EnableRows,
+         C::DisableRows, End, End},
+        {Popup(QT_TRANSLATE_NOOP("kuren::CCommandSet", "一時設定(&M)"))},
         CompletionPopups(),
-        {End, Popup("設定(&T)")},
-        CountPopup("同時接続数(&N)", std::begin(kConnectionItems), std::end(kConnectionItems)),
+        {End, Popup(QT_TRANSLATE_NOOP("kuren::CCommandSet", "設定(&T)"))},
+        CountPopup(QT_TRANSLATE_NOOP("kuren::CCommandSet", "同時接続数(&N)"),
+                   std::begin(kConnectionItems), std::end(kConnectionItems)),
         KonjouPopup(),
         {Sep, C::TopMost, Sep, C::ExtractOptions, C::Environment, C::FileMoveSettings,
          C::ProxySettings, End},
-        {Popup("ﾍﾙﾌﾟ(&H)"), C::HelpContents, Sep, C::About, End},
+        {Popup(QT_TRANSLATE_NOOP("kuren::CCommandSet", "ﾍﾙﾌﾟ(&H)")), C::HelpContents, Sep, C::About,
+         End},
     });
 }
 
@@ -123,13 +128,14 @@ std::vector<MenuItem> IdleMenu() {
 std::vector<MenuItem> BusyMenu() {
     return Concat({
         FileMenu(),
-        {Popup("一時設定(&M)")},
+        {Popup(QT_TRANSLATE_NOOP("kuren::CCommandSet", "一時設定(&M)"))},
         CompletionPopups(),
-        {End, Popup("設定(&T)")},
+        {End, Popup(QT_TRANSLATE_NOOP("kuren::CCommandSet", "設定(&T)"))},
         KonjouPopup(),
         {Sep, C::TopMost, End},
-        {Popup("ｳｨﾝﾄﾞｳ(&W)"), C::ShowDownloadWindow, End},
-        {Popup("ﾍﾙﾌﾟ(&H)"), C::HelpContents, Sep, C::About, End},
+        {Popup(QT_TRANSLATE_NOOP("kuren::CCommandSet", "ｳｨﾝﾄﾞｳ(&W)")), C::ShowDownloadWindow, End},
+        {Popup(QT_TRANSLATE_NOOP("kuren::CCommandSet", "ﾍﾙﾌﾟ(&H)")), C::HelpContents, Sep, C::About,
+         End},
     });
 }
 
@@ -140,13 +146,13 @@ std::vector<MenuItem> ContextItems() {
             C::ClearAll,
             C::RemoveDuplicates,
             Sep,
-            Popup("ﾀﾞｳﾝﾛｰﾄﾞﾌｧｲﾙ(&W)"),
+            Popup(QT_TRANSLATE_NOOP("kuren::CCommandSet", "ﾀﾞｳﾝﾛｰﾄﾞﾌｧｲﾙ(&W)")),
             C::DeleteSavedFiles,
             End,
             Sep,
             C::SetReferer,
             Sep,
-            Popup("ﾀﾞｳﾝﾛｰﾄﾞの有効/無効(&F)"),
+            Popup(QT_TRANSLATE_NOOP("kuren::CCommandSet", "ﾀﾞｳﾝﾛｰﾄﾞの有効/無効(&F)")),
             C::EnableRows,
             C::DisableRows,
             End};
@@ -164,7 +170,7 @@ size_t FillMenu(QMenu* menu, const std::vector<MenuItem>& items, size_t at,
                 menu->addSeparator();
                 break;
             case MenuItem::Kind::PopupStart:
-                at = FillMenu(menu->addMenu(QString::fromUtf8(item.title)), items, at, actions);
+                at = FillMenu(menu->addMenu(CCommandSet::tr(item.title)), items, at, actions);
                 break;
             case MenuItem::Kind::Item:
                 menu->addAction(actions.at(item.command));
@@ -192,50 +198,76 @@ const std::vector<CommandInfo>& CommandTable() {
     using Ch = CommandChoice;
     static const std::vector<CommandInfo> table = [] {
         std::vector<CommandInfo> t = {
-            {C::FileLoad, "ﾌｧｲﾙ追加読み込み...(&O)\tCtrl+O", B::Refused},
-            {C::FileSave, "ﾌｧｲﾙに保存...(&S)\tCtrl+S", B::Refused},
-            {C::Explore, "ｴｸｽﾌﾟﾛｰﾗ(&E)", B::Works},
-            {C::RemoveEmptyFolders, "空ﾌｫﾙﾀﾞの削除(&M)", B::Refused},
-            {C::DeleteSavedFiles, "削除(&D)", B::Refused},
-            {C::DownloadStart, "ﾀﾞｳﾝﾛｰﾄﾞ開始(&G)\tCtrl+E", B::Refused},
-            {C::DownloadStop, "ﾀﾞｳﾝﾛｰﾄﾞ中止(&Q)\tCtrl+Q", B::OnlyBusy},
+            {C::FileLoad,
+             QT_TRANSLATE_NOOP("kuren::CCommandSet", "ﾌｧｲﾙ追加読み込み...(&O)\tCtrl+O"),
+             B::Refused},
+            {C::FileSave, QT_TRANSLATE_NOOP("kuren::CCommandSet", "ﾌｧｲﾙに保存...(&S)\tCtrl+S"),
+             B::Refused},
+            {C::Explore, QT_TRANSLATE_NOOP("kuren::CCommandSet", "ｴｸｽﾌﾟﾛｰﾗ(&E)"), B::Works},
+            {C::RemoveEmptyFolders, QT_TRANSLATE_NOOP("kuren::CCommandSet", "空ﾌｫﾙﾀﾞの削除(&M)"),
+             B::Refused},
+            {C::DeleteSavedFiles, QT_TRANSLATE_NOOP("kuren::CCommandSet", "削除(&D)"), B::Refused},
+            {C::DownloadStart, QT_TRANSLATE_NOOP("kuren::CCommandSet", "ﾀﾞｳﾝﾛｰﾄﾞ開始(&G)\tCtrl+E"),
+             B::Refused},
+            {C::DownloadStop, QT_TRANSLATE_NOOP("kuren::CCommandSet", "ﾀﾞｳﾝﾛｰﾄﾞ中止(&Q)\tCtrl+Q"),
+             B::OnlyBusy},
             // While busy the exit button asks to stop; the menu item is grayed.
-            {C::Exit, "終了(&X)", B::Works, true},
-            {C::UndoDelete, "最後の削除分を戻す(&U)\tCtrl+Z", B::Refused},
-            {C::Copy, "ｺﾋﾟｰ(&C)\tCtrl+C", B::Works},
-            {C::Delete, "削除(&D)\tDel", B::Refused},
-            {C::ClearAll, "ｵｰﾙｸﾘｱ(&L)\tCtrl+L", B::Refused},
-            {C::RemoveDuplicates, "重複を削除(&T)", B::Refused},
-            {C::SelectAll, "すべて選択(&A)\tCtrl+A", B::Refused},
-            {C::ConditionEdit, "条件編集...(&F)\tCtrl+F", B::Refused},
-            {C::ExtractManual, "抽出手動実行・履歴...(&H)", B::Refused},
-            {C::Paste, "ｸﾘｯﾌﾟﾎﾞｰﾄﾞから追加(&P)\tCtrl+V ", B::Refused},
-            {C::CreateUrls, "作成...(&M)\tCtrl+M", B::Refused},
+            {C::Exit, QT_TRANSLATE_NOOP("kuren::CCommandSet", "終了(&X)"), B::Works, true},
+            {C::UndoDelete,
+             QT_TRANSLATE_NOOP("kuren::CCommandSet", "最後の削除分を戻す(&U)\tCtrl+Z"), B::Refused},
+            {C::Copy, QT_TRANSLATE_NOOP("kuren::CCommandSet", "ｺﾋﾟｰ(&C)\tCtrl+C"), B::Works},
+            {C::Delete, QT_TRANSLATE_NOOP("kuren::CCommandSet", "削除(&D)\tDel"), B::Refused},
+            {C::ClearAll, QT_TRANSLATE_NOOP("kuren::CCommandSet", "ｵｰﾙｸﾘｱ(&L)\tCtrl+L"),
+             B::Refused},
+            {C::RemoveDuplicates, QT_TRANSLATE_NOOP("kuren::CCommandSet", "重複を削除(&T)"),
+             B::Refused},
+            {C::SelectAll, QT_TRANSLATE_NOOP("kuren::CCommandSet", "すべて選択(&A)\tCtrl+A"),
+             B::Refused},
+            {C::ConditionEdit, QT_TRANSLATE_NOOP("kuren::CCommandSet", "条件編集...(&F)\tCtrl+F"),
+             B::Refused},
+            {C::ExtractManual, QT_TRANSLATE_NOOP("kuren::CCommandSet", "抽出手動実行・履歴...(&H)"),
+             B::Refused},
+            {C::Paste, QT_TRANSLATE_NOOP("kuren::CCommandSet", "ｸﾘｯﾌﾟﾎﾞｰﾄﾞから追加(&P)\tCtrl+V "),
+             B::Refused},
+            {C::CreateUrls, QT_TRANSLATE_NOOP("kuren::CCommandSet", "作成...(&M)\tCtrl+M"),
+             B::Refused},
             // A run addresses its rows by index: no reordering while it is on.
-            {C::ShuffleSort, "ｼｬｯﾌﾙｿｰﾄ(&S)", B::Refused},
-            {C::SetReferer, "Referer設定...(&R)", B::Works},
-            {C::EnableRows, "有効にする(&E)", B::Refused},
-            {C::DisableRows, "無効にする(&O)", B::Refused},
-            {C::CompletionNothing, "何もしない(&N)", B::Works, false, Ch::Completion,
-             static_cast<int>(CompletionAction::Nothing)},
-            {C::CompletionHangUp, "切断のみ(&D)", B::Works, false, Ch::Completion,
-             static_cast<int>(CompletionAction::HangUp)},
-            {C::CompletionShutDown, "切断とｼｬｯﾄﾀﾞｳﾝ(&S)", B::Works, false, Ch::Completion,
+            {C::ShuffleSort, QT_TRANSLATE_NOOP("kuren::CCommandSet", "ｼｬｯﾌﾙｿｰﾄ(&S)"), B::Refused},
+            {C::SetReferer, QT_TRANSLATE_NOOP("kuren::CCommandSet", "Referer設定...(&R)"),
+             B::Works},
+            {C::EnableRows, QT_TRANSLATE_NOOP("kuren::CCommandSet", "有効にする(&E)"), B::Refused},
+            {C::DisableRows, QT_TRANSLATE_NOOP("kuren::CCommandSet", "無効にする(&O)"), B::Refused},
+            {C::CompletionNothing, QT_TRANSLATE_NOOP("kuren::CCommandSet", "何もしない(&N)"),
+             B::Works, false, Ch::Completion, static_cast<int>(CompletionAction::Nothing)},
+            {C::CompletionHangUp, QT_TRANSLATE_NOOP("kuren::CCommandSet", "切断のみ(&D)"), B::Works,
+             false, Ch::Completion, static_cast<int>(CompletionAction::HangUp)},
+            {C::CompletionShutDown, QT_TRANSLATE_NOOP("kuren::CCommandSet", "切断とｼｬｯﾄﾀﾞｳﾝ(&S)"),
+             B::Works, false, Ch::Completion,
              static_cast<int>(CompletionAction::HangUpAndShutDown)},
-            {C::AutosaveOn, "自動保存する(&T)", B::Works, false, Ch::Autosave, 1},
-            {C::AutosaveOff, "自動保存しない(&F)", B::Works, false, Ch::Autosave, 0},
+            {C::AutosaveOn, QT_TRANSLATE_NOOP("kuren::CCommandSet", "自動保存する(&T)"), B::Works,
+             false, Ch::Autosave, 1},
+            {C::AutosaveOff, QT_TRANSLATE_NOOP("kuren::CCommandSet", "自動保存しない(&F)"),
+             B::Works, false, Ch::Autosave, 0},
         };
         AddCountItems(t);
-        t.insert(t.end(), {
-                              {C::TopMost, "常に手前に表示(&A)", B::Works},
-                              {C::ExtractOptions, "抽出ｵﾌﾟｼｮﾝ...(&I)", B::Works},
-                              {C::Environment, "動作環境...(&C)", B::Works},
-                              {C::FileMoveSettings, "ﾌｧｲﾙ移動設定...(&M)", B::Works},
-                              {C::ProxySettings, "Proxy環境...(&P)", B::Works},
-                              {C::ShowDownloadWindow, "ﾀﾞｳﾝﾛｰﾄﾞｳｨﾝﾄﾞｳ表示(&V)", B::OnlyBusy},
-                              {C::HelpContents, "目次(&C)", B::Works},
-                              {C::About, "ｸﾚﾝ情報(&A)", B::Works, true},
-                          });
+        t.insert(
+            t.end(),
+            {
+                {C::TopMost, QT_TRANSLATE_NOOP("kuren::CCommandSet", "常に手前に表示(&A)"),
+                 B::Works},
+                {C::ExtractOptions, QT_TRANSLATE_NOOP("kuren::CCommandSet", "抽出ｵﾌﾟｼｮﾝ...(&I)"),
+                 B::Works},
+                {C::Environment, QT_TRANSLATE_NOOP("kuren::CCommandSet", "動作環境...(&C)"),
+                 B::Works},
+                {C::FileMoveSettings,
+                 QT_TRANSLATE_NOOP("kuren::CCommandSet", "ﾌｧｲﾙ移動設定...(&M)"), B::Works},
+                {C::ProxySettings, QT_TRANSLATE_NOOP("kuren::CCommandSet", "Proxy環境...(&P)"),
+                 B::Works},
+                {C::ShowDownloadWindow,
+                 QT_TRANSLATE_NOOP("kuren::CCommandSet", "ﾀﾞｳﾝﾛｰﾄﾞｳｨﾝﾄﾞｳ表示(&V)"), B::OnlyBusy},
+                {C::HelpContents, QT_TRANSLATE_NOOP("kuren::CCommandSet", "目次(&C)"), B::Works},
+                {C::About, QT_TRANSLATE_NOOP("kuren::CCommandSet", "ｸﾚﾝ情報(&A)"), B::Works, true},
+            });
         return t;
     }();
     return table;
@@ -314,7 +346,7 @@ CCommandSet::CCommandSet(QWidget* window) : QObject(window), window_(window) {
 CCommandSet::~CCommandSet() = default;
 
 QAction* CCommandSet::Make(const CommandInfo& info) {
-    auto* action = new QAction(QString::fromUtf8(info.caption), window_);
+    auto* action = new QAction(tr(info.caption), window_);
     action->setData(QVariant::fromValue(CommandItem{info.command, info.value}));
     // The menu shows the key after the tab of the caption; the accelerators make it work.
     action->setShortcutContext(Qt::WindowShortcut);
@@ -339,7 +371,7 @@ std::vector<QMenu*> CCommandSet::BuildMenus(bool busy) {
     size_t at = 0;
     while (at < items.size()) {
         const MenuItem& top = items[at++];
-        auto* menu = new QMenu(QString::fromUtf8(top.title), window_);
+        auto* menu = new QMenu(tr(top.title), window_);
         at = FillMenu(menu, items, at, actions_);
         menus.push_back(menu);
     }

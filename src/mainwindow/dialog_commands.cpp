@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include "dialogs/core_texts.h"
 #include "dialogs/file_notices.h"
 #include "mainwindow/main_prompts.h"
 #include "mainwindow/main_window_port.h"
@@ -38,16 +39,24 @@ std::string EmptyFolderRemovalRefusal(const std::string& storageFolder) {
 }
 
 std::string HelpNotOpenedMessage(const std::string& page) {
-    return "ヘルプを開くブラウザが見つかりません。ブラウザで次のファイルを開いてください:\n" + page;
+    return TrArgs(
+        KUREN_TRANSLATE_NOOP(
+            "kuren",
+            "ヘルプを開くブラウザが見つかりません。ブラウザで次のファイルを開いてください:\n%1"),
+        {page});
 }
 
 std::string FolderNotOpenedMessage(const std::string& folder) {
-    return "フォルダを開くプログラムが見つかりません。フォルダの場所:\n" + folder;
+    return TrArgs(KUREN_TRANSLATE_NOOP(
+                      "kuren", "フォルダを開くプログラムが見つかりません。フォルダの場所:\n%1"),
+                  {folder});
 }
 
 std::string EmptyFolderRemovalQuestion(const std::string& storageFolder) {
-    return "格納フォルダ\"" + storageFolder +
-           "\"内の空フォルダの削除を行います。\r\nよろしいですか？";
+    return TrArgs(
+        KUREN_TRANSLATE_NOOP(
+            "kuren", "格納フォルダ\"%1\"内の空フォルダの削除を行います。\r\nよろしいですか？"),
+        {storageFolder});
 }
 
 CDialogCommands::CDialogCommands(IMainWindow& window, ICommandDialogs* dialogs)

@@ -5,19 +5,23 @@
 
 #include "mainwindow/command.h"
 #include "mainwindow/command_dialogs.h"
+#include "platform/translatable.h"
 
 namespace kuren {
 
 class IMainWindow;
 
 inline constexpr const char* kNoStorageFolderSet =
-    "ダウンロードファイル格納フォルダが設定されていません。";
-inline constexpr const char* kRelativeStorageFolder =
-    "ダウンロードファイル格納フォルダに、相対パスを指定しないでください。";
-inline constexpr const char* kStorageFolderAtRoot =
-    "ダウンロードファイル格納フォルダがドライブ直下である場合、安全のため実行できません。";
-inline constexpr const char* kFoldersTidied = "フォルダの整理が終了しました。";
-inline constexpr const char* kHelpPageMissing = "ヘルプファイル zedireva.htm が見つかりません。";
+    KUREN_TRANSLATE_NOOP("kuren", "ダウンロードファイル格納フォルダが設定されていません。");
+inline constexpr const char* kRelativeStorageFolder = KUREN_TRANSLATE_NOOP(
+    "kuren", "ダウンロードファイル格納フォルダに、相対パスを指定しないでください。");
+inline constexpr const char* kStorageFolderAtRoot = KUREN_TRANSLATE_NOOP(
+    "kuren",
+    "ダウンロードファイル格納フォルダがドライブ直下である場合、安全のため実行できません。");
+inline constexpr const char* kFoldersTidied =
+    KUREN_TRANSLATE_NOOP("kuren", "フォルダの整理が終了しました。");
+inline constexpr const char* kHelpPageMissing =
+    KUREN_TRANSLATE_NOOP("kuren", "ヘルプファイル zedireva.htm が見つかりません。");
 
 // Said when the desktop has no program to open the help page or the storage folder.
 std::string HelpNotOpenedMessage(const std::string& page);

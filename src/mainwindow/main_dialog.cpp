@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "dialogs/core_texts.h"
 #include "dialogs/window_texts.h"
 #include "engine/run/run_journal.h"
 #include "engine/transfer_text.h"
@@ -118,7 +119,7 @@ void CMainDialog::Open() {
     // open.
     CIniSection(context_.settingsPath, "APPLICATION").WriteInt("WND", static_cast<int>(::getpid()));
     setWindowIcon(SvgIcon(QStringLiteral(":/icons/icon128.svg")));
-    setWindowTitle(QString::fromUtf8(kAppTitle));
+    setWindowTitle(CoreText(kAppTitle));
     commands_->ShowMenus(menuBar(), false);
     SetMarks();
     if (context_.settings.Has(EnvTopMost)) {
@@ -148,7 +149,8 @@ void CMainDialog::Open() {
         const JournalRecovery recovery =
             RecoverRunJournal(list_, context_.workingFolder, [this] { return bool(SaveList()); });
         if (recovery.applied) {
-            SetStatusText(FormatText(kJournalRecoveredFormat, recovery.replay.recovered));
+            SetStatusText(
+                FormatText(TrUtf8(kJournalRecoveredFormat).c_str(), recovery.replay.recovered));
         }
     }
     templateSize_ = QSize(client.width(), client.height() + menuBar()->sizeHint().height());
@@ -234,8 +236,9 @@ void CMainDialog::SetStatusText(const std::string& text) {
 
 void CMainDialog::ShowStatus() {
     const std::string notes = saveNotes_.Text();
-    status_->setText(
-        QString::fromStdString(notes.empty() ? statusText_ : statusText_ + "  " + notes));
+    const QString status = CoreText(statusText_);
+    status_->setText(notes.empty() ? status
+                                   : status + QStringLiteral("  ") + QString::fromStdString(notes));
     status_->setToolTip(QString::fromStdString(notes));
 }
 
@@ -253,7 +256,7 @@ void CMainDialog::NoteSave(SavedFile file, const FileWriteResult& result, std::s
 }
 
 void CMainDialog::SetTitle(const std::string& title) {
-    setWindowTitle(QString::fromStdString(title));
+    setWindowTitle(CoreText(title));
 }
 
 void CMainDialog::ShowReadyForDrops() {
@@ -329,7 +332,7 @@ void CMainDialog::SetBusyLook(bool busy) {
     exitButton_->setIcon(ButtonIcon(busy ? QStringLiteral(":/icons/icon145.svg")
                                          : QStringLiteral(":/icons/icon148.svg")));
     if (!busy) {
-        setWindowTitle(QString::fromUtf8(kAppTitle));
+        setWindowTitle(CoreText(kAppTitle));
         view_->setFocus();
     }
 }

@@ -5,6 +5,7 @@
 
 #include "dialogs/cancelling_dialog.h"
 #include "dialogs/completion_dialog.h"
+#include "dialogs/core_texts.h"
 #include "dialogs/dialog_common.h"
 #include "dialogs/extract_options_dialog.h"
 #include "dialogs/file_notices.h"
@@ -54,13 +55,13 @@ class CMessageBoxPrompts final : public IMainPrompts {
           list_(list) {}
 
     void Message(const std::string& text, PromptIcon icon) override {
-        QMessageBox box(BoxIcon(icon), QString::fromUtf8(kAppTitle), ShownText(text),
-                        QMessageBox::Ok, parent_);
+        QMessageBox box(BoxIcon(icon), CoreText(kAppTitle), ShownText(text), QMessageBox::Ok,
+                        parent_);
         box.exec();
     }
 
     bool AskYesNo(const std::string& text, PromptIcon icon) override {
-        QMessageBox box(BoxIcon(icon), QString::fromUtf8(kAppTitle), ShownText(text),
+        QMessageBox box(BoxIcon(icon), CoreText(kAppTitle), ShownText(text),
                         QMessageBox::Yes | QMessageBox::No, parent_);
         return box.exec() == QMessageBox::Yes;
     }

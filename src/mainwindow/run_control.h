@@ -6,14 +6,17 @@
 
 #include "engine/run/html_fetch_context.h"
 #include "mainwindow/run_manager.h"
+#include "platform/translatable.h"
 
 namespace kuren {
 
 class CCookieJar;
 class IMainWindow;
 
-inline constexpr const char* kAskStopText = "ダウンロード実行中です。中止しますか？";
-inline constexpr const char* kAskQuitText = "ダウンロード実行中です。終了しますか？";
+inline constexpr const char* kAskStopText =
+    KUREN_TRANSLATE_NOOP("kuren", "ダウンロード実行中です。中止しますか？");
+inline constexpr const char* kAskQuitText =
+    KUREN_TRANSLATE_NOOP("kuren", "ダウンロード実行中です。終了しますか？");
 
 enum class RunEndReason {
     Finished,          // the manager's last worker has ended

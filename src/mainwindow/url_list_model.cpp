@@ -2,14 +2,20 @@
 
 #include <algorithm>
 
+#include "mainwindow/status_words.h"
 #include "mainwindow/svg_icon.h"
 
 namespace kuren {
 
 namespace {
 
-constexpr const char* kHeaders[kColumnCount] = {"状態",        "時間", "ﾀﾞｳﾝﾛｰﾄﾞﾌｧｲﾙ",
-                                                "URL簡易表示", "URL",  "Referer"};
+constexpr const char* kHeaders[kColumnCount] = {
+    QT_TRANSLATE_NOOP("kuren::CUrlListModel", "状態"),
+    QT_TRANSLATE_NOOP("kuren::CUrlListModel", "時間"),
+    QT_TRANSLATE_NOOP("kuren::CUrlListModel", "ﾀﾞｳﾝﾛｰﾄﾞﾌｧｲﾙ"),
+    QT_TRANSLATE_NOOP("kuren::CUrlListModel", "URL簡易表示"),
+    "URL",
+    "Referer"};
 // The URL column is wide enough to read a URL at a first start.
 constexpr int kDefaultWidths[kColumnCount] = {45, 45, 45, 60, 320, 20};
 
@@ -45,7 +51,11 @@ QVariant CUrlListModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     if (role == Qt::DisplayRole) {
-        return QString::fromStdString(list_.Text(index.row(), ColumnAt(index.column())));
+        const UrlColumn column = ColumnAt(index.column());
+        if (column == UrlColumn::Status) {
+            return ShownStatusText(list_.Text(index.row(), column));
+        }
+        return QString::fromStdString(list_.Text(index.row(), column));
     }
     if (role == Qt::DecorationRole && ColumnAt(index.column()) == UrlColumn::Status) {
         const int state = static_cast<int>(list_.GetState(index.row()));
@@ -77,7 +87,7 @@ Qt::ItemFlags CUrlListModel::flags(const QModelIndex& index) const {
 }
 
 QString CUrlListModel::HeaderText(int column) {
-    return QString::fromUtf8(kHeaders[column]);
+    return tr(kHeaders[column]);
 }
 
 int CUrlListModel::DefaultColumnWidth(int column) {

@@ -7,18 +7,22 @@
 #include <vector>
 
 #include "platform/file_util.h"
+#include "platform/translatable.h"
 #include "urllist/list_file_reader.h"
 #include "urllist/url_list.h"
 
 namespace kuren {
 
-inline constexpr const char* kListSaveFailed = "ファイル保存中にエラーが発生しました。";
-inline constexpr const char* kListLoadFailed = "ファイル読みこみ中にエラーが発生しました。";
+inline constexpr const char* kListSaveFailed =
+    KUREN_TRANSLATE_NOOP("kuren", "ファイル保存中にエラーが発生しました。");
+inline constexpr const char* kListLoadFailed =
+    KUREN_TRANSLATE_NOOP("kuren", "ファイル読みこみ中にエラーが発生しました。");
 inline constexpr const char* kAutosaveName = "KURENURL.INI";
 // Default name, extension and filter of the file dialogs.
 inline constexpr const char* kListFileDefaultName = "URL01";
 inline constexpr const char* kListFileDefaultExtension = "dlu";
-inline constexpr const char* kListFileFilter = "URLﾘｽﾄﾌｧｲﾙ(*.dlu)|*.dlu|ﾃｷｽﾄﾌｧｲﾙ(*.txt)|*.txt||";
+inline constexpr const char* kListFileFilter =
+    KUREN_TRANSLATE_NOOP("kuren", "URLﾘｽﾄﾌｧｲﾙ(*.dlu)|*.dlu|ﾃｷｽﾄﾌｧｲﾙ(*.txt)|*.txt||");
 
 // Whether a file name chosen for saving means the list format (its extension is "dlu" in any
 // case); anything else is plain text.

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/translatable.h"
 #include "settings/app_settings.h"
 #include "settings/extract_options.h"
 #include "urllist/url_list_observer.h"
@@ -15,10 +16,12 @@
 namespace kuren {
 
 // Texts the window shows in message boxes after the list operations.
-inline constexpr const char* kAskDeleteSavedFiles =
-    "指定されたダウンロードファイルの削除を行います。よろしいですか？";
-inline constexpr const char* kDeleteSavedFilesFailed = "いくつかのファイルの削除に失敗しました。";
-inline constexpr const char* kDeleteSavedFilesDone = "正常に終了しました。";
+inline constexpr const char* kAskDeleteSavedFiles = KUREN_TRANSLATE_NOOP(
+    "kuren", "指定されたダウンロードファイルの削除を行います。よろしいですか？");
+inline constexpr const char* kDeleteSavedFilesFailed =
+    KUREN_TRANSLATE_NOOP("kuren", "いくつかのファイルの削除に失敗しました。");
+inline constexpr const char* kDeleteSavedFilesDone =
+    KUREN_TRANSLATE_NOOP("kuren", "正常に終了しました。");
 
 // Short display and default Referer of a URL; `valid` is false when the URL does not split.
 struct ShortDisplayResult {

@@ -91,10 +91,37 @@ TEST(CommandLineTest, HelpAndVersionAnswerBeforeAnythingElse) {
     EXPECT_EQ(StartRequestText(StartRequest::Version),
               "kuren " + head.substr(7, head.find(')') - 7) + "\n");
     std::string help = StartRequestText(StartRequest::Help);
-    for (const char* word : {"Usage: kuren", "-DL", "-DE", "-URL:", "-TEXT:", "-CD:", "--help",
-                             "--version", "KUREN.INI", "KURENURL.INI"}) {
+    for (const char* word : {"Usage: kuren", "-DL", "-DE", "-URL:", "-TEXT:", "-CD:", "--lang",
+                             "--help", "--version", "KUREN.INI", "KURENURL.INI"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
+}
+
+TEST(CommandLineTest, LanguageOptionNamesJapaneseOrEnglish) {
+    using L = UiLanguage;
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<UiLanguage> language;
+    } cases[] = {
+        {{}, std::nullopt},
+        {{"--lang", "en"}, L::English},
+        {{"-DL", "--lang=ja", "http://h/a"}, L::Japanese},
+        {{"--lang", "ja", "--lang", "en"}, L::English},
+        {{"--lang=en", "--lang", "fr"}, L::English},
+        {{"--lang"}, std::nullopt},
+        {{"--lang", "EN"}, std::nullopt},
+        {{"-lang", "en", "--language=en", "/lang", "en"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FindLanguageOption(c.args), c.language) << testing::PrintToString(c.args);
+    }
+    // The program's own options pass over it.
+    CSessionState session;
+    std::string folder;
+    CAppCommandLineInfo info(session, folder);
+    info.ParseCommandLine({"--lang", "en", "http://h/a"});
+    EXPECT_EQ(session.handoverUrls, std::vector<std::string>{"http://h/a"});
+    EXPECT_FALSE(session.autoStart);
 }
 
 TEST(AppPathsTest, WorkingFolderAndFilePaths) {

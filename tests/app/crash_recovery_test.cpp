@@ -144,7 +144,10 @@ class CrashRecoveryTest : public ::testing::Test {
         env.insert("QT_QPA_PLATFORM", "offscreen");
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(kProgram, QStringList{QString::fromStdString("-CD:" + folder)} + args);
+        // The texts these tests look for are the Japanese ones, whatever the desktop speaks.
+        p->start(kProgram, QStringList{QStringLiteral("--lang"), QStringLiteral("ja"),
+                                       QString::fromStdString("-CD:" + folder)} +
+                               args);
         EXPECT_TRUE(p->waitForStarted(10000));
         processes_.push_back(std::move(p));
         return *processes_.back();

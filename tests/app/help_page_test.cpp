@@ -35,6 +35,26 @@ TEST(HelpPageTest, WorkingFolderThenInstalledDataThenSourceTree) {
     EXPECT_EQ(FindHelpPage(work, "", ""), "");
 }
 
+TEST(HelpPageTest, EnglishOpensTheEnglishPageWhereThereIsOne) {
+    test::TempFolder root;
+    namespace fs = std::filesystem;
+    const std::string work = root / "work";
+    const std::string share = root / "prefix/share/kuren";
+    fs::create_directories(work);
+    fs::create_directories(share);
+    root.Write("prefix/share/kuren/zedireva.htm", "ja");
+    EXPECT_EQ(FindHelpPageFor(true, work, root / "prefix/bin", ""), share + "/zedireva.htm");
+    root.Write("prefix/share/kuren/zedireva_en.htm", "en");
+    EXPECT_EQ(FindHelpPageFor(true, work, root / "prefix/bin", ""), share + "/zedireva_en.htm");
+    EXPECT_EQ(FindHelpPageFor(false, work, root / "prefix/bin", ""), share + "/zedireva.htm");
+    // The user's own copy in the working folder comes first in its language.
+    root.Write("work/zedireva.htm", "own");
+    EXPECT_EQ(FindHelpPageFor(true, work, root / "prefix/bin", ""), share + "/zedireva_en.htm");
+    EXPECT_EQ(FindHelpPageFor(false, work, root / "prefix/bin", ""), work + "/zedireva.htm");
+    // Both pages ship in the source tree.
+    EXPECT_EQ(FindHelpPageFor(true, root / "none", ""), BuiltHelpFolder() + "/zedireva_en.htm");
+}
+
 TEST(HelpPageTest, TheBuiltProgramFindsThePageOfItsSourceTree) {
     test::TempFolder empty;
     const std::string page = FindHelpPage(empty.path(), empty.path());

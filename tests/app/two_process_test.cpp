@@ -45,7 +45,8 @@ class TwoProcessTest : public ::testing::Test {
         env.insert("QT_QPA_PLATFORM", "offscreen");
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(kProgram, args);
+        // The texts these tests look for are the Japanese ones, whatever the desktop speaks.
+        p->start(kProgram, QStringList{QStringLiteral("--lang"), QStringLiteral("ja")} + args);
         EXPECT_TRUE(p->waitForStarted(10000));
         processes_.push_back(std::move(p));
         return *processes_.back();

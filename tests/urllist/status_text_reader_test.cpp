@@ -54,6 +54,14 @@ TEST(StatusTextTest, EachOutcomeMakesItsWordsAndReadsBack) {
     EXPECT_EQ(covered, (1 << kTransferOutcomeCount) - 1) << "an outcome has no case";
 }
 
+// The windows translate an outcome's words through its format; it must say what the list keeps.
+TEST(StatusTextTest, EachOutcomeHasTheFormatOfItsWords) {
+    for (int i = 0; i < kTransferOutcomeCount; ++i) {
+        const auto outcome = static_cast<TransferOutcome>(i);
+        EXPECT_EQ(StatusFormat(outcome), StatusText(outcome, "%s")) << i;
+    }
+}
+
 TEST(StatusTextTest, NotesAfterTheWordAreSetApart) {
     const auto located = ReadStatusText("終了*(ﾛｹｰｼｮﾝ URL:http://h/a)");
     ASSERT_TRUE(located.has_value());

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/transfer_text.h"
 #include "platform/ascii.h"
 #include "platform/clock.h"
 #include "platform/file_util.h"
@@ -385,13 +386,9 @@ StorageFolderCheck CheckStorageFolder(const std::string& storageFolder,
     if (check.folder.empty()) {
         check.folder = workingFolder;
         check.chosen = true;
-        check.notice = "ﾀﾞｳﾝﾛｰﾄﾞされたファイルは " + workingFolder +
-                       " に格納されます。\r\n次回から変更したい場合はﾒﾆｭｰ「設定」→「動作環境」で"
-                       "行ってください。";
+        check.notice = FormatText(kStorageFolderChosenFormat, workingFolder.c_str());
     }
-    const std::string failure =
-        "格納フォルダへのファイル書きこみに失敗しました。\r\n格納フォルダの設定を確認してください"
-        "。";
+    const std::string failure = kStorageFolderUnwritable;
     if (check.folder.empty()) {
         check.message = failure;
         return check;

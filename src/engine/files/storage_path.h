@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/translatable.h"
 #include "urllist/url_parts.h"
 
 namespace kuren {
@@ -81,6 +82,18 @@ bool IsPartFileName(std::string_view name);
 bool RenameNoReplace(int fromFolder, const std::string& from, int toFolder, const std::string& to);
 
 // What CheckStorageFolder decided before a download run.
+// The notice when no storage folder was set (the working folder is taken), and the message
+// when the storage folder cannot take a file.
+inline constexpr const char kStorageFolderChosenFormat[] =
+    KUREN_TRANSLATE_NOOP("kuren",
+                         "ﾀﾞｳﾝﾛｰﾄﾞされたファイルは %s "
+                         "に格納されます。\r\n次回から変更したい場合はﾒﾆｭｰ「設定」→「動作環境」で"
+                         "行ってください。");
+inline constexpr const char kStorageFolderUnwritable[] = KUREN_TRANSLATE_NOOP(
+    "kuren",
+    "格納フォルダへのファイル書きこみに失敗しました。\r\n格納フォルダの設定を確認してください"
+    "。");
+
 struct StorageFolderCheck {
     std::string folder;   // where the run stores its files
     bool chosen = false;  // LOCALDIR was empty, so `folder` is the working folder

@@ -7,6 +7,7 @@
 
 #include "engine/run/download_job.h"
 #include "engine/run/transfer_worker.h"
+#include "platform/translatable.h"
 #include "settings/extract_options.h"
 
 namespace kuren {
@@ -28,13 +29,14 @@ struct RunMessage {
     RunMessageKind kind = RunMessageKind::Ok;
 };
 
-inline constexpr const char kHtmlFetchStatus[] = "HTMLからURLを抽出しています";
+inline constexpr const char kHtmlFetchStatus[] =
+    KUREN_TRANSLATE_NOOP("kuren", "HTMLからURLを抽出しています");
 inline constexpr const char kHtmlFetchErrorFormat[] =
-    "エラーが発生しました。(%s)\r\nリトライしますか？";
-inline constexpr const char kHtmlFetchNothingFound[] =
-    "取り込むURLは見つかりませんでした。\r\n「抽出オプション」を設定しますか？";
-inline constexpr const char kHtmlFetchNotParsable[] =
-    "解析できる種類のファイルではありません。\r\nURLをそのまま追加しますか？";
+    KUREN_TRANSLATE_NOOP("kuren", "エラーが発生しました。(%s)\r\nリトライしますか？");
+inline constexpr const char kHtmlFetchNothingFound[] = KUREN_TRANSLATE_NOOP(
+    "kuren", "取り込むURLは見つかりませんでした。\r\n「抽出オプション」を設定しますか？");
+inline constexpr const char kHtmlFetchNotParsable[] = KUREN_TRANSLATE_NOOP(
+    "kuren", "解析できる種類のファイルではありません。\r\nURLをそのまま追加しますか？");
 
 // The state of one HTML fetch run, shared by its successive jobs. The worker uses it until its
 // last result is queued; the window thread only afterwards.

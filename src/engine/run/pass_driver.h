@@ -9,17 +9,18 @@
 #include "engine/run/run_driver.h"
 #include "engine/run/run_journal.h"
 #include "engine/run/run_state.h"
+#include "platform/translatable.h"
 
 namespace kuren {
 
 // Why a pass stopped by itself: the storage has no room left.
 inline constexpr const char* kDiskFullText =
-    "ディスクの空き容量が足りないため、ダウンロードを中止しました。";
+    KUREN_TRANSLATE_NOOP("kuren", "ディスクの空き容量が足りないため、ダウンロードを中止しました。");
 
 // Added to the status bar when the journal of the pass could not be written: the run goes on,
 // but a crash would lose what it finished since the pass began.
 inline constexpr const char* kJournalFailedNote =
-    " - 記録を書けません(ディスクの空きを確認してください)";
+    KUREN_TRANSLATE_NOOP("kuren", " - 記録を書けません(ディスクの空きを確認してください)");
 
 class CUrlList;
 struct CAppSettings;

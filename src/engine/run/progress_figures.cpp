@@ -31,9 +31,9 @@ void ComputeFigures(PanelFigures& f, const ProgressSnapshot& p) {
     if (e <= 0) {
         f.barPosition = 10000;
         f.receivedText = FormatText("%lld", static_cast<long long>(r));
-        f.totalText = "不明";
-        f.percentText = "不明";
-        f.timeText = "不明";
+        f.totalText = kUnknownFigure;
+        f.percentText = kUnknownFigure;
+        f.timeText = kUnknownFigure;
     } else {
         f.barPosition = 10000.0 / static_cast<double>(e) * static_cast<double>(r);
         // A server that sends more than it announced must not push the bar past its end.
@@ -57,7 +57,7 @@ void ComputeFigures(PanelFigures& f, const ProgressSnapshot& p) {
                 remaining = 0;
             }
             const double speed = t == 0 ? 0 : rrK / t;
-            f.receivedText = FormatText("%.2fK (%.2fK/秒)", rK, speed);
+            f.receivedText = FormatText(kReceivedSpeedFormat, rK, speed);
             f.timeText = FormatText("%d:%02d:%02d", static_cast<int>(remaining / 3600),
                                     static_cast<int>(remaining % 3600 / 60),
                                     static_cast<int>(remaining % 60));
@@ -65,7 +65,7 @@ void ComputeFigures(PanelFigures& f, const ProgressSnapshot& p) {
             f.receivedText = FormatText("%.2fK", rrK);
             f.timeText.clear();
         }
-        f.totalText = FormatText("%.2fKﾊﾞｲﾄ", eK);
+        f.totalText = FormatText(kTotalSizeFormat, eK);
         f.percentText = FormatText("%.0f%%", percent);
     }
     f.bytesLine = f.receivedText + " / " + f.totalText;

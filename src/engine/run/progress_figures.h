@@ -4,7 +4,15 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/translatable.h"
+
 namespace kuren {
+
+// The panel's figures: a size or time not known, the bytes with the speed, the expected size.
+inline constexpr const char kUnknownFigure[] = KUREN_TRANSLATE_NOOP("kuren", "不明");
+inline constexpr const char kReceivedSpeedFormat[] =
+    KUREN_TRANSLATE_NOOP("kuren", "%.2fK (%.2fK/秒)");
+inline constexpr const char kTotalSizeFormat[] = KUREN_TRANSLATE_NOOP("kuren", "%.2fKﾊﾞｲﾄ");
 
 // The figures of one panel refresh, read from the worker's progress.
 struct ProgressSnapshot {

@@ -10,6 +10,7 @@
 #include "engine/transfer_text.h"
 #include "platform/ascii.h"
 #include "platform/clock.h"
+#include "platform/translatable.h"
 #include "urllist/url_list.h"
 
 namespace kuren {
@@ -53,7 +54,7 @@ std::string CRunState::BuildJobList(CUrlList& list, const std::function<void()>&
         list.SetText(row, UrlColumn::Status, kRowWaiting);
     }
     if (entries.empty()) {
-        return "有効なURLがありません。";
+        return KUREN_TRANSLATE_NOOP("kuren", "有効なURLがありません。");
     }
     std::lock_guard<std::mutex> lock(runLock_);
     jobEntries_ = std::move(entries);
@@ -298,15 +299,12 @@ std::string CRunState::StatusBarText(int konjouCount) const {
     if (statusOverride) {
         return *statusOverride;
     }
-    return FormatText("ﾀﾞｳﾝﾛｰﾄﾞ状況 [ 成功:%d 失敗:%d ] 根性ﾙｰﾌﾟあと %d 回", successCount_,
-                      failureCount_, konjouCount) +
-           statusNote;
+    return FormatText(kStatusBarFormat, successCount_, failureCount_, konjouCount) + statusNote;
 }
 
 std::string CRunState::TitleText() const {
     std::lock_guard<std::mutex> lock(runLock_);
-    return FormatText("(%d/%d)ﾀﾞｳﾝﾛｰﾄﾞ中 - ｸﾚﾝ", nextJobIndex_,
-                      static_cast<int>(jobEntries_.size()));
+    return FormatText(kRunTitleFormat, nextJobIndex_, static_cast<int>(jobEntries_.size()));
 }
 
 int CRunState::JobCount() const {

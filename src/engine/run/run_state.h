@@ -15,11 +15,18 @@
 
 #include "engine/files/saved_file.h"
 #include "engine/run/download_job.h"
+#include "platform/translatable.h"
 
 namespace kuren {
 
 class CRunJournal;
 class CUrlList;
+
+// The status bar and the title during a pass.
+inline constexpr const char kStatusBarFormat[] =
+    KUREN_TRANSLATE_NOOP("kuren", "ﾀﾞｳﾝﾛｰﾄﾞ状況 [ 成功:%d 失敗:%d ] 根性ﾙｰﾌﾟあと %d 回");
+inline constexpr const char kRunTitleFormat[] =
+    KUREN_TRANSLATE_NOOP("kuren", "(%d/%d)ﾀﾞｳﾝﾛｰﾄﾞ中 - ｸﾚﾝ");
 
 // One job of a pass: a row with its URL and Referer, both stored once per pass.
 struct JobEntry {

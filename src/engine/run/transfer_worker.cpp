@@ -268,9 +268,9 @@ void CTransferWorker::RunExchanges(const CAppSettings& settings) {
                               setup_.cookies.get(),
                               &job_->cookieOrigin};
     if (resumeCandidate_) {
-        PostStatusLine("ﾚｼﾞｭｰﾑﾁｪｯｸ)");
+        PostStatusLine(kResumeCheckLineFormat);
         OpenConnection(settings);
-        PostStatusLine("ﾚｼﾞｭｰﾑ準備)");
+        PostStatusLine(kResumePrepareLineFormat);
         lastKind_ = RequestKind::Head;
         if (RunExchange(RequestKind::Head, request, file_.existingSize, settings) ==
             ExchangeResult::PeerDropped) {
@@ -289,9 +289,9 @@ void CTransferWorker::RunExchanges(const CAppSettings& settings) {
             connection_->Close();
         }
     }
-    PostStatusLine("接続)");
+    PostStatusLine(kConnectLineFormat);
     OpenConnection(settings);
-    PostStatusLine("受信)");
+    PostStatusLine(kReceiveLineFormat);
     lastKind_ = resumeCandidate_ ? RequestKind::RangedGet : RequestKind::PlainGet;
     if (RunExchange(lastKind_, request, file_.RangeStart(), settings) ==
         ExchangeResult::PeerDropped) {
@@ -531,10 +531,8 @@ void CTransferWorker::EndUrl(UrlOutcome outcome, bool stopped) {
     job_.reset();
 }
 
-void CTransferWorker::PostStatusLine(std::string_view prefix) {
-    std::string line(prefix);
-    line += job_->displayName;
-    statusLines_.Append(line);
+void CTransferWorker::PostStatusLine(const char* format) {
+    statusLines_.Append(FormatText(format, job_->displayName.c_str()));
     setup_.panel->Post(RunEvent::PanelStatus);
 }
 

@@ -112,7 +112,7 @@ class CTransferWorker final : private IBodySink {
     // error code.
     void SetRefusedAnswer();
     UrlOutcome Finalize(UrlOutcome outcome, bool redirectMark);
-    void PostStatusLine(std::string_view prefix);
+    void PostStatusLine(const char* format);
     // True when cancelled meanwhile.
     bool WaitStartDelay(int milliseconds);
     // A 429 or 503 whose Retry-After asks for at most kMaxRetryAfterSeconds: pauses the host
