@@ -454,6 +454,18 @@ Continue?</translation>
         <source>正常に終了しました。</source>
         <translation>Finished.</translation>
     </message>
+    <message>
+        <source>ｸｯｷｰﾌｧｲﾙ「%s」を読めません</source>
+        <translation>cannot read the cookies file “%s”</translation>
+    </message>
+    <message>
+        <source>ｸｯｷｰﾌｧｲﾙ「%s」の %s 行目を読み飛ばしました</source>
+        <translation>cookies file “%s”: skipped line %s</translation>
+    </message>
+    <message>
+        <source>ｸｯｷｰﾌｧｲﾙ「%s」の %s 行目を読み飛ばしました(ほか %d 行)</source>
+        <translation>cookies file “%s”: skipped line %s (and %d more)</translation>
+    </message>
 </context>
 <context>
     <name>kuren::CAboutDialog</name>
@@ -881,6 +893,26 @@ Continue?</translation>
     <message>
         <source>格納ﾌｫﾙﾀﾞを選択してください</source>
         <translation>Choose the download folder</translation>
+    </message>
+    <message>
+        <source>ﾌｧｲﾙ名のないURLはｻｰﾊﾞが示すﾌｧｲﾙ名で保存する</source>
+        <translation>Save URLs without a file name under the name the server gives</translation>
+    </message>
+    <message>
+        <source>ｸｯｷｰﾌｧｲﾙ(&amp;K):</source>
+        <translation>Coo&amp;kies file:</translation>
+    </message>
+    <message>
+        <source>ﾛｸﾞｲﾝが必要なｻｲﾄ用。ﾌﾞﾗｳｻﾞなどが書き出すNetscape形式のﾌｧｲﾙを、ﾀﾞｳﾝﾛｰﾄﾞ開始時に読みます</source>
+        <translation>For sites that need a login: a Netscape-format file as browsers export it, read when a download starts</translation>
+    </message>
+    <message>
+        <source>参照(&amp;R)...</source>
+        <translation>B&amp;rowse...</translation>
+    </message>
+    <message>
+        <source>ｸｯｷｰﾌｧｲﾙを選択してください</source>
+        <translation>Choose the cookies file</translation>
     </message>
 </context>
 <context>

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "engine/files/storage_path.h"
+#include "engine/http/cookie_jar.h"
 #include "engine/run/html_fetch_context.h"
 #include "engine/run/pass_driver.h"
 #include "engine/run/run_state.h"
@@ -15,8 +16,15 @@ namespace kuren {
 namespace {
 
 // The core's texts that carry figures or names.
-constexpr const char* kCoreFormats[] = {kStatusBarFormat, kRunTitleFormat, kHtmlFetchErrorFormat,
-                                        kStorageFolderChosenFormat};
+constexpr const char* kCoreFormats[] = {kStatusBarFormat,
+                                        kRunTitleFormat,
+                                        kHtmlFetchErrorFormat,
+                                        kStorageFolderChosenFormat,
+                                        kCookieFileUnreadableFormat,
+                                        kCookieLinesSkippedMoreFormat,
+                                        kCookieLinesSkippedFormat};
+// A cookies file's notice follows the status bar's text (and goes before the journal's note).
+constexpr std::string_view kCookieNoteStart = " - ｸｯｷｰﾌｧｲﾙ「";
 
 }  // namespace
 
@@ -54,6 +62,9 @@ QString CoreText(const std::string& text) {
         text.compare(text.size() - note.size(), note.size(), note) == 0) {
         return CoreText(text.substr(0, text.size() - note.size())) +
                QCoreApplication::translate(kCoreTextContext, kJournalFailedNote);
+    }
+    if (const size_t at = text.find(kCookieNoteStart); at != std::string::npos && at > 0) {
+        return CoreText(text.substr(0, at)) + QStringLiteral(" - ") + CoreText(text.substr(at + 3));
     }
     const QString plain = QCoreApplication::translate(kCoreTextContext, text.c_str());
     if (plain != QString::fromStdString(text)) {

@@ -38,6 +38,7 @@
 #include "dialogs/url_create_dialog.h"
 #include "dialogs/window_texts.h"
 #include "engine/files/storage_path.h"
+#include "engine/http/cookie_jar.h"
 #include "engine/run/html_fetch_context.h"
 #include "engine/run/pass_driver.h"
 #include "engine/run/progress_figures.h"
@@ -291,6 +292,13 @@ TEST_F(EnglishTest, TextsTheCoreMadeAreShownInEnglish) {
         {FormatText(kStatusBarFormat, 3, 1, 2) + kJournalFailedNote,
          "Downloads [ done: 3  failed: 1 ]  retry passes left: 2 - cannot write the journal "
          "(check the free disk space)"},
+        {FormatText(kStatusBarFormat, 3, 1, 2) +
+             StatusNoteOf(FormatText(kCookieLinesSkippedMoreFormat, "/c.txt", "4, 5", 2)) +
+             kJournalFailedNote,
+         "Downloads [ done: 3  failed: 1 ]  retry passes left: 2 - cookies file “/c.txt”: skipped "
+         "line 4, 5 (and 2 more) - cannot write the journal (check the free disk space)"},
+        {FormatText(kCookieFileUnreadableFormat, "/c.txt"),
+         "cannot read the cookies file “/c.txt”"},
         {FormatText(kRunTitleFormat, 4, 10), "(4/10) Downloading - Kuren"},
         {kAppTitle, "Kuren"},
         {kHtmlFetchStatus, "Extracting URLs from the page"},

@@ -58,7 +58,7 @@ void CCookieJar::LoadFile(const std::string& path) {
     const std::optional<std::string> content = ReadWholeFile(path);
     if (!content) {
         std::lock_guard<std::mutex> lock(lock_);
-        notice_ = FormatText("ｸｯｷｰﾌｧｲﾙ「%s」を読めません", QuoteServerText(path).c_str());
+        notice_ = FormatText(kCookieFileUnreadableFormat, QuoteServerText(path).c_str());
         return;
     }
     AddFileContent(*content, path);
@@ -84,11 +84,13 @@ void CCookieJar::AddFileContent(std::string_view content, const std::string& pat
     for (size_t i = 0; i < file.badLines.size() && i < kMaxNamedLines; ++i) {
         lines += (i == 0 ? "" : ", ") + std::to_string(file.badLines[i]);
     }
-    notice_ = FormatText("ｸｯｷｰﾌｧｲﾙ「%s」の %s 行目を読み飛ばしました",
-                         QuoteServerText(path).c_str(), lines.c_str());
     if (file.badLines.size() > kMaxNamedLines) {
-        notice_ +=
-            FormatText("(ほか %d 行)", static_cast<int>(file.badLines.size() - kMaxNamedLines));
+        notice_ =
+            FormatText(kCookieLinesSkippedMoreFormat, QuoteServerText(path).c_str(), lines.c_str(),
+                       static_cast<int>(file.badLines.size() - kMaxNamedLines));
+    } else {
+        notice_ =
+            FormatText(kCookieLinesSkippedFormat, QuoteServerText(path).c_str(), lines.c_str());
     }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/http/cookie_parse.h"
+#include "platform/translatable.h"
 #include "urllist/url_parts.h"
 
 namespace kuren {
@@ -24,6 +25,15 @@ struct CookieOrigin {
 
 // Cookies the answers of one run add at most; a server that sends more gets them ignored.
 inline constexpr size_t kMaxAnswerCookies = 3000;
+
+// The notices of a cookies file, for the status bar: the file's path, then the numbers of the
+// first lines skipped, then how many more were.
+inline constexpr const char* kCookieFileUnreadableFormat =
+    KUREN_TRANSLATE_NOOP("kuren", "ｸｯｷｰﾌｧｲﾙ「%s」を読めません");
+inline constexpr const char* kCookieLinesSkippedFormat =
+    KUREN_TRANSLATE_NOOP("kuren", "ｸｯｷｰﾌｧｲﾙ「%s」の %s 行目を読み飛ばしました");
+inline constexpr const char* kCookieLinesSkippedMoreFormat =
+    KUREN_TRANSLATE_NOOP("kuren", "ｸｯｷｰﾌｧｲﾙ「%s」の %s 行目を読み飛ばしました(ほか %d 行)");
 
 // The cookies of one run: the cookies file as the run began, then what its answers set. The
 // file is never written. Shared by the run's workers: every call takes the jar's own lock, and
