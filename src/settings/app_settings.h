@@ -54,7 +54,6 @@ struct CAppSettings {
     // CDNAME: a URL without a file name of its own is saved under the name Content-Disposition
     // gives, when there is one and it is free; 0 keeps the generated names.
     bool cdName = true;
-    bool managerShown = true;  // DLMANAGER / SHOW
     std::string cookieFile;    // COOKIEFILE: a Netscape cookies file read as a run starts
     bool managerShown = true;  // DLMANAGER / SHOW
 
