@@ -13,7 +13,6 @@
 #include <algorithm>
 
 #include "dialogs/range_prober.h"
-#include "engine/run/range_probe.h"
 
 namespace kuren {
 
@@ -186,9 +185,10 @@ void CUrlCreateDialog::Probe() {
     SetProbing(true);
     probeStatus_->setText(tr("調べています..."));
     // Reversed numbers are a range all the same: the search starts from the lower one.
+    probed_ = RangeProbePattern{values.prefix, values.digits, values.suffix,
+                                std::min(range.from, range.to)};
     prober_->Start(
-        RangeProbePattern{values.prefix, values.digits, values.suffix,
-                          std::min(range.from, range.to)},
+        probed_,
         [this](int requests) {
             probeStatus_->setText(tr("調べています... %1 回目").arg(requests));
         },
@@ -197,8 +197,6 @@ void CUrlCreateDialog::Probe() {
 
 void CUrlCreateDialog::ProbeFinished(const RangeProbeResult& result) {
     SetProbing(false);
-    const UrlGeneratorValues values = ReadValues();
-    const RangeProbePattern pattern{values.prefix, values.digits, values.suffix, 0};
     switch (result.end) {
         case RangeProbeEnd::Found:
             from_->setText(QString::number(result.first));
@@ -210,8 +208,8 @@ void CUrlCreateDialog::ProbeFinished(const RangeProbeResult& result) {
             Try();
             break;
         case RangeProbeEnd::StartMissing:
-            probeStatus_->setText(
-                tr("範囲が見つかりません: 開始番号のURLがありません（%1）").arg(from_->text()));
+            probeStatus_->setText(tr("範囲が見つかりません: 開始番号のURLがありません（%1）")
+                                      .arg(Q(probed_.UrlOf(probed_.start))));
             break;
         case RangeProbeEnd::AllAlike:
             probeStatus_->setText(
@@ -220,7 +218,7 @@ void CUrlCreateDialog::ProbeFinished(const RangeProbeResult& result) {
         case RangeProbeEnd::Stopped:
             probeStatus_->setText(
                 tr("範囲が見つかりません: %1（%2）")
-                    .arg(Q(StatusText(result.stop)), Q(pattern.UrlOf(result.stoppedAt))));
+                    .arg(Q(StatusText(result.stop)), Q(probed_.UrlOf(result.stoppedAt))));
             break;
         case RangeProbeEnd::Cancelled:
             probeStatus_->clear();

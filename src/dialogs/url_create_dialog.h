@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dialogs/dialog_common.h"
+#include "engine/run/range_probe.h"
 #include "harvest/url_generator.h"
 #include "settings/session_state.h"
 
@@ -18,7 +19,6 @@ class QPushButton;
 namespace kuren {
 
 class IRangeProber;
-struct RangeProbeResult;
 
 // The numbered URL generator "URL作成". It opens with the remembered numbers and a pre-fill
 // from the clipboard text the caller gives. exec() returns QDialog::Accepted after "作成(&O)";
@@ -71,6 +71,7 @@ class CUrlCreateDialog final : public QDialog {
     MessageSink sink_ = ShowMessageBox;
     IRangeProber* prober_;
     bool probing_ = false;
+    RangeProbePattern probed_;  // what the probe running or ended last was asked
 
     QLineEdit* prefix_;
     QLineEdit* from_;

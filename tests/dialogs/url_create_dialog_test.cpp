@@ -239,7 +239,7 @@ TEST(UrlCreateDialogTest, ProbeSaysWhyNoRangeWasFoundAndKeepsTheNumbers) {
         QString text;
     } cases[] = {
         {Ended(RangeProbeEnd::StartMissing),
-         QStringLiteral("範囲が見つかりません: 開始番号のURLがありません（1）")},
+         QStringLiteral("範囲が見つかりません: 開始番号のURLがありません（http://h/p001.jpg）")},
         {Ended(RangeProbeEnd::AllAlike),
          QStringLiteral("範囲が見つかりません: サーバーはない番号にも同じ答えを返します")},
         {stopped, QStringLiteral("範囲が見つかりません: ｴﾗｰ(403)（http://h/p016.jpg）")},
