@@ -209,6 +209,22 @@ TEST_F(RangeProbeTest, GoesThroughTheProxyAndKeepsItsConnection) {
     EXPECT_EQ(proxy.ConnectionCount(), 1u);
 }
 
+TEST_F(RangeProbeTest, HttpsIsVerifiedAsForADownload) {
+    TestServer secure(test::TestCertificate::Good);
+    secure.SetFallback(Numbers(1, 6).AsHandler());
+    const RangeProbePattern pattern{secure.Url("/p"), 3, ".jpg", 1};
+    CRangeProbe untrusted(settings, options);
+    const RangeProbeResult refused = untrusted.Run(pattern);
+    EXPECT_EQ(refused.end, RangeProbeEnd::Stopped);
+    EXPECT_EQ(refused.stop.outcome, TransferOutcome::CertificateError);
+
+    settings.caFile = test::TestCaFile();
+    CRangeProbe trusted(settings, options);
+    const RangeProbeResult result = trusted.Run(pattern);
+    EXPECT_EQ(result.end, RangeProbeEnd::Found);
+    EXPECT_EQ(result.last, 6);
+}
+
 TEST_F(RangeProbeTest, ACancelEndsTheWaitAndAnUnansweredRequest) {
     TestServer on;
     on.SetFallback(Numbers(1, 97).AsHandler());
