@@ -1,7 +1,9 @@
 // Runs one download pass of the engine over the URLs of the command line and prints, per URL
-// in input order, the row's final status text, a TAB and the saved path.
+// in input order, the row's final status text, a TAB and the saved path. With --probe it finds
+// the range of the numbered pattern "[001-120]" in its one URL instead.
 #include <getopt.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +15,9 @@
 #include "engine/http/cookie_jar.h"
 #include "engine/http/host_port.h"
 #include "engine/run/pass_driver.h"
+#include "engine/run/range_probe.h"
+#include "engine/transfer_outcome.h"
+#include "harvest/url_generator.h"
 #include "settings/app_settings.h"
 #include "settings/extract_options.h"
 #include "urllist/url_list.h"
@@ -26,6 +31,8 @@ int Usage(const std::string& message) {
                  "[-w WAIT_SECONDS] [-x PROXY:PORT] [-n NOPROXY_SUFFIX] [-u USER_AGENT_ID] "
                  "[-r REFERER] [-L] [--ca-file FILE] [--cookies FILE] [--no-keep-alive] "
                  "[--no-cd-name] [--count-refreshes] URL...\n"
+                 "       kuren_fetch --probe [-t ...] [-w ...] [-x ...] [-n ...] [-u ...] [-r ...] "
+                 "[-L] [--ca-file FILE] [--no-keep-alive] URL\n"
                  "  -c  connections at once, 1-5 (default 3)\n"
                  "  -t  time-out in seconds, 1-300 (default 30)\n"
                  "  -w  seconds between connection starts and before each later URL of a "
@@ -38,7 +45,10 @@ int Usage(const std::string& message) {
                  "  --no-keep-alive  one connection per URL (no kept connections or resumed TLS "
                  "sessions)\n"
                  "  --no-cd-name  URLs without a file name keep the generated name, not the one "
-                 "the server gives in Content-Disposition\n",
+                 "the server gives in Content-Disposition\n"
+                 "  --probe  find the existing range of the \"[001-120]\" pattern in URL from its "
+                 "first number: prints FIRST-LAST, the requests sent on standard error; exit 1 "
+                 "when no range is found; -w is the pause between requests (at least 0.2 s)\n",
                  message.c_str());
     return 2;
 }
@@ -59,6 +69,7 @@ struct FetchRequest {
     std::optional<std::string> referer;
     std::string cookieFile;
     bool countRefreshes = false;
+    bool probe = false;
 };
 
 // Reads the options into `request`; the usage text's exit code when one is wrong, else 0.
@@ -69,6 +80,7 @@ int ReadOptions(int argc, char** argv, FetchRequest& request) {
                                          {"no-keep-alive", no_argument, nullptr, 'K'},
                                          {"no-cd-name", no_argument, nullptr, 'N'},
                                          {"cookies", required_argument, nullptr, 'k'},
+                                         {"probe", no_argument, nullptr, 'P'},
                                          {nullptr, 0, nullptr, 0}};
     int opt;
     while ((opt = getopt_long(argc, argv, "d:c:t:w:x:n:u:r:L", longOptions, nullptr)) != -1) {
@@ -138,11 +150,56 @@ int ReadOptions(int argc, char** argv, FetchRequest& request) {
             case 'k':
                 request.cookieFile = optarg;
                 break;
+            case 'P':
+                request.probe = true;
+                break;
             default:
                 return Usage("unknown option");
         }
     }
     return 0;
+}
+
+// Finds the range of the URL's pattern: "FIRST-LAST" on standard output, the number of
+// requests on standard error; 1 with the reason when there is none.
+int Probe(const FetchRequest& request, const char* url) {
+    const std::optional<kuren::UrlRangePattern> found = kuren::FindRangePattern(url);
+    if (!found) {
+        return Usage("the URL holds no [FROM-TO] range");
+    }
+    kuren::RangeProbeOptions options;
+    options.waitMilliseconds = kuren::ProbeWaitMilliseconds(request.settings);
+    options.referer = request.referer;
+    kuren::CRangeProbe probe(request.settings, options);
+    const kuren::RangeProbeResult result = probe.Run(kuren::RangeProbePattern{
+        found->prefix, found->digits, found->suffix, std::min(found->from, found->to)});
+    std::fprintf(stderr, "requests: %d\n", result.requests);
+    switch (result.end) {
+        case kuren::RangeProbeEnd::Found:
+            std::printf("%lld-%lld\n", static_cast<long long>(result.first),
+                        static_cast<long long>(result.last));
+            return 0;
+        case kuren::RangeProbeEnd::StartMissing:
+            std::fprintf(stderr, "kuren_fetch: the first number %d does not exist\n",
+                         std::min(found->from, found->to));
+            break;
+        case kuren::RangeProbeEnd::AllAlike:
+            std::fprintf(stderr,
+                         "kuren_fetch: the server answers every number alike, even one that "
+                         "cannot exist (soft 404)\n");
+            break;
+        case kuren::RangeProbeEnd::Stopped:
+            std::fprintf(stderr, "kuren_fetch: stopped at %s: %s\n",
+                         kuren::RangeProbePattern{found->prefix, found->digits, found->suffix, 0}
+                             .UrlOf(result.stoppedAt)
+                             .c_str(),
+                         kuren::StatusText(result.stop).c_str());
+            break;
+        case kuren::RangeProbeEnd::Cancelled:
+            std::fprintf(stderr, "kuren_fetch: cancelled\n");
+            break;
+    }
+    return 1;
 }
 
 }  // namespace
@@ -151,6 +208,12 @@ int main(int argc, char** argv) {
     FetchRequest request;
     if (int failed = ReadOptions(argc, argv, request)) {
         return failed;
+    }
+    if (request.probe) {
+        if (optind + 1 != argc) {
+            return Usage("--probe takes one URL");
+        }
+        return Probe(request, argv[optind]);
     }
     kuren::CAppSettings& settings = request.settings;
     const std::optional<std::string>& referer = request.referer;

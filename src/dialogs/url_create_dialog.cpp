@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+#include "dialogs/range_prober.h"
+
 namespace kuren {
 
 namespace {
@@ -22,8 +24,9 @@ constexpr int kNumberEditWidth = 72;
 }  // namespace
 
 CUrlCreateDialog::CUrlCreateDialog(const UrlGeneratorMemory& remembered,
-                                   const std::string& clipboardText, QWidget* parent)
-    : QDialog(parent), remembered_(remembered) {
+                                   const std::string& clipboardText, IRangeProber* prober,
+                                   QWidget* parent)
+    : QDialog(parent), remembered_(remembered), prober_(prober) {
     setWindowTitle(tr("URL作成"));
     prefix_ = new QLineEdit(this);
     prefix_->setMinimumWidth(380);
@@ -34,6 +37,15 @@ CUrlCreateDialog::CUrlCreateDialog(const UrlGeneratorMemory& remembered,
     for (int n = 1; n <= kMaxDigits; ++n) {
         digits_->addItem(QString::number(n));
     }
+    probe_ = new QPushButton(tr("範囲を調べる"), range);
+    probe_->setAutoDefault(false);
+    probe_->setEnabled(prober_ != nullptr);
+    const QString probeHelp =
+        tr("開始番号（「から」）のURLからサーバーに問い合わせて、番号が続いている範囲を"
+           "「から」「まで」に入れます。途中の欠番には気付きません。");
+    probe_->setToolTip(probeHelp);
+    probe_->setWhatsThis(probeHelp);
+    probeStatus_ = new QLabel(range);
     suffix_ = new QLineEdit(this);
     auto* test = new QGroupBox(tr("ﾃｽﾄ"), this);
     test_ = new QListWidget(test);
@@ -43,7 +55,10 @@ CUrlCreateDialog::CUrlCreateDialog(const UrlGeneratorMemory& remembered,
     ok_ = new QPushButton(tr("作成(&O)"), this);
     cancel_ = new QPushButton(tr("ｷｬﾝｾﾙ(&C)"), this);
 
-    auto* rangeRow = new QHBoxLayout(range);
+    auto* rangeColumn = new QVBoxLayout(range);
+    auto* rangeRow = new QHBoxLayout;
+    rangeColumn->addLayout(rangeRow);
+    rangeColumn->addWidget(probeStatus_);
     rangeRow->addWidget(from_);
     rangeRow->addWidget(MakeBuddyLabel(tr("から"), from_, range));
     rangeRow->addWidget(to_);
@@ -52,6 +67,7 @@ CUrlCreateDialog::CUrlCreateDialog(const UrlGeneratorMemory& remembered,
     rangeRow->addWidget(digits_);
     rangeRow->addWidget(MakeBuddyLabel(tr("桁"), digits_, range));
     rangeRow->addStretch();
+    rangeRow->addWidget(probe_);
 
     auto* testColumn = new QVBoxLayout(test);
     testColumn->addWidget(test_);
@@ -74,6 +90,7 @@ CUrlCreateDialog::CUrlCreateDialog(const UrlGeneratorMemory& remembered,
 
     connect(try_, &QPushButton::clicked, this, &CUrlCreateDialog::Try);
     connect(ok_, &QPushButton::clicked, this, &CUrlCreateDialog::Create);
+    connect(probe_, &QPushButton::clicked, this, &CUrlCreateDialog::Probe);
 
     // Opening: the remembered numbers, then what the clipboard's URL says.
     int from = remembered_.from;
@@ -90,6 +107,15 @@ CUrlCreateDialog::CUrlCreateDialog(const UrlGeneratorMemory& remembered,
     from_->setText(QString::number(from));
     to_->setText(QString::number(to));
     digits_->setCurrentIndex(std::clamp(digits, 1, kMaxDigits) - 1);
+}
+
+CUrlCreateDialog::~CUrlCreateDialog() {
+    CancelProbe();
+}
+
+void CUrlCreateDialog::reject() {
+    CancelProbe();
+    QDialog::reject();
 }
 
 UrlGeneratorValues CUrlCreateDialog::ReadValues() const {
@@ -138,6 +164,86 @@ void CUrlCreateDialog::Create() {
     remembered_.from = range.from;
     remembered_.to = range.to;
     accept();
+}
+
+void CUrlCreateDialog::Probe() {
+    if (probing_) {
+        CancelProbe();
+        probeStatus_->clear();
+        return;
+    }
+    if (prober_ == nullptr) {
+        return;
+    }
+    const UrlGeneratorValues values = ReadValues();
+    UrlGeneratorRange range;
+    const std::string message = ValidateGenerator(values, range);
+    if (!message.empty()) {
+        sink_(this, message);
+        return;
+    }
+    SetProbing(true);
+    probeStatus_->setText(tr("調べています..."));
+    // Reversed numbers are a range all the same: the search starts from the lower one.
+    probed_ = RangeProbePattern{values.prefix, values.digits, values.suffix,
+                                std::min(range.from, range.to)};
+    prober_->Start(
+        probed_,
+        [this](int requests) {
+            probeStatus_->setText(tr("調べています... %1 回目").arg(requests));
+        },
+        [this](const RangeProbeResult& result) { ProbeFinished(result); });
+}
+
+void CUrlCreateDialog::ProbeFinished(const RangeProbeResult& result) {
+    SetProbing(false);
+    switch (result.end) {
+        case RangeProbeEnd::Found:
+            from_->setText(QString::number(result.first));
+            to_->setText(QString::number(result.last));
+            probeStatus_->setText(tr("%1 から %2 まで見つかりました（%3 回問い合わせ）")
+                                      .arg(result.first)
+                                      .arg(result.last)
+                                      .arg(result.requests));
+            Try();
+            break;
+        case RangeProbeEnd::StartMissing:
+            probeStatus_->setText(tr("範囲が見つかりません: 開始番号のURLがありません（%1）")
+                                      .arg(Q(probed_.UrlOf(probed_.start))));
+            break;
+        case RangeProbeEnd::AllAlike:
+            probeStatus_->setText(
+                tr("範囲が見つかりません: サーバーはない番号にも同じ答えを返します"));
+            break;
+        case RangeProbeEnd::Stopped:
+            probeStatus_->setText(
+                tr("範囲が見つかりません: %1（%2）")
+                    .arg(Q(StatusText(result.stop)), Q(probed_.UrlOf(result.stoppedAt))));
+            break;
+        case RangeProbeEnd::Cancelled:
+            probeStatus_->clear();
+            break;
+    }
+}
+
+void CUrlCreateDialog::CancelProbe() {
+    if (!probing_) {
+        return;
+    }
+    prober_->Cancel();
+    SetProbing(false);
+}
+
+void CUrlCreateDialog::SetProbing(bool probing) {
+    probing_ = probing;
+    probe_->setText(probing ? tr("中止") : tr("範囲を調べる"));
+    // The numbers the probe fills in belong to the pattern it was started with.
+    for (QWidget* control :
+         {static_cast<QWidget*>(prefix_), static_cast<QWidget*>(from_), static_cast<QWidget*>(to_),
+          static_cast<QWidget*>(digits_), static_cast<QWidget*>(suffix_),
+          static_cast<QWidget*>(try_), static_cast<QWidget*>(ok_)}) {
+        control->setEnabled(!probing);
+    }
 }
 
 }  // namespace kuren

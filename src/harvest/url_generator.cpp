@@ -12,7 +12,6 @@ namespace kuren {
 
 namespace {
 
-constexpr long long kMaxRangeWidth = 1000;
 constexpr int kMaxDigits = 6;
 
 bool AllDigits(std::string_view text) {
@@ -31,6 +30,33 @@ bool ParseNumber(std::string_view text, int& number) {
 
 }  // namespace
 
+std::optional<UrlRangePattern> FindRangePattern(std::string_view url) {
+    // The host ends at the first "/", "?" or "#" after the scheme's "//".
+    const size_t scheme = url.find("//");
+    const size_t hostEnd =
+        scheme == std::string_view::npos ? 0 : url.find_first_of("/?#", scheme + 2);
+    if (hostEnd == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const size_t open = url.find('[', hostEnd);
+    const size_t dash = open == std::string_view::npos ? open : url.find('-', open + 1);
+    const size_t close = dash == std::string_view::npos ? dash : url.find(']', dash + 1);
+    if (close == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string_view low = url.substr(open + 1, dash - open - 1);
+    const std::string_view high = url.substr(dash + 1, close - dash - 1);
+    UrlRangePattern pattern;
+    // Numbers too large for the edits are not taken as a range.
+    if (!ParseNumber(low, pattern.from) || !ParseNumber(high, pattern.to)) {
+        return std::nullopt;
+    }
+    pattern.prefix = std::string(url.substr(0, open));
+    pattern.suffix = std::string(url.substr(close + 1));
+    pattern.digits = static_cast<int>(std::min<size_t>(low.size(), kMaxDigits));
+    return pattern;
+}
+
 UrlGeneratorPrefill PrefillFromClipboard(std::string_view clipboardText) {
     UrlGeneratorPrefill prefill;
     if (clipboardText.empty()) {
@@ -43,25 +69,14 @@ UrlGeneratorPrefill PrefillFromClipboard(std::string_view clipboardText) {
     prefill.filled = true;
     const std::string& url = parts.url;
 
-    size_t open = url.find('[');
-    size_t dash = open == std::string::npos ? open : url.find('-', open + 1);
-    size_t close = dash == std::string::npos ? dash : url.find(']', dash + 1);
-    if (close != std::string::npos) {
-        std::string_view view(url);
-        std::string_view low = view.substr(open + 1, dash - open - 1);
-        std::string_view high = view.substr(dash + 1, close - dash - 1);
-        int from = 0;
-        int to = 0;
-        // Numbers too large for the edits are not taken as a range.
-        if (ParseNumber(low, from) && ParseNumber(high, to)) {
-            prefill.rangeFound = true;
-            prefill.prefix = url.substr(0, open);
-            prefill.suffix = url.substr(close + 1);
-            prefill.from = from;
-            prefill.to = to;
-            prefill.digits = static_cast<int>(std::min<size_t>(low.size(), kMaxDigits));
-            return prefill;
-        }
+    if (std::optional<UrlRangePattern> pattern = FindRangePattern(url)) {
+        prefill.rangeFound = true;
+        prefill.prefix = std::move(pattern->prefix);
+        prefill.suffix = std::move(pattern->suffix);
+        prefill.from = pattern->from;
+        prefill.to = pattern->to;
+        prefill.digits = pattern->digits;
+        return prefill;
     }
     if (url.find('?') != std::string::npos) {
         prefill.prefix = url;
@@ -88,7 +103,7 @@ std::string ValidateGenerator(const UrlGeneratorValues& values, UrlGeneratorRang
         return KUREN_TRANSLATE_NOOP("kuren", "URL前半がありません。");
     }
     long long width = static_cast<long long>(from) - to;
-    if (width > kMaxRangeWidth || -width > kMaxRangeWidth) {
+    if (width > kMaxGeneratorRangeWidth || -width > kMaxGeneratorRangeWidth) {
         return KUREN_TRANSLATE_NOOP("kuren", "数値の範囲が1000を超えています。");
     }
     // The list takes only http and https URLs; a prefix it would refuse would add nothing.
@@ -110,7 +125,7 @@ std::vector<std::string> GenerateUrls(std::string_view prefix, int from, int to,
     digits = std::clamp(digits, 1, kMaxDigits);
     std::vector<std::string> urls;
     // Validation keeps ranges to 1001 numbers; anything wider never reaches the list.
-    if (static_cast<long long>(high) - low > kMaxRangeWidth) {
+    if (static_cast<long long>(high) - low > kMaxGeneratorRangeWidth) {
         return urls;
     }
     urls.reserve(static_cast<size_t>(static_cast<long long>(high) - low + 1));

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kuren {
+
+// The widest range the generator takes: from and to may differ by this much (1001 URLs).
+inline constexpr int kMaxGeneratorRangeWidth = 1000;
 
 // Values of the numbered URL generator dialog.
 struct UrlGeneratorValues {
@@ -28,6 +32,20 @@ struct UrlGeneratorPrefill {
 };
 
 UrlGeneratorPrefill PrefillFromClipboard(std::string_view clipboardText);
+
+// A range written into a URL as "[001-120]": two runs of digits joined by a hyphen, looked for
+// after the host (so the brackets of an IPv6 literal are no pattern).
+struct UrlRangePattern {
+    std::string prefix;  // everything before "["
+    std::string suffix;  // everything after "]"
+    int from = 0;
+    int to = 0;
+    int digits = 0;  // digits written before "-", at most 6
+};
+
+// The first "[", the first "-" after it and the first "]" after that, when both sides are
+// digits only and fit the number edits; nothing otherwise.
+std::optional<UrlRangePattern> FindRangePattern(std::string_view url);
 
 // A checked range.
 struct UrlGeneratorRange {

@@ -63,8 +63,9 @@ class CCommandDialogs final : public ICommandDialogs {
         return dialog.Text();
     }
     std::optional<UrlCreation> CreateUrls(const UrlGeneratorMemory& remembered,
-                                          const std::string& clipboardText) override {
-        CUrlCreateDialog dialog(remembered, clipboardText, parent_);
+                                          const std::string& clipboardText,
+                                          IRangeProber& prober) override {
+        CUrlCreateDialog dialog(remembered, clipboardText, &prober, parent_);
         if (dialog.exec() != QDialog::Accepted) {
             return std::nullopt;
         }

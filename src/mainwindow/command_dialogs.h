@@ -15,6 +15,8 @@ class QWidget;
 
 namespace kuren {
 
+class IRangeProber;
+
 // What the URL creation dialog hands back: the URLs to append, ascending, and the digit count
 // and range to remember.
 struct UrlCreation {
@@ -37,8 +39,10 @@ class ICommandDialogs {
                                                      const SettingsSaver& save) = 0;
     virtual std::optional<ConditionEditValues> EditCondition() = 0;
     virtual std::optional<std::string> EditReferer(const std::string& clipboardText) = 0;
+    // "範囲を調べる" of the dialog goes through `prober`.
     virtual std::optional<UrlCreation> CreateUrls(const UrlGeneratorMemory& remembered,
-                                                  const std::string& clipboardText) = 0;
+                                                  const std::string& clipboardText,
+                                                  IRangeProber& prober) = 0;
     // File dialogs; empty when cancelled.
     virtual std::vector<std::string> ChooseListFilesToLoad() = 0;
     virtual std::string ChooseListFileToSave() = 0;

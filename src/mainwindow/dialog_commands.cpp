@@ -7,6 +7,7 @@
 #include "dialogs/file_notices.h"
 #include "mainwindow/main_prompts.h"
 #include "mainwindow/main_window_port.h"
+#include "mainwindow/range_prober.h"
 #include "mainwindow/wait_cursor.h"
 #include "urllist/list_files.h"
 
@@ -180,7 +181,9 @@ void CDialogCommands::EditReferer() {
 
 void CDialogCommands::CreateUrls() {
     UrlGeneratorMemory& remembered = window_.Context().session.generator;
-    std::optional<UrlCreation> created = dialogs_->CreateUrls(remembered, ClipboardText());
+    // The probe asks with the settings of now; it ends with the dialog.
+    const std::unique_ptr<IRangeProber> prober = MakeRangeProber(window_.Context().settings);
+    std::optional<UrlCreation> created = dialogs_->CreateUrls(remembered, ClipboardText(), *prober);
     if (!created) {
         return;
     }

@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "dialog_test_util.h"
+#include "dialogs/range_prober.h"
 #include "dialogs/url_create_dialog.h"
 
 namespace kuren {
@@ -148,11 +150,147 @@ TEST(UrlCreateDialogTest, CancelKeepsTheRememberedValues) {
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_EQ(dialog.Remembered().from, 1);
     EXPECT_TRUE(dialog.Urls().empty());
-    EXPECT_EQ(
-        test::TabOrder(&dialog),
-        (std::vector<QWidget*>{dialog.prefixEdit(), dialog.fromEdit(), dialog.toEdit(),
-                               dialog.digitsList(), dialog.suffixEdit(), dialog.testList(),
-                               dialog.tryButton(), dialog.okButton(), dialog.cancelButton()}));
+    EXPECT_EQ(test::TabOrder(&dialog),
+              (std::vector<QWidget*>{dialog.prefixEdit(), dialog.fromEdit(), dialog.toEdit(),
+                                     dialog.digitsList(), dialog.probeButton(), dialog.suffixEdit(),
+                                     dialog.testList(), dialog.tryButton(), dialog.okButton(),
+                                     dialog.cancelButton()}));
+}
+
+// Answers the dialog's probe when the test says so.
+class FakeProber final : public IRangeProber {
+  public:
+    void Start(const RangeProbePattern& pattern, Progress progress, Finished finished) override {
+        started.push_back(pattern);
+        progress_ = std::move(progress);
+        finished_ = std::move(finished);
+    }
+    void Cancel() override {
+        ++cancels;
+        progress_ = nullptr;
+        finished_ = nullptr;
+    }
+    void Report(int requests) { progress_(requests); }
+    void Finish(const RangeProbeResult& result) {
+        Finished finished = std::move(finished_);
+        finished(result);
+    }
+    bool running() const { return static_cast<bool>(finished_); }
+
+    std::vector<RangeProbePattern> started;
+    int cancels = 0;
+
+  private:
+    Progress progress_;
+    Finished finished_;
+};
+
+RangeProbeResult Ended(RangeProbeEnd end, int64_t first = 0, int64_t last = 0) {
+    RangeProbeResult result;
+    result.end = end;
+    result.first = first;
+    result.last = last;
+    result.requests = 16;
+    return result;
+}
+
+TEST(UrlCreateDialogTest, ProbeFillsTheNumbersAndTheTestListButAddsNothing) {
+    FakeProber prober;
+    UrlGeneratorMemory remembered;
+    CUrlCreateDialog dialog(remembered, "http://h/p[001-120].jpg", &prober);
+    dialog.show();
+    EXPECT_EQ(dialog.probeButton()->text(), QStringLiteral("範囲を調べる"));
+    EXPECT_TRUE(dialog.probeButton()->toolTip().contains(QStringLiteral("欠番")));
+    TypeOver(dialog.fromEdit(), "120");
+    TypeOver(dialog.toEdit(), "1");
+    Click(dialog.probeButton());
+    ASSERT_EQ(prober.started.size(), 1u);
+    EXPECT_EQ(prober.started[0].prefix, "http://h/p");
+    EXPECT_EQ(prober.started[0].digits, 3);
+    EXPECT_EQ(prober.started[0].suffix, ".jpg");
+    EXPECT_EQ(prober.started[0].start, 1);
+    // While it runs, the pattern stays as it was started.
+    EXPECT_FALSE(dialog.prefixEdit()->isEnabled());
+    EXPECT_FALSE(dialog.okButton()->isEnabled());
+    prober.Report(7);
+    EXPECT_EQ(dialog.probeStatus()->text(), QStringLiteral("調べています... 7 回目"));
+
+    prober.Finish(Ended(RangeProbeEnd::Found, 1, 97));
+    EXPECT_EQ(dialog.fromEdit()->text(), "1");
+    EXPECT_EQ(dialog.toEdit()->text(), "97");
+    ASSERT_EQ(dialog.testList()->count(), 97);
+    EXPECT_EQ(dialog.testList()->item(96)->text(), "http://h/p097.jpg");
+    EXPECT_TRUE(dialog.okButton()->isEnabled());
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(dialog.Urls().empty());
+    EXPECT_EQ(dialog.Remembered().to, remembered.to);
+
+    Click(dialog.okButton());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.Urls().size(), 97u);
+}
+
+TEST(UrlCreateDialogTest, ProbeSaysWhyNoRangeWasFoundAndKeepsTheNumbers) {
+    RangeProbeResult stopped = Ended(RangeProbeEnd::Stopped);
+    stopped.stoppedAt = 16;
+    stopped.stop = TransferStatus{TransferOutcome::HttpError, "403"};
+    struct Case {
+        RangeProbeResult result;
+        QString text;
+    } cases[] = {
+        {Ended(RangeProbeEnd::StartMissing),
+         QStringLiteral("範囲が見つかりません: 開始番号のURLがありません（http://h/p001.jpg）")},
+        {Ended(RangeProbeEnd::AllAlike),
+         QStringLiteral("範囲が見つかりません: サーバーはない番号にも同じ答えを返します")},
+        {stopped, QStringLiteral("範囲が見つかりません: ｴﾗｰ(403)（http://h/p016.jpg）")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        FakeProber prober;
+        CUrlCreateDialog dialog(UrlGeneratorMemory{}, "http://h/p[001-120].jpg", &prober);
+        dialog.show();
+        Click(dialog.probeButton());
+        prober.Finish(c.result);
+        EXPECT_EQ(dialog.probeStatus()->text(), c.text);
+        EXPECT_EQ(dialog.fromEdit()->text(), "1");
+        EXPECT_EQ(dialog.toEdit()->text(), "120");
+        EXPECT_EQ(dialog.testList()->count(), 0);
+    }
+}
+
+TEST(UrlCreateDialogTest, ProbeCanBeCancelledAndEndsWithTheDialog) {
+    FakeProber prober;
+    {
+        CUrlCreateDialog dialog(UrlGeneratorMemory{}, "http://h/p[001-120].jpg", &prober);
+        dialog.show();
+        Click(dialog.probeButton());
+        EXPECT_EQ(dialog.probeButton()->text(), QStringLiteral("中止"));
+        Click(dialog.probeButton());
+        EXPECT_EQ(prober.cancels, 1);
+        EXPECT_EQ(dialog.probeButton()->text(), QStringLiteral("範囲を調べる"));
+        EXPECT_TRUE(dialog.okButton()->isEnabled());
+        EXPECT_EQ(dialog.toEdit()->text(), "120");
+
+        Click(dialog.probeButton());
+        Click(dialog.cancelButton());
+        EXPECT_EQ(prober.cancels, 2);
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        dialog.show();
+        Click(dialog.probeButton());
+    }
+    EXPECT_EQ(prober.cancels, 3);  // a probe still running ends with the dialog
+    EXPECT_FALSE(prober.running());
+
+    test::MessageRecorder recorder;
+    CUrlCreateDialog refused(UrlGeneratorMemory{}, "", &prober);
+    refused.SetMessageSink(recorder.Sink());
+    refused.show();
+    Click(refused.probeButton());
+    EXPECT_EQ(recorder.messages, std::vector<std::string>{"URL前半がありません。"});
+    EXPECT_EQ(prober.started.size(), 3u);
+
+    CUrlCreateDialog without(UrlGeneratorMemory{}, "");
+    EXPECT_FALSE(without.probeButton()->isEnabled());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/files/saved_test_folder.h"
+#include "support/test_range_gallery.h"
 #include "support/test_server.h"
 
 namespace kuren {
@@ -18,12 +19,13 @@ struct ToolRun {
     std::string output;
 };
 
-ToolRun RunTool(const std::string& arguments) {
+// Standard error goes to errorFile when one is given.
+ToolRun RunTool(const std::string& arguments, const std::string& errorFile = "/dev/null") {
     const std::string tool = KUREN_FETCH_TOOL;
     ToolRun run;
     // A run that never ends is killed, so the test fails instead of hanging.
     FILE* pipe =
-        ::popen(("timeout -s KILL 120 " + tool + " " + arguments + " 2>/dev/null").c_str(), "r");
+        ::popen(("timeout -s KILL 120 " + tool + " " + arguments + " 2>" + errorFile).c_str(), "r");
     if (pipe == nullptr) {
         return run;
     }
@@ -103,7 +105,10 @@ TEST_F(FetchToolTest, BadArgumentsExitWithTwo) {
                                  "-d " + store + " -x proxyonly http://h/",
                                  "-d " + store + " -x '[::1]' http://h/",
                                  "-d " + store + " -x '[::1]8080' http://h/",
-                                 "-d " + root + "/missing http://h/"};
+                                 "-d " + root + "/missing http://h/",
+                                 "--probe http://h/p01.jpg",
+                                 "--probe 'http://h/p[01-20].jpg' 'http://h/q[01-20].jpg'",
+                                 "--probe"};
     for (const std::string& arguments : cases) {
         SCOPED_TRACE(arguments);
         EXPECT_EQ(RunTool(arguments).exitCode, 2);
@@ -154,6 +159,27 @@ TEST_F(FetchToolTest, HttpsTrustsTheCaFileItIsGiven) {
     EXPECT_EQ(RunTool("-d " + store + " -t 5 --ca-file " + test::TestCaFile() + " " + url).output,
               "終了\t" + folder + "/a.txt\n");
     EXPECT_EQ(ReadFile(folder + "/a.txt"), "aaa");
+}
+
+// The pattern is looked for after the host, so an IPv6 literal's brackets are no range.
+TEST_F(FetchToolTest, ProbePrintsTheRangeFoundAndTheRequestsSent) {
+    test::TestServer server(test::LoopbackAddress::Ipv6);
+    test::RangeGallery gallery;
+    gallery.digits = 2;
+    gallery.first = 1;
+    gallery.last = 5;
+    server.SetFallback(gallery.AsHandler());
+    const std::string errors = root + "/errors.txt";
+    ToolRun run = RunTool("--probe -t 5 -w 0 '" + server.Url("/p[01-20].jpg") + "'", errors);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, "1-5\n");
+    EXPECT_EQ(ReadFile(errors), "requests: " + std::to_string(server.RequestCount()) + "\n");
+
+    test::TestServer empty;
+    run = RunTool("--probe -t 5 -w 0 '" + empty.Url("/p[01-20].jpg") + "'", errors);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(ReadFile(errors), "requests: 2\nkuren_fetch: the first number 1 does not exist\n");
 }
 
 }  // namespace

@@ -37,6 +37,9 @@ TEST(UrlGeneratorTest, PrefillsFromTheClipboard) {
         {"http://h/pic01.jpg\nsecond", true, false, "http://h/pic01", ".jpg", 0, 0, 0},
         {"https://h/img[01-12].gif", true, true, "https://h/img", ".gif", 1, 12, 2},
         {"HTTPS://h/pic01.jpg", true, false, "HTTPS://h/pic01", ".jpg", 0, 0, 0},
+        // The brackets of an IPv6 host are no pattern; one after the host is.
+        {"http://[::1]/p[01-20].jpg", true, true, "http://[::1]/p", ".jpg", 1, 20, 2},
+        {"http://[::1]:8080/a-1].jpg", true, false, "http://[::1]:8080/a-1]", ".jpg", 0, 0, 0},
         // The first URL of the first line, as text intake finds it.
         {"see (http://h/img[01-12].gif).", true, true, "http://h/img", ".gif", 1, 12, 2},
         {"ttp://h/pic01.jpg", true, false, "http://h/pic01", ".jpg", 0, 0, 0},

@@ -144,6 +144,7 @@ TEST_F(DialogCommandsTest, EachCommandsMainPath) {
              EXPECT_EQ(t.session.generator.to, 1);
              EXPECT_EQ(t.session.generator.digits, 1);
              EXPECT_EQ(t.commandDialogs.clipboardSeen, "http://clip/board.jpg\nmore");
+             EXPECT_NE(t.commandDialogs.proberSeen, nullptr);
          }},
         {"load", Command::FileLoad,
          [](DialogCommandsTest& t) {

@@ -36,9 +36,11 @@ class FakeCommandDialogs : public ICommandDialogs {
         return referer;
     }
     std::optional<UrlCreation> CreateUrls(const UrlGeneratorMemory& remembered,
-                                          const std::string& clipboardText) override {
+                                          const std::string& clipboardText,
+                                          IRangeProber& prober) override {
         calls.push_back("create");
         clipboardSeen = clipboardText;
+        proberSeen = &prober;
         if (createdUrls.empty()) {
             return std::nullopt;
         }
@@ -75,6 +77,7 @@ class FakeCommandDialogs : public ICommandDialogs {
     std::vector<std::string> filesToLoad;
     std::string fileToSave;
     std::string clipboardSeen;
+    IRangeProber* proberSeen = nullptr;  // what URL creation was given for "範囲を調べる"
     std::vector<std::string> opened;
     std::vector<FileWriteResult> saveResults;  // of the settings dialogs' "保存"
 

@@ -67,11 +67,12 @@ int64_t ContentLengthValue(std::string_view value) {
     }
 }
 
-// "bytes FIRST-LAST/TOTAL" (also written "bytes=..."): FIRST, and LAST when readable; -1 for
-// what is not.
-void ReadContentRange(std::string_view value, int64_t& first, int64_t& last) {
+// "bytes FIRST-LAST/TOTAL" (also written "bytes=..."): FIRST, and LAST and TOTAL when
+// readable; -1 for what is not.
+void ReadContentRange(std::string_view value, int64_t& first, int64_t& last, int64_t& total) {
     first = -1;
     last = -1;
+    total = -1;
     if (value.size() < 6 || !EqualsNoCase(value.substr(0, 5), "bytes") ||
         (value[5] != ' ' && value[5] != '=')) {
         return;
@@ -83,7 +84,11 @@ void ReadContentRange(std::string_view value, int64_t& first, int64_t& last) {
     }
     first = DecimalNumber(value.substr(0, dash));
     if (first >= 0) {
-        last = DecimalNumber(value.substr(dash + 1, value.find('/', dash) - dash - 1));
+        const size_t slash = value.find('/', dash);
+        last = DecimalNumber(value.substr(dash + 1, slash - dash - 1));
+        if (slash != std::string_view::npos) {
+            total = DecimalNumber(TrimBlanks(value.substr(slash + 1)));
+        }
     }
 }
 
@@ -213,7 +218,7 @@ void ParseResponseHead(std::string_view head, HttpResponseInfo& info) {
             }
             info.contentDisposition += value;
         } else if (EqualsNoCase(name, "Content-Range")) {
-            ReadContentRange(value, info.contentRangeStart, rangeLast);
+            ReadContentRange(value, info.contentRangeStart, rangeLast, info.contentRangeTotal);
         } else if (EqualsNoCase(name, "Transfer-Encoding")) {
             sawTransferEncoding = true;
             info.chunked = IsChunked(value);

@@ -23,6 +23,7 @@ struct HttpResponseInfo {
     // Content-Disposition; a repeated header is joined with ", ", which no file name survives.
     std::string contentDisposition;
     int64_t contentRangeStart = -1;  // first byte position of Content-Range; -1 when absent
+    int64_t contentRangeTotal = -1;  // the length after its "/"; -1 when absent or "*"
     bool chunked = false;            // Transfer-Encoding ends with "chunked"
     // Content-Length was there but not one decimal number (a sign, hex, conflicting values, an
     // overflow), or disagreed with Content-Range: the body's end cannot be trusted.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,7 +13,11 @@
 namespace kuren {
 
 struct CAppSettings;
-struct HtmlFetchContext;  // state of an HTML fetch run, shared by its successive jobs
+struct HtmlFetchContext;
+
+// Redirects followed for one URL before it ends as "ﾘﾀﾞｲﾚｸﾄ過多".
+inline constexpr size_t kMaximumRedirects =
+    20;  // state of an HTML fetch run, shared by its successive jobs
 
 // One URL being worked on by a worker; replaced by a new job for a redirect.
 struct CDownloadJob {

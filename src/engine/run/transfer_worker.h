@@ -134,7 +134,6 @@ class CTransferWorker final : private IBodySink {
     bool transferFailed_ = false;  // TransferUrl ended with an error: the status is set
     RequestKind lastKind_ = RequestKind::PlainGet;
     // Redirects followed for the current row: the URLs left, oldest first.
-    static constexpr size_t kMaximumRedirects = 20;
     std::vector<std::string> redirectTrail_;
     bool followingRedirect_ = false;
     TransferProgress progress_;

@@ -72,14 +72,19 @@ TEST(HttpResponseTest, EverySetCookieIsKeptInOrderAndOnlyForItsHead) {
     EXPECT_TRUE(info.setCookies.empty());
 }
 
-TEST(HttpResponseTest, ContentRangeStartAndChunkedFlag) {
+TEST(HttpResponseTest, ContentRangeStartTotalAndChunkedFlag) {
     struct Case {
         const char* value;
         int64_t start;
+        int64_t total;
     } cases[] = {
-        {"bytes 100-199/200", 100}, {"bytes 4294967296-5368709119/5368709120", 4294967296},
-        {"bytes 0-9/*", 0},         {"bytes */200", -1},
-        {"items 1-2/3", -1},        {"bytes=100-199/200", 100},
+        {"bytes 100-199/200", 100, 200},
+        {"bytes 4294967296-5368709119/5368709120", 4294967296, 5368709120},
+        {"bytes 0-9/*", 0, -1},
+        {"bytes */200", -1, -1},
+        {"items 1-2/3", -1, -1},
+        {"bytes=100-199/200", 100, 200},
+        {"bytes 0-0", 0, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -87,6 +92,7 @@ TEST(HttpResponseTest, ContentRangeStartAndChunkedFlag) {
         ParseResponseHead(std::string("HTTP/1.1 206 P\r\nContent-Range: ") + c.value + "\r\n\r\n",
                           info);
         EXPECT_EQ(info.contentRangeStart, c.start);
+        EXPECT_EQ(info.contentRangeTotal, c.total);
         EXPECT_FALSE(info.chunked);
     }
 }
