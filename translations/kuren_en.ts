@@ -1133,6 +1133,42 @@ Continue?</translation>
         <source>URL後半:</source>
         <translation>URL end:</translation>
     </message>
+    <message>
+        <source>範囲を調べる</source>
+        <translation>Find range</translation>
+    </message>
+    <message>
+        <source>開始番号（「から」）のURLからサーバーに問い合わせて、番号が続いている範囲を「から」「まで」に入れます。途中の欠番には気付きません。</source>
+        <translation>Asks the server from the start number&apos;s URL and fills From and To with the run of numbers that exists. A gap inside the range goes unnoticed.</translation>
+    </message>
+    <message>
+        <source>調べています...</source>
+        <translation>Probing...</translation>
+    </message>
+    <message>
+        <source>調べています... %1 回目</source>
+        <translation>Probing... request %1</translation>
+    </message>
+    <message>
+        <source>%1 から %2 まで見つかりました（%3 回問い合わせ）</source>
+        <translation>Found %1 to %2 (%3 requests)</translation>
+    </message>
+    <message>
+        <source>範囲が見つかりません: 開始番号のURLがありません（%1）</source>
+        <translation>No range found: the start number&apos;s URL does not exist (%1)</translation>
+    </message>
+    <message>
+        <source>範囲が見つかりません: サーバーはない番号にも同じ答えを返します</source>
+        <translation>No range found: the server answers numbers that do not exist alike</translation>
+    </message>
+    <message>
+        <source>範囲が見つかりません: %1（%2）</source>
+        <translation>No range found: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>中止</source>
+        <translation>Stop</translation>
+    </message>
 </context>
 <context>
     <name>kuren::CUrlListModel</name>

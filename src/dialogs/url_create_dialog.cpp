@@ -1,4 +1,5 @@
 #include "dialogs/url_create_dialog.h"
+#include "dialogs/status_words.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -216,9 +217,9 @@ void CUrlCreateDialog::ProbeFinished(const RangeProbeResult& result) {
                 tr("範囲が見つかりません: サーバーはない番号にも同じ答えを返します"));
             break;
         case RangeProbeEnd::Stopped:
-            probeStatus_->setText(
-                tr("範囲が見つかりません: %1（%2）")
-                    .arg(Q(StatusText(result.stop)), Q(probed_.UrlOf(result.stoppedAt))));
+            probeStatus_->setText(tr("範囲が見つかりません: %1（%2）")
+                                      .arg(ShownStatusText(StatusText(result.stop)),
+                                           Q(probed_.UrlOf(result.stoppedAt))));
             break;
         case RangeProbeEnd::Cancelled:
             probeStatus_->clear();

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "mainwindow/status_words.h"
+#include "dialogs/status_words.h"
 #include "mainwindow/svg_icon.h"
 
 namespace kuren {

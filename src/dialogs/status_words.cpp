@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "mainwindow/status_words.h"
+#include "dialogs/status_words.h"
 
 #include <QCoreApplication>
 #include <string>
