@@ -1,5 +1,4 @@
 #include "dialogs/url_create_dialog.h"
-#include "dialogs/status_words.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -14,6 +13,7 @@
 #include <algorithm>
 
 #include "dialogs/range_prober.h"
+#include "dialogs/status_words.h"
 
 namespace kuren {
 
