@@ -501,7 +501,7 @@ Continue?</translation>
     </message>
     <message>
         <source>ﾀﾞｳﾝﾛｰﾄﾞﾌｧｲﾙ(&amp;W)</source>
-        <translation>Downloaded &amp;Files</translation>
+        <translation>Do&amp;wnloaded Files</translation>
     </message>
     <message>
         <source>根性ﾙｰﾌﾟ回数(&amp;K)</source>
@@ -513,11 +513,11 @@ Continue?</translation>
     </message>
     <message>
         <source>ﾀﾞｳﾝﾛｰﾄﾞの有効/無効(&amp;F)</source>
-        <translation>Enable/Disable &amp;Download</translation>
+        <translation>Ena&amp;ble/Disable Download</translation>
     </message>
     <message>
         <source>一時設定(&amp;M)</source>
-        <translation>Se&amp;ssion</translation>
+        <translation>Sessio&amp;n</translation>
     </message>
     <message>
         <source>設定(&amp;T)</source>
@@ -1115,11 +1115,11 @@ Continue?</translation>
     </message>
     <message>
         <source>から</source>
-        <translation>from</translation>
+        <translation>to</translation>
     </message>
     <message>
         <source>まで</source>
-        <translation>to</translation>
+        <translation>inclusive,</translation>
     </message>
     <message>
         <source>桁</source>
@@ -1139,7 +1139,7 @@ Continue?</translation>
     </message>
     <message>
         <source>開始番号（「から」）のURLからサーバーに問い合わせて、番号が続いている範囲を「から」「まで」に入れます。途中の欠番には気付きません。</source>
-        <translation>Asks the server from the start number&apos;s URL and fills From and To with the run of numbers that exists. A gap inside the range goes unnoticed.</translation>
+        <translation>Asks the server, from the first number&apos;s URL on, which numbers exist, and fills in that range. A gap inside the range goes unnoticed.</translation>
     </message>
     <message>
         <source>調べています...</source>

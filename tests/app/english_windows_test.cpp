@@ -50,6 +50,7 @@
 #include "mainwindow/url_list_model.h"
 #include "settings/app_settings.h"
 #include "settings/extract_options.h"
+#include "support/qt/menu_mnemonics.h"
 #include "support/temp_folder.h"
 #include "urllist/list_files.h"
 #include "urllist/url_list.h"
@@ -224,6 +225,11 @@ TEST_F(EnglishTest, EveryMenuItemSpeaksEnglishWithItsKeys) {
     }
     EXPECT_GT(withKey, 10);
     EXPECT_EQ(commands.Action(Command::DownloadStart)->text(), "Start &Download\tCtrl+E");
+    for (const bool busy : {false, true}) {
+        commands.ShowMenus(window.menuBar(), busy);
+        test::CheckMnemonics(window.menuBar()->actions(), busy ? "busy menu bar" : "menu bar");
+    }
+    test::CheckMnemonics(commands.ContextMenu()->actions(), "context menu");
 }
 
 // The list keeps the Japanese words in its file and sorts by them; the window shows English.

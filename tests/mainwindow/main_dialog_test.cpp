@@ -19,6 +19,7 @@
 #include "mainwindow/url_list_model.h"
 #include "mainwindow/url_list_view.h"
 #include "platform/ini_file.h"
+#include "support/qt/menu_mnemonics.h"
 
 namespace kuren {
 namespace {
@@ -163,40 +164,14 @@ TEST_F(MainWindowTest, BusyMenuAndItsGrayedItems) {
     w.Commands().ShowMenus(w.menuBar(), false);
 }
 
-// Within one menu (the bar's titles included) no two entries underline the same letter, and a
-// letter shown in brackets is marked, so that Alt reaches it.
-void CheckMnemonics(const QList<QAction*>& actions, const std::string& where) {
-    std::map<int, std::string> taken;
-    for (QAction* action : actions) {
-        if (action->isSeparator()) {
-            continue;
-        }
-        const QString text = action->text();
-        const std::string caption = text.toStdString();
-        for (qsizetype at = 0; at + 2 < text.size(); ++at) {
-            if (text[at] == u'(' && text[at + 1].isLetterOrNumber() && text[at + 2] == u')') {
-                ADD_FAILURE() << where << ": " << caption << " shows a letter without '&'";
-            }
-        }
-        const QKeySequence key = QKeySequence::mnemonic(text);
-        if (!key.isEmpty()) {
-            auto [first, fresh] = taken.emplace(key[0].toCombined(), caption);
-            EXPECT_TRUE(fresh) << where << ": " << caption << " and " << first->second;
-        }
-        if (action->menu()) {
-            CheckMnemonics(action->menu()->actions(), where + " > " + caption);
-        }
-    }
-}
-
 TEST_F(MainWindowTest, MnemonicsWorkAndDifferWithinEachMenu) {
     CMainDialog& w = Open();
     for (bool busy : {false, true}) {
         w.Commands().ShowMenus(w.menuBar(), busy);
-        CheckMnemonics(w.menuBar()->actions(), busy ? "busy menu bar" : "menu bar");
+        test::CheckMnemonics(w.menuBar()->actions(), busy ? "busy menu bar" : "menu bar");
     }
     w.Commands().ShowMenus(w.menuBar(), false);
-    CheckMnemonics(w.Commands().ContextMenu()->actions(), "context menu");
+    test::CheckMnemonics(w.Commands().ContextMenu()->actions(), "context menu");
 }
 
 TEST_F(MainWindowTest, AcceleratorsAreTheShortcutsOfTheSharedActions) {
