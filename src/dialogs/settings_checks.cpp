@@ -54,12 +54,7 @@ std::string CheckNumber(const std::string& text, int low, int high, int& number)
 }  // namespace
 
 std::optional<int> ParseWholeNumber(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsBlank(text.back())) {
-        text.remove_suffix(1);
-    }
+    text = TrimBlanks(text);
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
     }

@@ -25,16 +25,6 @@ bool HasControl(std::string_view text) {
     return false;
 }
 
-std::string_view TrimBlanks(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 std::string LowerText(std::string_view text) {
     std::string out(text);
     for (char& c : out) {
@@ -224,7 +214,7 @@ CookieFileContent ParseCookieFile(std::string_view content) {
         }
         if (line.substr(0, kHttpOnlyPrefix.size()) == kHttpOnlyPrefix) {
             line.remove_prefix(kHttpOnlyPrefix.size());
-        } else if (TrimBlanks(line).empty() || line.front() == '#') {
+        } else if (TrimSpaceTab(line).empty() || line.front() == '#') {
             continue;
         }
         if (std::optional<CookieFileEntry> entry = ParseFileLine(line)) {
@@ -247,8 +237,8 @@ std::optional<SetCookieFields> ParseSetCookie(std::string_view value, int64_t no
         return std::nullopt;
     }
     SetCookieFields fields;
-    const std::string_view name = TrimBlanks(pair.substr(0, equals));
-    const std::string_view cookieValue = TrimBlanks(pair.substr(equals + 1));
+    const std::string_view name = TrimSpaceTab(pair.substr(0, equals));
+    const std::string_view cookieValue = TrimSpaceTab(pair.substr(equals + 1));
     if (name.empty() || name.size() + cookieValue.size() > kMaxCookieBytes) {
         return std::nullopt;
     }
@@ -263,10 +253,10 @@ std::optional<SetCookieFields> ParseSetCookie(std::string_view value, int64_t no
         std::string_view attribute = rest.substr(0, next);
         rest.remove_prefix(next == std::string_view::npos ? rest.size() : next + 1);
         const size_t sign = attribute.find('=');
-        const std::string_view key = TrimBlanks(attribute.substr(0, sign));
+        const std::string_view key = TrimSpaceTab(attribute.substr(0, sign));
         const std::string_view text = sign == std::string_view::npos
                                           ? std::string_view()
-                                          : TrimBlanks(attribute.substr(sign + 1));
+                                          : TrimSpaceTab(attribute.substr(sign + 1));
         if (EqualsNoCase(key, "Expires")) {
             if (std::optional<int64_t> date = ParseCookieDate(text)) {
                 expires = date;

@@ -18,14 +18,6 @@ std::string_view SkipBlanks(std::string_view text) {
     return text;
 }
 
-std::string_view TrimBlanks(std::string_view text) {
-    text = SkipBlanks(text);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -55,7 +47,7 @@ int64_t ContentLengthValue(std::string_view value) {
     int64_t result = -1;
     for (;;) {
         const size_t comma = value.find(',');
-        const int64_t number = DecimalNumber(TrimBlanks(value.substr(0, comma)));
+        const int64_t number = DecimalNumber(TrimSpaceTab(value.substr(0, comma)));
         if (number < 0 || (result >= 0 && number != result)) {
             return -1;
         }
@@ -87,7 +79,7 @@ void ReadContentRange(std::string_view value, int64_t& first, int64_t& last, int
         const size_t slash = value.find('/', dash);
         last = DecimalNumber(value.substr(dash + 1, slash - dash - 1));
         if (slash != std::string_view::npos) {
-            total = DecimalNumber(TrimBlanks(value.substr(slash + 1)));
+            total = DecimalNumber(TrimSpaceTab(value.substr(slash + 1)));
         }
     }
 }
@@ -118,7 +110,7 @@ bool IsChunked(std::string_view value) {
 void ReadConnectionTokens(std::string_view value, HttpResponseInfo& info) {
     for (;;) {
         const size_t comma = value.find(',');
-        const std::string_view token = TrimBlanks(value.substr(0, comma));
+        const std::string_view token = TrimSpaceTab(value.substr(0, comma));
         if (EqualsNoCase(token, "close")) {
             info.connectionClose = true;
         } else if (EqualsNoCase(token, "keep-alive")) {
@@ -135,11 +127,11 @@ void ReadConnectionTokens(std::string_view value, HttpResponseInfo& info) {
 int KeepAliveTimeout(std::string_view value) {
     for (;;) {
         const size_t comma = value.find(',');
-        const std::string_view parameter = TrimBlanks(value.substr(0, comma));
+        const std::string_view parameter = TrimSpaceTab(value.substr(0, comma));
         const size_t equals = parameter.find('=');
         if (equals != std::string_view::npos &&
-            EqualsNoCase(TrimBlanks(parameter.substr(0, equals)), "timeout")) {
-            const int64_t seconds = DecimalNumber(TrimBlanks(parameter.substr(equals + 1)));
+            EqualsNoCase(TrimSpaceTab(parameter.substr(0, equals)), "timeout")) {
+            const int64_t seconds = DecimalNumber(TrimSpaceTab(parameter.substr(equals + 1)));
             return seconds < 0 ? -1 : static_cast<int>(std::min<int64_t>(seconds, INT32_MAX));
         }
         if (comma == std::string_view::npos) {
@@ -195,7 +187,7 @@ void ParseResponseHead(std::string_view head, HttpResponseInfo& info) {
             continue;
         }
         std::string_view name = SkipBlanks(line.substr(0, colon));
-        std::string_view value = TrimBlanks(line.substr(colon + 1));
+        std::string_view value = TrimSpaceTab(line.substr(colon + 1));
         if (EqualsNoCase(name, "Content-Length")) {
             sawContentLength = true;
             const int64_t length = ContentLengthValue(value);
