@@ -225,8 +225,9 @@ bool CListFileReader::NextRecord(ListRecord* record) {
         }
         if (field == &record->url) {
             ++record->urlLines;
-            // A URL never begins with a blank; one typed after "=" is not part of it.
-            while (!value.empty() && IsBlank(value.front())) {
+            // A URL never begins with a blank or a lone CR (which a save would turn into a
+            // blank); one typed after "=" is not part of it.
+            while (!value.empty() && (IsBlank(value.front()) || value.front() == '\r')) {
                 value.remove_prefix(1);
             }
         }

@@ -201,10 +201,10 @@ TEST_F(ListFilesTest, LenientReading) {
          {UrlState::New, UrlState::New},
          0},
         {"blanks, CR LF and a byte-order mark",
-         "\xEF\xBB\xBF[ALL]\r\n URLNUM = 2\r\n [ URL ] \r\n\tURL =  http://h/a b\r\n"
-         "[URL]\r\nURL=\thttp://h/2\r\n",
-         {"http://h/a b", "http://h/2"},
-         {UrlState::New, UrlState::New},
+         "\xEF\xBB\xBF[ALL]\r\n URLNUM = 3\r\n [ URL ] \r\n\tURL =  http://h/a b\r\n"
+         "[URL]\r\nURL=\thttp://h/2\r\n[URL]\nURL=\rhttp://h/3\n",
+         {"http://h/a b", "http://h/2", "http://h/3"},
+         {UrlState::New, UrlState::New, UrlState::New},
          0},
         {"a record without a URL is skipped",
          "[ALL]\nURLNUM=3\n[URL]\nURL=http://h/1\n[URL]\nSTATUS=-\nFUNC=\n[URL]\nURL= \n"
