@@ -464,6 +464,14 @@ void CSavedFile::StartAfresh() {
     path.clear();
 }
 
+void CSavedFile::EndTransfer() {
+    if (plan_ == Plan::Replace && !partName_.empty() && fd_ >= 0) {
+        isOpen = false;  // kept, and locked, until Settle
+        return;
+    }
+    CloseIfOpen();
+}
+
 void CSavedFile::CloseIfOpen() {
     if (fd_ >= 0) {
         ::close(fd_);
@@ -476,19 +484,23 @@ bool CSavedFile::Settle(bool complete) {
     if (plan_ != Plan::Replace || partName_.empty()) {
         return true;
     }
-    CloseIfOpen();
     if (!complete) {
         RemovePartFile();
         return true;
     }
-    // On disk before it takes the old file's place, so a crash leaves one or the other.
-    const int fd = ::openat(folderFd_, partName_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // On disk before it takes the old file's place, so a crash leaves one or the other. The
+    // part file is still open from the transfer, and so still locked: no sweep can take it
+    // before it has its name.
+    const int fd = fd_ >= 0 ? fd_
+                            : ::openat(folderFd_, partName_.c_str(),
+                                       O_RDONLY | O_NOFOLLOW | O_CLOEXEC);  // closed by its caller
     bool placed = fd >= 0 && ::fdatasync(fd) == 0;
     diskFull = diskFull || (!placed && IsNoRoom(errno));
-    if (fd >= 0) {
+    placed = placed && ::renameat(folderFd_, partName_.c_str(), folderFd_, name_.c_str()) == 0;
+    if (fd >= 0 && fd != fd_) {
         ::close(fd);
     }
-    placed = placed && ::renameat(folderFd_, partName_.c_str(), folderFd_, name_.c_str()) == 0;
+    CloseIfOpen();
     if (!placed) {
         RemovePartFile();
         return false;

@@ -116,6 +116,10 @@ class CSavedFile {
 
     void CloseIfOpen();
 
+    // The transfer of the current URL is over: the file is closed, but a part file stays open,
+    // and so locked, until Settle renames or removes it.
+    void EndTransfer();
+
     // At the end of a URL: a complete download takes the place of the file it replaces; an
     // incomplete one is dropped and leaves that file alone. False when a complete download
     // could not be put in place (nothing of it remains then).

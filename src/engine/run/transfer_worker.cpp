@@ -219,7 +219,7 @@ void CTransferWorker::TransferUrl() {
     if (!keepConnection || cancelRequested_ || !connection_->isIdle()) {
         connection_->Close();
     }
-    file_.CloseIfOpen();
+    file_.EndTransfer();
 }
 
 bool CTransferWorker::WaitAsRetryAfterSays() {

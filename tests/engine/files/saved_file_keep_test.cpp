@@ -302,12 +302,17 @@ TEST_F(SavedFileKeepTest, PartFilesOfDeadWritersGoAtTheFirstWriteIntoTheirFolder
     ASSERT_EQ(Open(second, "http://h/new.bin", guard), "");
     second.BeginWrite();
     EXPECT_TRUE(fs::exists(folder + "/.kuren-part-997-1"));
+    // Still locked after the transfer, until it has its name: a sweep running then (another
+    // worker's first write into the folder) leaves it.
+    file.EndTransfer();
+    EXPECT_EQ(RemoveDeadPartFiles(listing), 1);
+    EXPECT_TRUE(fs::exists(folder + "/" + own));
     EXPECT_TRUE(file.Settle(true));
     EXPECT_EQ(ReadFile(folder + "/old.bin"), "new");
 
     // Once the writer is gone, its file is a dead one's.
     ::close(live);
-    EXPECT_EQ(RemoveDeadPartFiles(listing), 2);
+    EXPECT_EQ(RemoveDeadPartFiles(listing), 1);
     EXPECT_FALSE(fs::exists(folder + "/.kuren-part-998-1"));
     ::close(listing);
     second.RemoveFile();
