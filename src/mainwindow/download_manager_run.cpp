@@ -16,7 +16,7 @@ class CDownloadManagerRun final : public IRunManager {
   public:
     CDownloadManagerRun(CUrlList& list, CAppSettings& settings, const CSessionState& session,
                         const CExtractOptions& extractOptions, const RunPaths& paths,
-                        const std::function<void()>& saveList, QWidget* mainWindow,
+                        const RunListFile& listFile, QWidget* mainWindow,
                         std::vector<RunMessage>* messages, RunTexts texts)
         : extractOptions_(extractOptions) {
         CDownloadManager::Options options;
@@ -26,8 +26,9 @@ class CDownloadManagerRun final : public IRunManager {
         options.passesLeft = texts.passesLeft;
         options.cookies = texts.cookies;
         if (session.autosaveList) {
-            options.autosave = saveList;
+            options.autosave = listFile.save;
             options.journalFolder = paths.workingFolder;
+            options.keepJournal = listFile.keepJournal;
         }
         manager_ = std::make_unique<CDownloadManager>(list, settings, paths.settingsPath,
                                                       mainWindow, std::move(options), mainWindow);
@@ -66,11 +67,11 @@ class CDownloadManagerRun final : public IRunManager {
 RunManagerFactory DownloadManagerFactory(CUrlList& list, CAppSettings& settings,
                                          const CSessionState& session,
                                          const CExtractOptions& extractOptions, RunPaths paths,
-                                         std::function<void()> saveList) {
-    return [&list, &settings, &session, &extractOptions, paths, saveList = std::move(saveList)](
+                                         RunListFile listFile) {
+    return [&list, &settings, &session, &extractOptions, paths, listFile = std::move(listFile)](
                QWidget* mainWindow, std::vector<RunMessage>* messages, RunTexts texts) {
         return std::unique_ptr<IRunManager>(
-            new CDownloadManagerRun(list, settings, session, extractOptions, paths, saveList,
+            new CDownloadManagerRun(list, settings, session, extractOptions, paths, listFile,
                                     mainWindow, messages, std::move(texts)));
     };
 }

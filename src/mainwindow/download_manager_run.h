@@ -8,6 +8,7 @@
 
 namespace kuren {
 
+class CRunJournal;
 class CUrlList;
 struct CAppSettings;
 struct CExtractOptions;
@@ -20,11 +21,17 @@ struct RunPaths {
     std::string tempFolder;
 };
 
-// Makes the download window of the program as the manager of each run. A pass writes the
-// list first through `saveList` when the session's autosave is on.
+// What a pass asks of the owner of the list file when the session's autosave is on: the list
+// written as the pass begins, and its journal kept when the pass is over.
+struct RunListFile {
+    std::function<void()> save;
+    std::function<void(std::unique_ptr<CRunJournal>)> keepJournal;
+};
+
+// Makes the download window of the program as the manager of each run.
 RunManagerFactory DownloadManagerFactory(CUrlList& list, CAppSettings& settings,
                                          const CSessionState& session,
                                          const CExtractOptions& extractOptions, RunPaths paths,
-                                         std::function<void()> saveList);
+                                         RunListFile listFile);
 
 }  // namespace kuren

@@ -67,7 +67,9 @@ CMainDialog::CMainDialog(MainDialogContext context, QWidget* parent)
         context_.makeManager = DownloadManagerFactory(
             list_, context_.settings, context_.session, context_.extractOptions,
             {context_.settingsPath, context_.workingFolder, context_.tempFolder},
-            [this] { SaveList(); });
+            RunListFile{
+                [this] { SaveList(); },
+                [this](std::unique_ptr<CRunJournal> journal) { KeepJournal(std::move(journal)); }});
     }
     IMainWindow& port = *this;
     run_ = std::make_unique<CRunControl>(port);
@@ -273,18 +275,45 @@ void CMainDialog::QueueCommand(Command command) {
         this, [this, command] { ExecuteCommand(command); }, Qt::QueuedConnection);
 }
 
+void CMainDialog::KeepJournal(std::unique_ptr<CRunJournal> journal) {
+    FinishBackgroundSave();
+    endedJournal_ = std::move(journal);
+}
+
 void CMainDialog::SaveListAfterRun() {
     // Only a download pass keeps a journal; other runs leave the autosave as it is.
-    if (!IdentifyFile(JoinPath(context_.workingFolder, kJournalName))) {
+    if (endedJournal_ == nullptr && !IdentifyFile(JoinPath(context_.workingFolder, kJournalName))) {
         return;
     }
-    FinishBackgroundSave();
     if (!context_.session.autosaveList) {
+        FinishBackgroundSave();
         EndRunJournal(context_.workingFolder, false, false);
         return;
     }
-    backgroundSave_ = std::thread([this, write = autosave_.SaveLater(list_),
-                                   folder = context_.workingFolder] {
+    std::unique_ptr<CRunJournal> journal = std::move(endedJournal_);
+    FinishBackgroundSave();
+    // The list as it is now, written once the journal has synced the files its rows call done.
+    backgroundSave_ = std::thread([this, journal = std::move(journal),
+                                   write = autosave_.SaveLater(list_),
+                                   folder = context_.workingFolder]() mutable {
+        std::vector<JournalCorrection> corrections;
+        if (journal != nullptr) {
+            journal->Close();
+            corrections = journal->TakeCorrections();
+            journal.reset();
+        }
+        if (!corrections.empty()) {
+            // Some of those rows are wrong: the window corrects them and saves again.
+            lateCorrections_ = std::move(corrections);
+            QMetaObject::invokeMethod(
+                this,
+                [this, folder] {
+                    FinishBackgroundSave();
+                    EndRunJournal(folder, true, SaveList().Written());
+                },
+                Qt::QueuedConnection);
+            return;
+        }
         FileWriteResult saved = write();
         EndRunJournal(folder, true, saved.Written());
         QMetaObject::invokeMethod(
@@ -299,6 +328,15 @@ void CMainDialog::SaveListAfterRun() {
 void CMainDialog::FinishBackgroundSave() {
     if (backgroundSave_.joinable()) {
         backgroundSave_.join();
+    }
+    if (endedJournal_ != nullptr) {
+        endedJournal_->Close();
+        std::vector<JournalCorrection> corrections = endedJournal_->TakeCorrections();
+        lateCorrections_.insert(lateCorrections_.end(), corrections.begin(), corrections.end());
+        endedJournal_.reset();
+    }
+    if (!lateCorrections_.empty()) {
+        ApplyJournalCorrections(list_, std::exchange(lateCorrections_, {}));
     }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dialogs/file_notices.h"
+#include "engine/run/run_journal.h"
 #include "mainwindow/command.h"
 #include "mainwindow/main_dialog_context.h"
 #include "mainwindow/main_prompts.h"
@@ -100,8 +101,12 @@ class CMainDialog : public QMainWindow, private IMainWindow {
     void SaveEnv();
     // Writes the list autosave file; a failure is noted once in the status strip.
     FileWriteResult SaveList();
-    // Waits for the end-of-run save, so that saves reach the disk in the order they were made.
+    // Waits for the end-of-run save, so that saves reach the disk in the order they were made,
+    // and for the journal of the last pass; rows whose files did not reach the disk are
+    // corrected.
     void FinishBackgroundSave();
+    // The journal of a pass that just ended, still syncing its last files.
+    void KeepJournal(std::unique_ptr<CRunJournal> journal);
     // A save nobody asked for: its failure stands after the status text until that file saves.
     void NoteSave(SavedFile file, const FileWriteResult& result, std::string note);
     void ShowStatus();
@@ -128,6 +133,10 @@ class CMainDialog : public QMainWindow, private IMainWindow {
     CListAutosave autosave_;
     // The save at the end of a run writes and syncs off the window thread.
     std::thread backgroundSave_;
+    // The last pass's journal until the end-of-run save (or the next save) has waited for it.
+    std::unique_ptr<CRunJournal> endedJournal_;
+    // Successes it took back, for the rows; set by the end-of-run save's thread before it ends.
+    std::vector<JournalCorrection> lateCorrections_;
     CSaveNotes saveNotes_;
     std::string statusText_;  // shown before the notes
     CUrlListModel* model_ = nullptr;

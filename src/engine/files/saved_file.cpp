@@ -24,8 +24,6 @@ namespace kuren {
 namespace {
 
 constexpr int64_t kResumeMinimum = 4096;
-// How much a durable download writes before it asks the kernel to start writing it out.
-constexpr int64_t kWriteBehindStep = int64_t{8} << 20;
 // Generated names can repeat (the hexadecimal parts run together, and the counter restarts
 // with every start of the program); a taken name is skipped rather than emptied.
 constexpr int kNameAttempts = 64;
@@ -33,11 +31,6 @@ constexpr int kNameAttempts = 64;
 [[noreturn]] void ThrowOpenError() {
     throw TransferError(TransferOutcome::FileOpenError);
 }
-bool IsNoRoom(int error) {
-    // EFBIG: the file may grow no further (a file-size limit, or the file system's own).
-    return error == ENOSPC || error == EDQUOT || error == EFBIG;
-}
-
 int CreateExclusive(int folder, const std::string& name) {
     return ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                     0644);
@@ -129,7 +122,6 @@ void CSavedFile::Reset() {
     existingSize = 0;
     overlap_ = 0;
     overlapChecked_ = 0;
-    unsubmitted_ = 0;
     plan_ = Plan::None;
     htmlFetch_ = false;
     serverNamed_ = false;
@@ -445,13 +437,6 @@ size_t CSavedFile::WriteChunk(const char* bytes, size_t count) {
     if (compared < count && !WriteAll(fd_, std::string_view(bytes + compared, count - compared))) {
         FailWrite();
     }
-    unsubmitted_ += static_cast<int64_t>(count - compared);
-    if (writeEarly_ && unsubmitted_ >= kWriteBehindStep) {
-        // Only starts the write-back of pages not yet under way; a failure here shows at the
-        // final sync.
-        ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
-        unsubmitted_ = 0;
-    }
     return count - compared;
 }
 
@@ -510,26 +495,16 @@ bool CSavedFile::Settle(bool complete) {
     return true;
 }
 
-bool CSavedFile::MakeDurable() {
+bool CSavedFile::PrepareSync(CPendingSync& sync) {
     if (path.empty() || name_.empty() || folderFd_ < 0) {
         return true;
     }
-    const int fd = ::openat(folderFd_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    bool durable = fd >= 0 && ::fdatasync(fd) == 0;
-    // A continued file kept its name; a new or renamed one has its entry made durable too
-    // (through a descriptor that can be synced: the kept one only names the folder).
-    if (durable && plan_ != Plan::Continue) {
-        const int folder = ::openat(folderFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        durable = folder >= 0 && ::fsync(folder) == 0;
-        if (folder >= 0) {
-            ::close(folder);
-        }
+    // A continued file kept its name; a new or renamed one has its entry made durable too.
+    if (sync.Open(folderFd_, name_, plan_ != Plan::Continue, created_)) {
+        return true;
     }
-    diskFull = diskFull || (!durable && IsNoRoom(errno));
-    if (fd >= 0) {
-        ::close(fd);
-    }
-    return durable;
+    diskFull = diskFull || IsNoRoom(errno);
+    return false;
 }
 
 void CSavedFile::RemoveFile() {

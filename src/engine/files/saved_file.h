@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include "engine/files/pending_sync.h"
 #include "engine/transfer_outcome.h"
 #include "platform/clock.h"
 #include "urllist/url_parts.h"
@@ -103,10 +104,6 @@ class CSavedFile {
     // appended. Throws TransferError(DiskWriteError), or ResumeMismatch.
     size_t WriteChunk(const char* bytes, size_t count);
 
-    // For files that are made durable when they finish: the kernel is asked to start writing
-    // every few megabytes, so the final sync waits for the tail rather than the whole file.
-    void StartWritesEarly(bool early) { writeEarly_ = early; }
-
     // After ResumeMismatch: the URL is downloaded again from its start, and the partial file
     // stays as it is unless a complete download replaces it.
     void StartAfresh();
@@ -130,10 +127,11 @@ class CSavedFile {
     // This URL created the file at `path` (or is writing its part file).
     bool Created() const { return created_; }
 
-    // A finished file's data, and its name in its folder, are made durable, so that a record
-    // of the success written afterwards never outlives the file in a power cut. False when
-    // that fails (then `diskFull` tells whether for want of room).
-    bool MakeDurable();
+    // A finished file is handed to `sync`, which makes its data, and its name in its folder,
+    // durable later, so that a record of the success written afterwards never outlives the
+    // file in a power cut. Leaves `sync` empty when no file remains. False when the file cannot
+    // be opened for it (then `diskFull` tells whether for want of room).
+    bool PrepareSync(CPendingSync& sync);
 
     // After a URL that used a generated name: adds the extension for `contentType` to the file
     // (when the rename succeeds; never to a name the server gave) and appends the note
@@ -187,9 +185,7 @@ class CSavedFile {
     bool htmlFetch_ = false;     // a page of an HTML fetch run, in the temporary folder
     bool serverNamed_ = false;   // the file has the name the server gave
     ClockSample nameClock_{};
-    bool writeEarly_ = false;
-    int64_t unsubmitted_ = 0;  // bytes written since write-back was last started
-    int64_t overlap_ = 0;      // overlap bytes asked for again
+    int64_t overlap_ = 0;  // overlap bytes asked for again
     int64_t overlapChecked_ = 0;
     std::array<char, kResumeOverlap> tail_{};  // the partial file's last bytes
 };

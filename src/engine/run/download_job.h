@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/files/pending_sync.h"
 #include "engine/http/cookie_jar.h"
 #include "engine/transfer_outcome.h"
 #include "urllist/url_parts.h"
@@ -53,6 +54,9 @@ struct CTransferResult {
     std::optional<TransferStatus> status;
     std::string notes;      // what the row adds after the status word: a redirect, a file name
     std::string savedPath;  // empty when no file remains
+    // A finished file of a pass that keeps a journal, still to be made durable: the journal
+    // syncs it before it records the success.
+    CPendingSync pendingSync;
 
     bool Succeeded() const { return status && IsSuccess(status->outcome); }
     // The row's text: the status word with its detail, then the notes.

@@ -29,6 +29,12 @@ CPassDriver::CPassDriver(CUrlList& list, const CAppSettings& settings, Options o
 // The journal's writer is told no more before the workers are joined; they never reach it.
 CPassDriver::~CPassDriver() {
     run_.SetJournal(nullptr);
+    if (journal_ != nullptr) {
+        journal_->SetCorrectionNotice(nullptr);
+        if (options_.keepJournal) {
+            options_.keepJournal(std::move(journal_));
+        }
+    }
 }
 
 bool CPassDriver::Autosave() {
@@ -69,6 +75,8 @@ CPassDriver::StartOutcome CPassDriver::StartRun() {
         const std::string path = JoinPath(options_.journalFolder, kAutosaveName);
         if (const std::optional<AutosaveIdentity> identity = IdentifyFile(path)) {
             journal_ = std::make_unique<CRunJournal>(options_.journalFolder, *identity);
+            journal_->SetCorrectionNotice(
+                [poster = &ManagerPoster()] { poster->Post(RunEvent::SyncFailed); });
             run_.SetJournal(journal_.get());
         }
     }
@@ -113,15 +121,22 @@ void CPassDriver::HandleManagerEvent(RunEvent event) {
         if (!done.htmlResult) {
             RefreshStatusBar();
         }
-        // Every further URL would fail in the same way: the pass stops, and no retry follows.
-        if (run_.DiskFull() && !stoppedForDiskFull_) {
-            stoppedForDiskFull_ = true;
-            run_.runStopped = true;
-            CancelAll();
-        }
+        StopIfDiskFull();
         if (done.runEnded) {
             EndRun(options_.mainWindowPoster, RunEvent::RunEnded);
         }
+    } else if (event == RunEvent::SyncFailed && journal_ != nullptr) {
+        run_.ApplyCorrections(list_, journal_->TakeCorrections());
+        RefreshStatusBar();
+        StopIfDiskFull();
+    }
+}
+
+void CPassDriver::StopIfDiskFull() {
+    if (run_.DiskFull() && !stoppedForDiskFull_) {
+        stoppedForDiskFull_ = true;
+        run_.runStopped = true;
+        CancelAll();
     }
 }
 

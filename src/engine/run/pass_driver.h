@@ -50,6 +50,9 @@ class CPassDriver final : public CRunDriver {
         std::function<int()> passesLeft;  // the run's further passes; default KONJOU
         // The run's cookies, made as the run began; its notice goes into the status bar.
         std::shared_ptr<CCookieJar> cookies;
+        // Takes the pass's journal when the driver goes, while it may still be syncing the last
+        // files, so that no one waits for the disk there; without it the driver waits.
+        std::function<void(std::unique_ptr<CRunJournal>)> keepJournal;
     };
 
     struct StartOutcome {
@@ -80,6 +83,8 @@ class CPassDriver final : public CRunDriver {
   private:
     // Writes the autosave; true when a new one is on disk (a failed write keeps the old).
     bool Autosave();
+    // Every further URL would fail in the same way: the pass stops, and no retry follows.
+    void StopIfDiskFull();
 
     Options options_;
     std::unique_ptr<CRunJournal> journal_;

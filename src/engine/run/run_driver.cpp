@@ -69,8 +69,7 @@ void CRunDriver::AddWorker(WorkerSetup setup, Poster* panel,
     setup.run = &run_;
     setup.settings = &shared_;
     setup.cookies = cookies_;
-    setup.manager =
-        windowManagerPoster_ != nullptr ? windowManagerPoster_ : ownManagerPoster_.get();
+    setup.manager = &ManagerPoster();
     setup.panel = panel;
     auto ticket = run_.TakeNextEntry();
     auto settings = shared_.Get();
@@ -85,6 +84,10 @@ void CRunDriver::StartWorkers() {
     for (auto& worker : workers_) {
         worker->Start();
     }
+}
+
+Poster& CRunDriver::ManagerPoster() {
+    return windowManagerPoster_ != nullptr ? *windowManagerPoster_ : *ownManagerPoster_;
 }
 
 void CRunDriver::EndRun(Poster* mainWindow, RunEvent event) {

@@ -86,6 +86,8 @@ class CRunDriver {
     void StartWorkers();
     // The run has ended: tells the main window when there is one.
     void EndRun(Poster* mainWindow, RunEvent event);
+    // Where manager events of this run go: the window's poster, or the queue.
+    Poster& ManagerPoster();
 
     CUrlList& list_;
     const CAppSettings& settings_;

@@ -8,6 +8,7 @@ namespace kuren {
 enum class RunEvent {
     WorkerStarted,  // worker -> run owner: a row was queued as started
     WorkerDone,     // worker -> run owner: a result was queued (or the worker ended)
+    SyncFailed,     // journal -> run owner: a finished file did not reach the disk
     RunEnded,       // run owner -> main window: the last worker has ended
     MessageQueued,  // run owner -> main window: a run message was queued
     PanelProgress,  // worker -> its panel: refresh the figures

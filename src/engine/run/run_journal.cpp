@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "engine/transfer_outcome.h"
 #include "platform/file_util.h"
 #include "urllist/list_files.h"
 #include "urllist/url_list.h"
@@ -299,6 +300,26 @@ JournalReplay ReplayJournal(CUrlList& list, const std::vector<JournalRecord>& re
     return replay;
 }
 
+std::vector<int> ApplyJournalCorrections(CUrlList& list,
+                                         const std::vector<JournalCorrection>& corrections) {
+    std::vector<int> applied;
+    CUrlListBatch batch(list);
+    for (const JournalCorrection& correction : corrections) {
+        const JournalRecord& record = correction.record;
+        if (record.row < 0 || record.row >= list.RowCount() ||
+            list.Text(record.row, UrlColumn::Url) != record.url) {
+            continue;
+        }
+        list.SetText(record.row, UrlColumn::Status, record.status);
+        if (record.file.empty()) {
+            list.SetText(record.row, UrlColumn::File, record.file);
+        }
+        list.SetState(record.row, record.state);
+        applied.push_back(record.row);
+    }
+    return applied;
+}
+
 JournalRecovery RecoverRunJournal(CUrlList& list, const std::string& folder,
                                   const std::function<bool()>& saveList) {
     JournalRecovery recovery;
@@ -337,22 +358,39 @@ CRunJournal::CRunJournal(const std::string& folder, const AutosaveIdentity& iden
 }
 
 CRunJournal::~CRunJournal() {
+    Close();
+}
+
+void CRunJournal::Close() {
     {
         std::lock_guard<std::mutex> lock(lock_);
         stop_ = true;
     }
     wake_.notify_one();
-    writer_.join();
+    if (writer_.joinable()) {
+        writer_.join();
+    }
     if (fd_ >= 0) {
         ::close(fd_);
+        fd_ = -1;
     }
 }
 
-void CRunJournal::Append(JournalEvent event, int row, const CUrlRow& values) {
+void CRunJournal::Append(JournalEvent event, int row, const CUrlRow& values, CPendingSync sync) {
     {
         std::lock_guard<std::mutex> lock(lock_);
-        if (failed_) {
+        if (stop_) {
             return;
+        }
+        // The frame is kept after a failure too: a file whose sync fails still needs the
+        // record it corrects.
+        if (!sync.Empty()) {
+            const Clock::time_point now = Clock::now();
+            if (syncs_.empty()) {
+                firstFileAt_ = now;
+            }
+            lastFileAt_ = now;
+            syncs_.push_back({pending_.size(), std::move(sync)});
         }
         AppendRowFrame(pending_, event, row, values.state, values.Text(UrlColumn::Url),
                        values.Text(UrlColumn::Status), values.Text(UrlColumn::Time),
@@ -366,14 +404,25 @@ void CRunJournal::Append(JournalEvent event, int row, const CUrlRow& values) {
 void CRunJournal::Flush() {
     std::unique_lock<std::mutex> lock(lock_);
     const uint64_t target = appended_;
-    urgent_ = true;
+    flushAsked_ = true;
     wake_.notify_one();
-    synced_.wait(lock, [&] { return syncedCount_ >= target || failed_; });
+    synced_.wait(lock, [&] { return syncedCount_ >= target; });
 }
 
 bool CRunJournal::Failed() const {
     std::lock_guard<std::mutex> lock(lock_);
     return failed_;
+}
+
+void CRunJournal::SetCorrectionNotice(std::function<void()> notice) {
+    std::unique_lock<std::mutex> lock(lock_);
+    noticed_.wait(lock, [this] { return !noticing_; });
+    notice_ = std::move(notice);
+}
+
+std::vector<JournalCorrection> CRunJournal::TakeCorrections() {
+    std::lock_guard<std::mutex> lock(lock_);
+    return std::exchange(corrections_, {});
 }
 
 bool CRunJournal::Open() {
@@ -386,31 +435,140 @@ bool CRunJournal::Open() {
            SyncFolder(FolderOfPath(path_));
 }
 
+void CRunJournal::SyncFiles(std::string& batch, std::vector<SyncEntry>& syncs,
+                            std::vector<JournalCorrection>& corrections) {
+    std::vector<FailedSync> failures;
+    for (SyncEntry& entry : syncs) {
+        const SyncOutcome outcome = entry.sync.Sync();
+        if (outcome != SyncOutcome::Durable) {
+            // As when a write fails: a full disk keeps no file the URL created.
+            const bool removed = outcome == SyncOutcome::DiskFull && entry.sync.RemoveCreated();
+            failures.push_back({entry.begin, outcome, removed});
+        }
+    }
+    syncs.clear();
+    if (failures.empty() && corrected_.empty()) {
+        return;
+    }
+    const std::string failedText = StatusText(TransferOutcome::DiskWriteError);
+    std::string out;
+    out.reserve(batch.size());
+    std::string_view rest = batch;
+    size_t next = 0;
+    while (!rest.empty()) {
+        const size_t begin = batch.size() - rest.size();
+        bool damaged = false;
+        const std::optional<std::string_view> payload = NextFrame(rest, &damaged);
+        if (!payload) {
+            break;  // never: these are the writer's own frames
+        }
+        JournalRecord record;
+        if (ParseRecord(*payload, &record)) {
+            if (next < failures.size() && failures[next].begin == begin) {
+                record.state = UrlState::Failed;
+                record.status = failedText;
+                if (failures[next].removed) {
+                    record.file.clear();
+                }
+                corrected_[record.row] = record.url;
+                corrections.push_back({record, failures[next].outcome == SyncOutcome::DiskFull});
+                ++next;
+            } else if (const auto it = corrected_.find(record.row);
+                       it != corrected_.end() && it->second == record.url) {
+                record.state = UrlState::Failed;
+                record.status = failedText;
+            }
+        }
+        AppendJournalFrame(out, record);
+    }
+    batch.swap(out);
+}
+
+void CRunJournal::Notify(std::vector<JournalCorrection> corrections) {
+    std::function<void()> notice;
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        corrections_.insert(corrections_.end(), std::make_move_iterator(corrections.begin()),
+                            std::make_move_iterator(corrections.end()));
+        notice = notice_;
+        noticing_ = static_cast<bool>(notice);
+    }
+    if (!notice) {
+        return;
+    }
+    notice();
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        noticing_ = false;
+    }
+    noticed_.notify_all();
+}
+
+bool CRunJournal::BatchReady(Clock::time_point now) const {
+    if (stop_ || flushAsked_) {
+        return true;
+    }
+    if (syncs_.empty()) {
+        return !pending_.empty();
+    }
+    return now >= FilesDue();
+}
+
+CRunJournal::Clock::time_point CRunJournal::FilesDue() const {
+    return std::min(lastFileAt_ + std::chrono::milliseconds(kFileQuietMilliseconds),
+                    firstFileAt_ + std::chrono::milliseconds(kSyncIntervalMilliseconds));
+}
+
 void CRunJournal::WriterMain() {
-    using Clock = std::chrono::steady_clock;
     const bool opened = Open();
     std::string writing;
+    std::vector<SyncEntry> syncing;
+    std::vector<JournalCorrection> corrections;
     bool unsynced = false;
+    uint64_t taken = 0;  // frames taken from the callers so far
     Clock::time_point syncDue;
     std::unique_lock<std::mutex> lock(lock_);
     failed_ = failed_ || !opened;
-    const auto ready = [this] { return stop_ || !pending_.empty() || urgent_; };
     for (;;) {
-        if (!ready()) {
+        // Files are synced in groups: once no file has finished for a moment, or at the
+        // latest a sync interval after the first, so that files that finish together share
+        // the disk's commits. Records behind them wait with them, in order.
+        for (;;) {
+            const Clock::time_point now = Clock::now();
+            if (BatchReady(now) || (unsynced && now >= syncDue)) {
+                break;
+            }
+            Clock::time_point due = Clock::time_point::max();
+            if (!syncs_.empty()) {
+                due = FilesDue();
+            }
             if (unsynced) {
-                wake_.wait_until(lock, syncDue, ready);
+                due = std::min(due, syncDue);
+            }
+            if (due == Clock::time_point::max()) {
+                wake_.wait(lock);
             } else {
-                wake_.wait(lock, ready);
+                wake_.wait_until(lock, due);
             }
         }
-        writing.swap(pending_);
-        pending_.clear();
-        const bool urgent = std::exchange(urgent_, false);
+        bool urgent = false;
+        if (BatchReady(Clock::now())) {
+            writing.swap(pending_);
+            pending_.clear();
+            syncing.swap(syncs_);
+            syncs_.clear();
+            urgent = std::exchange(urgent_, false);
+            urgent = std::exchange(flushAsked_, false) || urgent;
+            taken = appended_;
+        }
         const bool stopping = stop_;
-        const uint64_t upTo = appended_;
         bool failed = failed_;
         lock.unlock();
 
+        // The files first: a record of a success is written only once its file is durable.
+        if (!syncing.empty()) {
+            SyncFiles(writing, syncing, corrections);
+        }
         if (!failed && !writing.empty()) {
             if (!WriteAll(fd_, writing)) {
                 failed = true;
@@ -424,6 +582,10 @@ void CRunJournal::WriterMain() {
             failed = ::fdatasync(fd_) != 0;
             unsynced = false;
         }
+        // Told once the correction is in the journal, so that it is what a crash leaves.
+        if (!corrections.empty()) {
+            Notify(std::exchange(corrections, {}));
+        }
 
         if (failed) {
             unsynced = false;  // nothing more is written, so nothing waits for a sync
@@ -431,10 +593,10 @@ void CRunJournal::WriterMain() {
         lock.lock();
         failed_ = failed_ || failed;
         if (failed_ || !unsynced) {
-            syncedCount_ = upTo;
+            syncedCount_ = taken;
             synced_.notify_all();
         }
-        if (stopping && pending_.empty()) {
+        if (stopping && pending_.empty() && syncs_.empty()) {
             break;
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -9,8 +10,10 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
+#include "engine/files/pending_sync.h"
 #include "urllist/url_row.h"
 
 namespace kuren {
@@ -78,6 +81,18 @@ struct JournalReplay {
 };
 JournalReplay ReplayJournal(CUrlList& list, const std::vector<JournalRecord>& records);
 
+// A success whose file did not reach the disk after all: the row's result as the journal
+// recorded it instead ("ﾃﾞｨｽｸﾗｲﾄｴﾗｰ", failed).
+struct JournalCorrection {
+    JournalRecord record;
+    bool diskFull = false;
+};
+
+// Gives the rows their corrections (matched by index and URL, as in a replay); returns the rows
+// that changed.
+std::vector<int> ApplyJournalCorrections(CUrlList& list,
+                                         const std::vector<JournalCorrection>& corrections);
+
 // At start, after the autosave of `folder` was read into `list`: a journal there means the
 // last run did not end cleanly. Its records are applied when it follows that autosave, the
 // autosave is written again by `saveList` (true when written), the journal removed (only once
@@ -101,40 +116,88 @@ void EndRunJournal(const std::string& folder, bool autosaveOn, bool autosaved);
 // at most kSyncInterval after the first unsynced record and at once after a Finished one.
 // Writing never waits on the disk on the caller's side. A write that fails (a full disk) stops
 // the journal; what it wrote stays valid.
+//
+// A Finished record may bring its file's sync: the writer syncs the file before it writes the
+// record, so no record of a success outlives its file. Such files are synced in groups, once
+// none has finished for kFileQuiet or at most kSyncInterval after the first, with the records
+// behind them waiting in order. Should that sync fail, the record says
+// "ﾃﾞｨｽｸﾗｲﾄｴﾗｰ" instead, and a correction waits for the owner of the rows. Files are synced even
+// when the journal itself can no longer be written.
 class CRunJournal {
   public:
     static constexpr int kSyncIntervalMilliseconds = 500;
+    static constexpr int kFileQuietMilliseconds = 100;
 
     // Starts a new journal in `folder` (replacing one there) for the autosave `identity`.
     CRunJournal(const std::string& folder, const AutosaveIdentity& identity);
-    // Writes and syncs what waits, then ends the writer.
+    // Close().
     ~CRunJournal();
     CRunJournal(const CRunJournal&) = delete;
     CRunJournal& operator=(const CRunJournal&) = delete;
 
-    void Append(JournalEvent event, int row, const CUrlRow& values);
+    void Append(JournalEvent event, int row, const CUrlRow& values, CPendingSync sync = {});
     // Waits until every record appended so far is written and synced (tests, measurements).
     void Flush();
-    // A write or sync failed: the journal holds only what came before.
+    // Writes and syncs what waits, files included, then ends the writer. Nothing is appended
+    // afterwards.
+    void Close();
+    // A write or sync of the journal failed: it holds only what came before.
     bool Failed() const;
 
+    // Called on the writer's thread when a correction waits. Once this returns, the notice it
+    // replaced is not called any more.
+    void SetCorrectionNotice(std::function<void()> notice);
+    std::vector<JournalCorrection> TakeCorrections();
+
   private:
+    using Clock = std::chrono::steady_clock;
+
+    // A file to sync before the frame that starts at `begin` of the pending bytes is written.
+    struct SyncEntry {
+        size_t begin = 0;
+        CPendingSync sync;
+    };
+    struct FailedSync {
+        size_t begin = 0;
+        SyncOutcome outcome = SyncOutcome::Failed;
+        bool removed = false;
+    };
+
     void WriterMain();
     bool Open();
+    // Under the lock: what waits is to be taken now.
+    bool BatchReady(Clock::time_point now) const;
+    // Under the lock, with files waiting: when their group is synced.
+    Clock::time_point FilesDue() const;
+    // Syncs the files of a batch; where one failed, its record and every later one of that row
+    // say so, and the corrections are added to `corrections`.
+    void SyncFiles(std::string& batch, std::vector<SyncEntry>& syncs,
+                   std::vector<JournalCorrection>& corrections);
+    void Notify(std::vector<JournalCorrection> corrections);
 
     std::string path_;
     AutosaveIdentity identity_;
     int fd_ = -1;
+    // Rows whose success was taken back, by index, with their URL; writer's thread only.
+    std::unordered_map<int, std::string> corrected_;
 
     mutable std::mutex lock_;
     std::condition_variable wake_;
     std::condition_variable synced_;
     std::string pending_;  // frames not yet handed to the writer
-    bool urgent_ = false;  // a frame that is to be synced at once waits
+    std::vector<SyncEntry> syncs_;
+    bool urgent_ = false;      // a frame that is to be synced at once waits
+    bool flushAsked_ = false;  // Flush waits: nothing is held back for a group
+    Clock::time_point firstFileAt_;
+    Clock::time_point lastFileAt_;
     bool stop_ = false;
     bool failed_ = false;
     uint64_t appended_ = 0;     // frames appended
     uint64_t syncedCount_ = 0;  // frames written and synced (or dropped after a failure)
+    std::vector<JournalCorrection> corrections_;
+    std::function<void()> notice_;
+    bool noticing_ = false;  // the writer is calling notice_, outside the lock
+    std::condition_variable noticed_;
     std::thread writer_;
 };
 

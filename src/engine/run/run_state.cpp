@@ -264,7 +264,7 @@ CRunState::DoneOutcome CRunState::ApplyDone(CUrlList& list, const FileMover& mov
     return outcome;
 }
 
-void CRunState::UpdateRow(CUrlList& list, const CTransferResult& result, const FileMover& mover,
+void CRunState::UpdateRow(CUrlList& list, CTransferResult& result, const FileMover& mover,
                           const std::string& timeText) {
     const int row = result.row;
     list.SetText(row, UrlColumn::Time, timeText + " ← " + list.Text(row, UrlColumn::Time));
@@ -285,7 +285,21 @@ void CRunState::UpdateRow(CUrlList& list, const CTransferResult& result, const F
     }
     diskFull_ = diskFull_ || result.diskFull;
     if (journal_ != nullptr) {
-        journal_->Append(JournalEvent::Finished, row, list.Row(row));
+        journal_->Append(JournalEvent::Finished, row, list.Row(row), std::move(result.pendingSync));
+    }
+}
+
+void CRunState::ApplyCorrections(CUrlList& list,
+                                 const std::vector<JournalCorrection>& corrections) {
+    const std::vector<int> rows = ApplyJournalCorrections(list, corrections);
+    const int count = static_cast<int>(rows.size());
+    successCount_ = std::max(0, successCount_ - count);
+    failureCount_ += count;
+    for (const JournalCorrection& correction : corrections) {
+        diskFull_ = diskFull_ || correction.diskFull;
+    }
+    for (int row : rows) {
+        NoteRowChanged(list, row);
     }
 }
 

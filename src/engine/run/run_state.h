@@ -20,6 +20,7 @@
 namespace kuren {
 
 class CRunJournal;
+struct JournalCorrection;
 class CUrlList;
 
 // The status bar and the title during a pass.
@@ -89,14 +90,17 @@ class CRunState final : public IFileClaims {
     };
     DoneOutcome ApplyDone(CUrlList& list, const FileMover& mover, const std::string& timeText);
 
-    // Writes a finished result into its row and counts it.
-    void UpdateRow(CUrlList& list, const CTransferResult& result, const FileMover& mover,
+    // Writes a finished result into its row and counts it; its file's sync goes to the journal.
+    void UpdateRow(CUrlList& list, CTransferResult& result, const FileMover& mover,
                    const std::string& timeText);
 
     // Row changes of the pass go to this journal from now on (null: none).
     void SetJournal(CRunJournal* journal) { journal_ = journal; }
     // A row changed after its result was written (a moved file that stayed put).
     void NoteRowChanged(const CUrlList& list, int row);
+    // The journal took back successes whose files did not reach the disk: the rows say so, and
+    // count as failures.
+    void ApplyCorrections(CUrlList& list, const std::vector<JournalCorrection>& corrections);
     // A result ended on a full disk: the pass is to stop.
     bool DiskFull() const { return diskFull_; }
 

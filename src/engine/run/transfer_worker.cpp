@@ -176,7 +176,6 @@ void CTransferWorker::TransferUrl() {
         const SaveGuard guard{setup_.workingFolder, setup_.run, job_->row};
         resumeCandidate_ = file_.OpenForJob(job_->urlParts, job_->htmlContext != nullptr,
                                             settings->storageFolder, setup_.tempFolder, guard);
-        file_.StartWritesEarly(setup_.durableFinish);
         for (bool waited = false;;) {
             try {
                 try {
@@ -508,7 +507,7 @@ UrlOutcome CTransferWorker::Finalize(UrlOutcome outcome, bool redirectMark) {
     }
     file_.ApplyTypeExtension(result_->notes, response_.contentType);
     if (setup_.durableFinish && outcome == UrlOutcome::Finished && result_->Succeeded() &&
-        !file_.MakeDurable()) {
+        !MakeDurableLater()) {
         result_->notes.clear();
         SetStatus(TransferOutcome::DiskWriteError);
         outcome = UrlOutcome::Failed;
@@ -517,6 +516,21 @@ UrlOutcome CTransferWorker::Finalize(UrlOutcome outcome, bool redirectMark) {
         }
     }
     return outcome;
+}
+
+bool CTransferWorker::MakeDurableLater() {
+    CPendingSync& sync = result_->pendingSync;
+    if (!file_.PrepareSync(sync)) {
+        return false;
+    }
+    // Too many wait already: this one is synced here, and the worker waits for the disk.
+    if (!sync.Empty() && CPendingSync::Waiting() > CPendingSync::kMaximumWaiting) {
+        const SyncOutcome synced = sync.Sync();
+        sync = CPendingSync();
+        file_.diskFull = file_.diskFull || synced == SyncOutcome::DiskFull;
+        return synced == SyncOutcome::Durable;
+    }
+    return true;
 }
 
 void CTransferWorker::EndUrl(UrlOutcome outcome, bool stopped) {

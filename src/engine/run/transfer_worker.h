@@ -47,7 +47,8 @@ struct WorkerSetup {
     std::string tempFolder;     // pages of an HTML fetch run
     std::string workingFolder;  // holds the program's own files, never written
     PageStep pageStep;
-    // A success is reported only once its file is durable (the pass keeps a journal).
+    // A success carries its file to be made durable (the pass keeps a journal, which syncs the
+    // file before it records the success).
     bool durableFinish = false;
     // The run's cookies, shared by its workers and passes; none: requests carry no cookies.
     std::shared_ptr<CCookieJar> cookies;
@@ -112,6 +113,8 @@ class CTransferWorker final : private IBodySink {
     // error code.
     void SetRefusedAnswer();
     UrlOutcome Finalize(UrlOutcome outcome, bool redirectMark);
+    // Hands the finished file to the journal's sync; false when that cannot be done.
+    bool MakeDurableLater();
     void PostStatusLine(const char* format);
     // True when cancelled meanwhile.
     bool WaitStartDelay(int milliseconds);

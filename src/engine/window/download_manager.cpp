@@ -88,6 +88,7 @@ CDownloadManager::StartOutcome CDownloadManager::StartRun() {
     pass.mover = [this](const std::string& savedPath) { return MoveLater(savedPath); };
     pass.autosave = options_.autosave;
     pass.journalFolder = options_.journalFolder;
+    pass.keepJournal = options_.keepJournal;
     pass.clockText = options_.clockText;
     pass.managerPoster = &managerPoster_;
     pass.panelPoster = [this](int worker) { return AddPanel(worker); };

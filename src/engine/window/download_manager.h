@@ -56,6 +56,8 @@ class CDownloadManager final : public QWidget {
         std::string tempFolder;          // pages of an HTML fetch run
         std::function<void()> autosave;  // writes the list before a pass
         std::string journalFolder;       // where a pass keeps its journal; empty for none
+        // Takes a pass's journal as the pass ends (it may still be syncing the last files).
+        std::function<void(std::unique_ptr<CRunJournal>)> keepJournal;
         // The main window's run message queue; refusals and HTML fetch outcomes go there.
         std::vector<RunMessage>* messages = nullptr;
         // Moves one finished file on the mover thread; default MoveFinishedFile with a copy

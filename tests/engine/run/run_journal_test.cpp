@@ -1,6 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -197,6 +200,75 @@ TEST_F(RunJournalFolder, WrittenJournalIsRecoveredIntoTheAutosave) {
     EXPECT_EQ(again.Text(0, UrlColumn::Status), "終了");
     EXPECT_EQ(again.GetState(0), UrlState::Done);
     EXPECT_EQ(again.Text(0, UrlColumn::File), root + "/store/a.jpg");
+}
+
+// A finished file reaches the disk before its success is recorded. One whose sync fails (here a
+// pipe, which cannot be synced) is recorded as a failed write, and so is every later record of
+// its row; the owner of the rows is told, and its correction applies to the row.
+TEST_F(RunJournalFolder, SuccessWhoseFileCannotBeSyncedIsTakenBack) {
+    CUrlList list(settings, options);
+    AddRows(list);
+    ASSERT_TRUE(SaveAutosave(list, root).Written());
+    const auto identity = IdentifyFile(root + "/" + kAutosaveName);
+    ASSERT_TRUE(identity);
+    WriteFile(root + "/a.jpg", "data");
+    ASSERT_EQ(::mkfifo((root + "/b.jpg").c_str(), 0644), 0);
+    const int folder = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    CPendingSync good;
+    CPendingSync bad;
+    ASSERT_TRUE(good.Open(folder, "a.jpg", true, true));
+    ASSERT_TRUE(bad.Open(folder, "b.jpg", true, true));
+    ::close(folder);
+    EXPECT_EQ(CPendingSync::Waiting(), 2);
+
+    std::vector<JournalCorrection> corrections;
+    {
+        CRunJournal journal(root, *identity);
+        std::atomic<int> notices{0};
+        journal.SetCorrectionNotice([&] { ++notices; });
+        for (int row : {0, 1}) {
+            list.SetText(row, UrlColumn::Status, "終了");
+            list.SetText(row, UrlColumn::File, root + (row == 0 ? "/a.jpg" : "/b.jpg"));
+            list.SetState(row, UrlState::Done);
+        }
+        journal.Append(JournalEvent::Finished, 0, list.Row(0), std::move(good));
+        journal.Append(JournalEvent::Finished, 1, list.Row(1), std::move(bad));
+        list.SetText(1, UrlColumn::File, root + "/moved/b.jpg");
+        journal.Append(JournalEvent::Changed, 1, list.Row(1));
+        journal.Flush();
+        EXPECT_EQ(CPendingSync::Waiting(), 0);
+        EXPECT_EQ(notices.load(), 1);
+        corrections = journal.TakeCorrections();
+        EXPECT_TRUE(journal.TakeCorrections().empty());
+    }
+    ASSERT_EQ(corrections.size(), 1u);
+    EXPECT_EQ(corrections[0].record.row, 1);
+    EXPECT_FALSE(corrections[0].diskFull);
+
+    const std::optional<std::string> bytes = ReadWholeFile(Journal());
+    ASSERT_TRUE(bytes);
+    const std::optional<JournalContents> contents = ParseJournal(*bytes);
+    ASSERT_TRUE(contents);
+    ASSERT_EQ(contents->records.size(), 3u);
+    EXPECT_EQ(contents->records[0].state, UrlState::Done);
+    EXPECT_EQ(contents->records[0].status, "終了");
+    for (size_t i : {1u, 2u}) {
+        EXPECT_EQ(contents->records[i].state, UrlState::Failed) << i;
+        EXPECT_EQ(contents->records[i].status, "ﾃﾞｨｽｸﾗｲﾄｴﾗｰ") << i;
+    }
+    EXPECT_EQ(contents->records[2].file, root + "/moved/b.jpg");
+
+    // The row of another URL is left alone; the right one fails.
+    CUrlList other(settings, options);
+    other.AddUrl("http://h/x.jpg");
+    other.AddUrl("http://h/y.jpg");
+    EXPECT_TRUE(ApplyJournalCorrections(other, corrections).empty());
+    EXPECT_EQ(ApplyJournalCorrections(list, corrections), std::vector<int>{1});
+    EXPECT_EQ(list.GetState(1), UrlState::Failed);
+    EXPECT_EQ(list.Text(1, UrlColumn::Status), "ﾃﾞｨｽｸﾗｲﾄｴﾗｰ");
+    EXPECT_EQ(list.Text(1, UrlColumn::File), root + "/moved/b.jpg");
+    EXPECT_EQ(list.GetState(0), UrlState::Done);
 }
 
 // A journal that follows another autosave (the list was saved again after it), a damaged one
