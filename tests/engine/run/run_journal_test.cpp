@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,14 @@ class RunJournalFolder : public testing::SavedFilesTest {
         into.SetState(2, UrlState::Failed);
     }
     std::string Journal() const { return root + "/" + kJournalName; }
+    // The autosave of `from`, as a pass writes it before its journal begins; nothing when it
+    // could not be written.
+    std::optional<AutosaveIdentity> WriteAutosave(const CUrlList& from) {
+        if (!SaveAutosave(from, root).Written()) {
+            return std::nullopt;
+        }
+        return IdentifyFile(root + "/" + kAutosaveName);
+    }
 
     CAppSettings settings;
     CExtractOptions options;
@@ -165,8 +174,7 @@ TEST_F(RunJournalFolder, WrittenJournalIsRecoveredIntoTheAutosave) {
     {
         CUrlList list(settings, options);
         AddRows(list);
-        ASSERT_TRUE(SaveAutosave(list, root).Written());
-        const auto identity = IdentifyFile(root + "/" + kAutosaveName);
+        const auto identity = WriteAutosave(list);
         ASSERT_TRUE(identity);
         CRunJournal journal(root, *identity);
         list.SetText(0, UrlColumn::Status, "実行中");
@@ -208,8 +216,7 @@ TEST_F(RunJournalFolder, WrittenJournalIsRecoveredIntoTheAutosave) {
 TEST_F(RunJournalFolder, SuccessWhoseFileCannotBeSyncedIsTakenBack) {
     CUrlList list(settings, options);
     AddRows(list);
-    ASSERT_TRUE(SaveAutosave(list, root).Written());
-    const auto identity = IdentifyFile(root + "/" + kAutosaveName);
+    const auto identity = WriteAutosave(list);
     ASSERT_TRUE(identity);
     WriteFile(root + "/a.jpg", "data");
     ASSERT_EQ(::mkfifo((root + "/b.jpg").c_str(), 0644), 0);
@@ -276,8 +283,7 @@ TEST_F(RunJournalFolder, SuccessWhoseFileCannotBeSyncedIsTakenBack) {
 TEST_F(RunJournalFolder, JournalOfAnotherAutosaveOrNoneIsDroppedUnapplied) {
     CUrlList list(settings, options);
     AddRows(list);
-    ASSERT_TRUE(SaveAutosave(list, root).Written());
-    const auto identity = IdentifyFile(root + "/" + kAutosaveName);
+    const auto identity = WriteAutosave(list);
     ASSERT_TRUE(identity);
     const JournalRecord done =
         Record(JournalEvent::Finished, 0, "http://h/a.jpg", UrlState::Done, "終了");
