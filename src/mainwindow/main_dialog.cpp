@@ -309,7 +309,11 @@ void CMainDialog::SaveListAfterRun() {
                 this,
                 [this, folder] {
                     FinishBackgroundSave();
-                    EndRunJournal(folder, true, SaveList().Written());
+                    // A pass that began since wrote the corrected list and has a journal of its
+                    // own.
+                    if (!Busy()) {
+                        EndRunJournal(folder, true, SaveList().Written());
+                    }
                 },
                 Qt::QueuedConnection);
             return;
