@@ -235,14 +235,12 @@ CRunState::DoneOutcome CRunState::ApplyDone(CUrlList& list, const FileMover& mov
                                             const std::string& timeText) {
     DoneOutcome outcome;
     std::unique_ptr<CTransferResult> result;
-    bool nothingWaits;
     {
         std::lock_guard<std::mutex> lock(runLock_);
         if (!finishedQueue_.empty()) {
             result = std::move(finishedQueue_.front());
             finishedQueue_.pop_front();
         }
-        nothingWaits = finishedQueue_.empty();
     }
     if (result && result->htmlContext) {
         outcome.htmlResult = std::move(result);
@@ -251,10 +249,12 @@ CRunState::DoneOutcome CRunState::ApplyDone(CUrlList& list, const FileMover& mov
     if (result && result->row >= 0 && result->row < list.RowCount()) {
         UpdateRow(list, *result, mover, timeText);
     }
-    // Every worker queues its last result before it leaves the count, so the pass is over
-    // when no worker is left and no result waits; ending it only once keeps a result that is
-    // handled after the last worker left from ending it a second time.
-    if (liveWorkers.load() <= 0 && nothingWaits && !runEndPosted_) {
+    // Every worker queues its last result before it leaves the count, so once no worker is
+    // left every result is queued, and the pass is over when none waits. The queue is looked at
+    // after the count: looked at before, a last result queued in between would be left behind.
+    // Ending it only once keeps a result that is handled after the last worker left from ending
+    // it a second time.
+    if (!runEndPosted_ && liveWorkers.load() <= 0 && NothingWaits()) {
         runEndPosted_ = true;
         outcome.runEnded = true;
         if (result && result->stopped) {
@@ -262,6 +262,11 @@ CRunState::DoneOutcome CRunState::ApplyDone(CUrlList& list, const FileMover& mov
         }
     }
     return outcome;
+}
+
+bool CRunState::NothingWaits() const {
+    std::lock_guard<std::mutex> lock(runLock_);
+    return finishedQueue_.empty();
 }
 
 void CRunState::UpdateRow(CUrlList& list, CTransferResult& result, const FileMover& mover,

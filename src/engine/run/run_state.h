@@ -90,6 +90,8 @@ class CRunState final : public IFileClaims {
     };
     DoneOutcome ApplyDone(CUrlList& list, const FileMover& mover, const std::string& timeText);
 
+    // No finished result waits to be applied.
+    bool NothingWaits() const;
     // Writes a finished result into its row and counts it; its file's sync goes to the journal.
     void UpdateRow(CUrlList& list, CTransferResult& result, const FileMover& mover,
                    const std::string& timeText);

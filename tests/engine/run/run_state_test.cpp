@@ -199,6 +199,31 @@ TEST_F(RunStateTest, RunEndsOnceWhenTheLastWorkerHasLeft) {
     EXPECT_TRUE(run.runStopped);
 }
 
+// The last worker queues its result and leaves while the window thread is still applying the
+// one before (here inside the mover): the pass ends only with that last result applied.
+TEST_F(RunStateTest, LastResultQueuedWhileTheOneBeforeIsAppliedIsNotLeftBehind) {
+    settings.envFlags |= EnvMoveFiles;
+    Add("http://h/a", UrlState::New, "");
+    Add("http://h/b", UrlState::New, "");
+    ASSERT_EQ(run.BuildJobList(list), "");
+    run.liveWorkers = 1;
+    auto first = run.NewResult(0);
+    first->status = TransferStatus{TransferOutcome::Done, ""};
+    first->savedPath = "/dl/a";
+    run.QueueFinished(std::move(first));
+    FileMover lastWorkerEnds = [&](const std::string&) {
+        auto last = run.NewResult(1);
+        last->status = TransferStatus{TransferOutcome::Done, ""};
+        run.QueueFinished(std::move(last));
+        run.liveWorkers--;
+        return false;
+    };
+    EXPECT_FALSE(run.ApplyDone(list, lastWorkerEnds, "10:00").runEnded);
+    EXPECT_TRUE(run.ApplyDone(list, {}, "10:00").runEnded);
+    EXPECT_EQ(list.Text(1, UrlColumn::Status), "終了");
+    EXPECT_EQ(run.SuccessCount(), 2);
+}
+
 TEST_F(RunStateTest, HtmlFetchResultsLeaveRowsAndCountsAlone) {
     run.SetSingleJob({-1, "http://h/page.html", "http://h/page.html"});
     auto job = run.TakeNextEntry();
