@@ -55,6 +55,7 @@ class CDownloadManagerRun final : public IRunManager {
         }
         return {driver->run().SuccessCount(), driver->run().FailureCount()};
     }
+    void FlushJournal() override { manager_->FlushJournal(); }
     CDownloadManager& Manager() { return *manager_; }
 
   private:

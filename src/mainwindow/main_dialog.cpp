@@ -246,6 +246,7 @@ void CMainDialog::ShowStatus() {
 
 FileWriteResult CMainDialog::SaveList() {
     FinishBackgroundSave();
+    run_->FlushJournal();
     FileWriteResult saved = autosave_.Save(list_);
     NoteSave(SavedFile::List, saved, saved ? std::string() : ListSaveFailedNote(saved));
     return saved;

@@ -58,6 +58,12 @@ class CRunControl {
     void ShowManagerWindow();
 
     IRunManager* Manager() { return manager_.get(); }
+    // IRunManager::FlushJournal of the run on now, if any.
+    void FlushJournal() {
+        if (manager_) {
+            manager_->FlushJournal();
+        }
+    }
     const std::vector<RunMessage>& Messages() const { return messages_; }
     // Runs started (passes included), for tests and measurements.
     int RunsStarted() const { return runsStarted_; }

@@ -37,6 +37,9 @@ class IRunManager {
     virtual void ShowManagerWindow() = 0;
     // The rows of the pass that succeeded and failed so far.
     virtual RunTally Tally() const = 0;
+    // Waits until every file the pass finished is on disk and its row says whether it got
+    // there, so that a save of the list now records no success too early.
+    virtual void FlushJournal() {}
 };
 
 // Texts the manager shows in the main window while a run is on, and what the run's passes share.

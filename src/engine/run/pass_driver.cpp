@@ -132,6 +132,14 @@ void CPassDriver::HandleManagerEvent(RunEvent event) {
     }
 }
 
+void CPassDriver::FlushJournal() {
+    if (journal_ == nullptr) {
+        return;
+    }
+    journal_->Flush();
+    run_.ApplyCorrections(list_, journal_->TakeCorrections());
+}
+
 void CPassDriver::StopIfDiskFull() {
     if (run_.DiskFull() && !stoppedForDiskFull_) {
         stoppedForDiskFull_ = true;

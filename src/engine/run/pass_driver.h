@@ -79,6 +79,10 @@ class CPassDriver final : public CRunDriver {
     bool StoppedForDiskFull() const { return stoppedForDiskFull_; }
     // The journal of the pass, or null.
     CRunJournal* Journal() const { return journal_.get(); }
+    // On the thread that owns the rows: waits until every file the pass finished is on disk and
+    // its row says whether it got there, so that a save of the list now records no success
+    // too early.
+    void FlushJournal();
 
   private:
     // Writes the autosave; true when a new one is on disk (a failed write keeps the old).

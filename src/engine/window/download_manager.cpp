@@ -172,6 +172,12 @@ void CDownloadManager::ShowManager() {
     settings_.managerShown = true;
 }
 
+void CDownloadManager::FlushJournal() {
+    if (pass_ != nullptr) {
+        pass_->FlushJournal();
+    }
+}
+
 void CDownloadManager::UpdateSettings(const CAppSettings& settings) {
     if (pass_ != nullptr) {
         pass_->UpdateSettings(settings);

@@ -98,6 +98,8 @@ class CDownloadManager final : public QWidget {
     // New settings for the jobs and requests that follow. (A move always takes the settings
     // as they are when its file finishes.)
     void UpdateSettings(const CAppSettings& settings);
+    // CPassDriver::FlushJournal of the pass on now, if any.
+    void FlushJournal();
 
     // For tests and the main window's look.
     int PanelCount() const { return static_cast<int>(panels_.size()); }

@@ -114,8 +114,9 @@ TEST_F(DiskFullTest, FullDiskFailsOneRowAndStopsThePass) {
     }
 }
 
-// With a journal the pass reports a success only once its file is durable, and the records of
-// the pass are in the journal when the pass ends.
+// With a journal the pass hands each finished file to it, which records the success only once
+// the file is durable; once the pass's journal is flushed (as before a save of the list) no file
+// waits, and the records of the pass are in the journal.
 TEST_F(DiskFullTest, PassWithAutosaveKeepsAJournalOfItsRows) {
     server.Serve("/small.bin", Resource::Generated(1000, "\"s\""));
     server.Serve("/big.bin", Resource::Generated(kBig, "\"b\""));
@@ -130,7 +131,8 @@ TEST_F(DiskFullTest, PassWithAutosaveKeepsAJournalOfItsRows) {
         ASSERT_TRUE(pass.StartRun().started);
         ASSERT_NE(pass.Journal(), nullptr);
         pass.RunToEnd();
-        pass.Journal()->Flush();
+        pass.FlushJournal();
+        EXPECT_EQ(CPendingSync::Waiting(), 0);
         EXPECT_FALSE(pass.Journal()->Failed());
     }
     const auto bytes = ReadFile(root + "/" + kJournalName);
