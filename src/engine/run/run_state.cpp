@@ -223,23 +223,36 @@ bool CRunState::ApplyStarted(CUrlList& list, const std::string& timeText) {
     if (row < 0 || row >= list.RowCount()) {
         return false;
     }
+    ShowStarted(list, row, timeText);
+    return true;
+}
+
+void CRunState::ShowStarted(CUrlList& list, int row, const std::string& timeText) {
     list.SetText(row, UrlColumn::Time, timeText);
     list.SetText(row, UrlColumn::Status, kRowRunning);
     if (journal_ != nullptr) {
         journal_->Append(JournalEvent::Started, row, list.Row(row));
     }
-    return true;
 }
 
 CRunState::DoneOutcome CRunState::ApplyDone(CUrlList& list, const FileMover& mover,
                                             const std::string& timeText) {
     DoneOutcome outcome;
     std::unique_ptr<CTransferResult> result;
+    bool startWaits = false;
     {
         std::lock_guard<std::mutex> lock(runLock_);
         if (!finishedQueue_.empty()) {
             result = std::move(finishedQueue_.front());
             finishedQueue_.pop_front();
+        }
+        // A worker queues a start before it posts it: one that was held up in between may
+        // post it after this result. The start is shown now, before the result, and the late
+        // event finds nothing of this row to show.
+        if (result && !result->htmlContext) {
+            const auto kept = std::remove(startedQueue_.begin(), startedQueue_.end(), result->row);
+            startWaits = kept != startedQueue_.end();
+            startedQueue_.erase(kept, startedQueue_.end());
         }
     }
     if (result && result->htmlContext) {
@@ -247,6 +260,9 @@ CRunState::DoneOutcome CRunState::ApplyDone(CUrlList& list, const FileMover& mov
         return outcome;
     }
     if (result && result->row >= 0 && result->row < list.RowCount()) {
+        if (startWaits) {
+            ShowStarted(list, result->row, timeText);
+        }
         UpdateRow(list, *result, mover, timeText);
     }
     // Every worker queues its last result before it leaves the count, so once no worker is

@@ -90,8 +90,6 @@ class CRunState final : public IFileClaims {
     };
     DoneOutcome ApplyDone(CUrlList& list, const FileMover& mover, const std::string& timeText);
 
-    // No finished result waits to be applied.
-    bool NothingWaits() const;
     // Writes a finished result into its row and counts it; its file's sync goes to the journal.
     void UpdateRow(CUrlList& list, CTransferResult& result, const FileMover& mover,
                    const std::string& timeText);
@@ -123,6 +121,10 @@ class CRunState final : public IFileClaims {
     std::atomic<bool> runStopped{false};
 
   private:
+    // No finished result waits to be applied.
+    bool NothingWaits() const;
+    // The row shows that its URL began.
+    void ShowStarted(CUrlList& list, int row, const std::string& timeText);
     static void ClaimFinishedFile(const CUrlList& list, int row,
                                   std::unordered_map<std::string, int>& claims,
                                   std::unordered_map<std::string, std::string>& folderKeys);

@@ -224,6 +224,26 @@ TEST_F(RunStateTest, LastResultQueuedWhileTheOneBeforeIsAppliedIsNotLeftBehind) 
     EXPECT_EQ(run.SuccessCount(), 2);
 }
 
+// A worker held up between queuing its start and posting it: its row's result comes first.
+// The start is shown with the result, and the late event changes no row.
+TEST_F(RunStateTest, StartPostedAfterItsResultLeavesTheResult) {
+    Add("http://h/a", UrlState::New, "");
+    Add("http://h/b", UrlState::New, "");
+    ASSERT_EQ(run.BuildJobList(list), "");
+    run.liveWorkers = 2;
+    auto slow = run.NewResult(0);  // its start event is late
+    auto fast = run.NewResult(1);
+    EXPECT_TRUE(run.ApplyStarted(list, "10:00"));  // the fast worker's event shows row 0
+    fast->status = TransferStatus{TransferOutcome::Done, ""};
+    run.QueueFinished(std::move(fast));
+    EXPECT_FALSE(run.ApplyDone(list, {}, "10:01").runEnded);
+    EXPECT_FALSE(run.ApplyStarted(list, "10:02"));  // the slow worker's event
+    EXPECT_EQ(list.Text(1, UrlColumn::Status), "終了");
+    EXPECT_EQ(list.Text(1, UrlColumn::Time), "10:01 ← 10:01");
+    EXPECT_EQ(list.Text(0, UrlColumn::Status), "実行中");
+    EXPECT_EQ(list.Text(0, UrlColumn::Time), "10:00");
+}
+
 TEST_F(RunStateTest, HtmlFetchResultsLeaveRowsAndCountsAlone) {
     run.SetSingleJob({-1, "http://h/page.html", "http://h/page.html"});
     auto job = run.TakeNextEntry();
