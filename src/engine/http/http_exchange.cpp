@@ -62,34 +62,12 @@ class BodyPath {
     int64_t remaining_;  // bytes still due; -1 when the body runs until the close
 };
 
-// A head that trickles in byte by byte never lets the silence allowance run out; all of it
-// (interim answers included) must arrive within this many time-outs.
-constexpr int kHeadTimeoutFactor = 4;
-// Interim answers passed over before the final one; a server that sends only those is refused.
-constexpr int kMaximumInterimAnswers = 16;
-
 // Swallows a body that is read only to keep the connection.
 class DiscardSink final : public IBodySink {
   public:
     void StartProgress(int64_t, int64_t) override {}
     void WriteBody(const char*, size_t) override {}
 };
-
-// The answer lets the connection carry another request; reuse decides whether it will.
-void KeepIdle(const HttpResponseInfo& response, const CAppSettings& settings,
-              CConnection& connection) {
-    if (!settings.keepAlive || !response.AllowsReuse()) {
-        return;
-    }
-    int idle = kMaxIdleMilliseconds;
-    if (response.keepAliveTimeoutSeconds >= 0 &&
-        int64_t{response.keepAliveTimeoutSeconds} * 1000 < idle) {
-        idle = response.keepAliveTimeoutSeconds * 1000;
-    }
-    if (idle > 0) {
-        connection.MarkIdle(idle);
-    }
-}
 
 // Statuses whose answers never carry a body, whatever their head says.
 bool HasNoBody(RequestKind kind, const HttpResponseInfo& response) {
@@ -138,6 +116,47 @@ void DrainRefusedBody(RequestKind kind, const CAppSettings& settings, CConnectio
 
 }  // namespace
 
+CFinalHeadReader::CFinalHeadReader(HttpResponseInfo& response, int timeoutSeconds)
+    : response_(response),
+      reader_(std::in_place, response),
+      deadline_(SteadyMilliseconds() + int64_t{kHeadTimeoutFactor} * 1000 * timeoutSeconds) {}
+
+bool CFinalHeadReader::Feed(const char* data, size_t count) {
+    // One chunk may end an interim answer and hold more answers after it.
+    while (reader_->Feed(data, count) && IsInterimResponse(response_)) {
+        if (++interimAnswers_ > kMaximumInterimAnswers) {
+            throw TransferError(TransferOutcome::HttpError);
+        }
+        data = reader_->leftoverStart();
+        count = reader_->leftoverCount();
+        reader_.emplace(response_);
+    }
+    if (reader_->headDone()) {
+        return true;
+    }
+    if (SteadyMilliseconds() > deadline_) {
+        throw TransferError(TransferOutcome::Timeout);
+    }
+    return false;
+}
+
+bool KeepIdle(const HttpResponseInfo& response, const CAppSettings& settings,
+              CConnection& connection) {
+    if (!settings.keepAlive || !response.AllowsReuse()) {
+        return false;
+    }
+    int idle = kMaxIdleMilliseconds;
+    if (response.keepAliveTimeoutSeconds >= 0 &&
+        int64_t{response.keepAliveTimeoutSeconds} * 1000 < idle) {
+        idle = response.keepAliveTimeoutSeconds * 1000;
+    }
+    if (idle <= 0) {
+        return false;
+    }
+    connection.MarkIdle(idle);
+    return true;
+}
+
 ExchangeResult Exchange(RequestKind kind, const CRequestJob& job, int64_t existingSize,
                         const CAppSettings& settings, CConnection& connection,
                         HttpResponseInfo& response, IBodySink& sink) {
@@ -149,12 +168,9 @@ ExchangeResult Exchange(RequestKind kind, const CRequestJob& job, int64_t existi
         withLine.cookieLine = cookieLine;
     }
     std::string request = BuildRequest(kind, withLine, response, existingSize, settings);
-    std::optional<CResponseHeadReader> reader(std::in_place, response);
     std::optional<BodyPath> body;
     connection.StartReceiveWait(settings.timeoutSeconds);
-    const int64_t headDeadline =
-        SteadyMilliseconds() + int64_t{kHeadTimeoutFactor} * 1000 * settings.timeoutSeconds;
-    int interimAnswers = 0;
+    std::optional<CFinalHeadReader> reader(std::in_place, response, settings.timeoutSeconds);
     // Only a request on a kept connection may find it closed by the server meanwhile.
     const bool reused = connection.reused();
     bool answered = false;
@@ -186,21 +202,7 @@ ExchangeResult Exchange(RequestKind kind, const CRequestJob& job, int64_t existi
             }
             continue;
         }
-        const char* data = chunk;
-        size_t count = static_cast<size_t>(received);
-        // One chunk may end an interim answer and hold more answers after it.
-        while (reader->Feed(data, count) && IsInterimResponse(response)) {
-            if (++interimAnswers > kMaximumInterimAnswers) {
-                throw TransferError(TransferOutcome::HttpError);
-            }
-            data = reader->leftoverStart();
-            count = reader->leftoverCount();
-            reader.emplace(response);
-        }
-        if (!reader->headDone()) {
-            if (SteadyMilliseconds() > headDeadline) {
-                throw TransferError(TransferOutcome::Timeout);
-            }
+        if (!reader->Feed(chunk, static_cast<size_t>(received))) {
             continue;
         }
         const char* leftover = reader->leftoverStart();

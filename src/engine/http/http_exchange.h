@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "engine/http/connection.h"
 #include "engine/http/http_request.h"
@@ -36,6 +37,39 @@ inline constexpr int kMaxIdleMilliseconds = 15000;
 // The body of an answer refused by its status is read to its end, for the connection's sake,
 // only up to this size; a longer one closes the connection.
 inline constexpr int64_t kMaxDrainedErrorBody = 64 * 1024;
+
+// A head that trickles in byte by byte never lets the silence allowance run out; all of it
+// (interim answers included) must arrive within this many time-outs.
+inline constexpr int kHeadTimeoutFactor = 4;
+// Interim answers passed over before the final one; a server that sends only those is refused.
+inline constexpr int kMaximumInterimAnswers = 16;
+
+// The head of the final answer as its bytes arrive: interim (1xx) answers are passed over, and
+// the whole of it must arrive within kHeadTimeoutFactor time-outs from now.
+class CFinalHeadReader {
+  public:
+    CFinalHeadReader(HttpResponseInfo& response, int timeoutSeconds);
+
+    // Feeds received bytes; true once the final answer's head is complete and parsed into the
+    // response, the bytes after it being the leftover. Throws TransferError: HttpError after
+    // more than kMaximumInterimAnswers interim answers or a head too long, Timeout once the
+    // time is up.
+    bool Feed(const char* data, size_t count);
+    const char* leftoverStart() const { return reader_->leftoverStart(); }
+    size_t leftoverCount() const { return reader_->leftoverCount(); }
+
+  private:
+    HttpResponseInfo& response_;
+    std::optional<CResponseHeadReader> reader_;
+    int64_t deadline_;
+    int interimAnswers_ = 0;
+};
+
+// With settings.keepAlive, an answer that allows it lets the connection carry another request:
+// it is marked idle for kMaxIdleMilliseconds, or the server's Keep-Alive time when shorter.
+// True when it was.
+bool KeepIdle(const HttpResponseInfo& response, const CAppSettings& settings,
+              CConnection& connection);
 
 // One request/response pair on a connected CConnection: builds and sends the request, reads
 // the head into response (passing over interim 1xx answers), checks it and hands the body of a

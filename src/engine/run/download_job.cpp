@@ -21,13 +21,7 @@ std::unique_ptr<CDownloadJob> CDownloadJob::Build(std::string_view url, int row,
     }
     job->displayName = job->urlParts.fileName.empty() ? kUntitled : job->urlParts.fileName;
     if (job->urlParts.ok()) {
-        CRoute route = ChooseRoute(job->urlParts, settings);
-        job->connectHost = std::move(route.connectHost);
-        job->connectPort = route.connectPort;
-        job->requestTarget = std::move(route.requestTarget);
-        job->tls = route.tls;
-        job->serverName = std::move(route.serverName);
-        job->tunnelTarget = std::move(route.tunnelTarget);
+        job->route = ChooseRoute(job->urlParts, settings);
         job->cookieOrigin = CookieOrigin::Of(job->urlParts);
     }
     return job;

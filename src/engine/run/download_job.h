@@ -8,6 +8,7 @@
 
 #include "engine/files/pending_sync.h"
 #include "engine/http/cookie_jar.h"
+#include "engine/http/route.h"
 #include "engine/transfer_outcome.h"
 #include "urllist/url_parts.h"
 
@@ -23,14 +24,10 @@ inline constexpr size_t kMaximumRedirects =
 // One URL being worked on by a worker; replaced by a new job for a redirect.
 struct CDownloadJob {
     CUrlParts urlParts;
-    std::string connectHost;
-    int connectPort = 80;
-    std::string requestTarget;
-    bool tls = false;          // https: a verified TLS session to serverName
-    std::string serverName;    // the URL's host without its port
-    std::string tunnelTarget;  // "host:port" of the proxy tunnel, empty when direct
-    std::string displayName;   // fileName, or "無題"
-    int row = -1;              // -1 for the page of an HTML fetch run
+    // How the URL is reached: connection, request target, TLS and tunnel.
+    CRoute route;
+    std::string displayName;  // fileName, or "無題"
+    int row = -1;             // -1 for the page of an HTML fetch run
     std::shared_ptr<HtmlFetchContext> htmlContext;
     std::string referer;  // empty when the row has none
     CookieOrigin cookieOrigin;

@@ -9,13 +9,12 @@
 #include "engine/http/connection.h"
 #include "engine/http/http_exchange.h"
 #include "engine/http/http_request.h"
-#include "engine/http/proxy_tunnel.h"
 #include "engine/http/route.h"
+#include "engine/http/route_connection.h"
 #include "engine/run/download_job.h"
 #include "engine/transfer_error.h"
 #include "engine/transfer_text.h"
 #include "platform/ascii.h"
-#include "platform/clock.h"
 #include "urllist/url_list.h"
 #include "urllist/url_parts.h"
 
@@ -24,8 +23,6 @@ namespace kuren {
 namespace {
 
 // All of a head, interim answers included, must come within this many time-outs.
-constexpr int kHeadTimeoutFactor = 4;
-constexpr int kMaximumInterimAnswers = 16;
 
 int DecimalWidth(int64_t number) {
     int width = 1;
@@ -37,16 +34,6 @@ int DecimalWidth(int64_t number) {
 
 bool IsRedirect(const std::string& code) {
     return code.size() == 3 && code[0] == '3';
-}
-
-// What a kept connection leads to, as the download worker keys it.
-std::string OriginKey(const CRoute& route, const CAppSettings& settings) {
-    std::string key = route.tls ? "https\n" : "http\n";
-    key += route.connectHost + "\n" + std::to_string(route.connectPort);
-    if (route.tls) {
-        key += "\n" + route.tunnelTarget + "\n" + route.serverName + "\n" + settings.caFile;
-    }
-    return key;
 }
 
 }  // namespace
@@ -256,10 +243,7 @@ bool CRangeProbe::Exchange(const std::string& request, bool headRequest) {
         }
         throw TransferError(TransferOutcome::PeerDropped);
     }
-    const int64_t headDeadline =
-        SteadyMilliseconds() + int64_t{kHeadTimeoutFactor} * 1000 * settings_.timeoutSeconds;
-    std::optional<CResponseHeadReader> reader(std::in_place, response_);
-    int interimAnswers = 0;
+    CFinalHeadReader reader(response_, settings_.timeoutSeconds);
     bool answered = false;
     for (;;) {
         const int received = connection_->WaitAndReceive();
@@ -270,57 +254,21 @@ bool CRangeProbe::Exchange(const std::string& request, bool headRequest) {
             throw TransferError(TransferOutcome::PeerDropped);
         }
         answered = true;
-        const char* data = connection_->receiveBuffer();
-        size_t count = static_cast<size_t>(received);
-        while (reader->Feed(data, count) && IsInterimResponse(response_)) {
-            if (++interimAnswers > kMaximumInterimAnswers) {
-                throw TransferError(TransferOutcome::HttpError);
-            }
-            data = reader->leftoverStart();
-            count = reader->leftoverCount();
-            reader.emplace(response_);
-        }
-        if (reader->headDone()) {
+        if (reader.Feed(connection_->receiveBuffer(), static_cast<size_t>(received))) {
             break;
-        }
-        if (SteadyMilliseconds() > headDeadline) {
-            throw TransferError(TransferOutcome::Timeout);
         }
     }
     // Only a HEAD answer ends with its head; a GET's body is never read, so its connection
     // goes, also when the server ignored the range and sends the whole file.
-    int idle = kMaxIdleMilliseconds;
-    if (response_.keepAliveTimeoutSeconds >= 0) {
-        idle =
-            static_cast<int>(std::min<int64_t>(idle, response_.keepAliveTimeoutSeconds * 1000LL));
-    }
-    if (headRequest && reader->leftoverCount() == 0 && settings_.keepAlive &&
-        response_.AllowsReuse() && idle > 0) {
-        connection_->MarkIdle(idle);
-    } else {
+    if (!headRequest || reader.leftoverCount() != 0 ||
+        !KeepIdle(response_, settings_, *connection_)) {
         connection_->Close();
     }
     return true;
 }
 
 void CRangeProbe::Open(const CRoute& route) {
-    const std::string origin = OriginKey(route, settings_);
-    if (settings_.keepAlive && connection_->TakeForReuse(origin)) {
-        return;
-    }
-    connection_->Close();
-    connection_->Connect(route.connectHost, route.connectPort, settings_.timeoutSeconds);
-    connection_->SetOrigin(origin);
-    if (!route.tls) {
-        return;
-    }
-    if (!route.tunnelTarget.empty()) {
-        OpenTunnel(*connection_, route.tunnelTarget, settings_, response_);
-    }
-    const std::string sessionKey = route.serverName + "\n" + std::to_string(route.connectPort) +
-                                   "\n" + settings_.caFile + "\n" + route.tunnelTarget;
-    connection_->StartTls(route.serverName, settings_.caFile, settings_.timeoutSeconds,
-                          settings_.keepAlive ? sessionKey : std::string());
+    OpenRoute(*connection_, route, settings_, response_);
 }
 
 void CRangeProbe::WaitBeforeRequest() {

@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "engine/http/content_disposition.h"
-#include "engine/http/proxy_tunnel.h"
 #include "engine/http/retry_after.h"
 #include "engine/http/route.h"
+#include "engine/http/route_connection.h"
 #include "engine/run/run_events.h"
 #include "engine/run/run_state.h"
 #include "engine/run/transfer_settings.h"
@@ -261,7 +261,7 @@ void CTransferWorker::WaitUntil(int64_t deadline) {
 
 void CTransferWorker::RunExchanges(const CAppSettings& settings) {
     const CRequestJob request{HostWithoutUserInfo(job_->urlParts.host),
-                              job_->requestTarget,
+                              job_->route.requestTarget,
                               job_->referer,
                               {},
                               setup_.cookies.get(),
@@ -319,42 +319,8 @@ ExchangeResult CTransferWorker::RunExchange(RequestKind kind, const CRequestJob&
     return result;
 }
 
-namespace {
-
-// What a kept connection leads to: the origin, or the proxy for http, or the proxy and the
-// target of its tunnel; and for https the name, the trust and the session key as well.
-std::string OriginKey(const CDownloadJob& job, const CAppSettings& settings) {
-    std::string key = job.tls ? "https\n" : "http\n";
-    key += job.connectHost + "\n" + std::to_string(job.connectPort);
-    if (job.tls) {
-        key += "\n" + job.tunnelTarget + "\n" + job.serverName + "\n" + settings.caFile;
-    }
-    return key;
-}
-
-// A TLS session is offered only to the same name, port, trust file and tunnel.
-std::string SessionKey(const CDownloadJob& job, const CAppSettings& settings) {
-    return job.serverName + "\n" + std::to_string(job.connectPort) + "\n" + settings.caFile + "\n" +
-           job.tunnelTarget;
-}
-
-}  // namespace
-
 void CTransferWorker::OpenConnection(const CAppSettings& settings) {
-    const std::string origin = OriginKey(*job_, settings);
-    if (settings.keepAlive && connection_->TakeForReuse(origin)) {
-        return;
-    }
-    connection_->Connect(job_->connectHost, job_->connectPort, settings.timeoutSeconds);
-    connection_->SetOrigin(origin);
-    if (!job_->tls) {
-        return;
-    }
-    if (!job_->tunnelTarget.empty()) {
-        OpenTunnel(*connection_, job_->tunnelTarget, settings, response_);
-    }
-    connection_->StartTls(job_->serverName, settings.caFile, settings.timeoutSeconds,
-                          settings.keepAlive ? SessionKey(*job_, settings) : std::string());
+    OpenRoute(*connection_, job_->route, settings, response_);
 }
 
 void CTransferWorker::SetStatus(TransferOutcome outcome, std::string detail) {
